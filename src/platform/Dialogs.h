@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+enum class MessageIcon
+{
+    None,
+    Information,
+    Exclamation,
+    Critical,
+};
+
+// Modal message boxes, the text input box, the colour picker and the beep.
+// Every message and beep of the program goes through here, so tests can answer
+// each call at once and see them all in order.
+class Dialogs
+{
+public:
+    virtual ~Dialogs() = default;
+
+    // A message with one OK button; returns when the user has pressed it.
+    virtual void message(const QString& title, const QString& text, MessageIcon icon) = 0;
+    // The typed text, or an empty text when the user cancels.
+    virtual QString inputText(const QString& prompt, const QString& title,
+                              const QString& defaultText) = 0;
+    // Colours are red + 256 * green + 65536 * blue; the picker starts from
+    // start and returns it unchanged when the user cancels.
+    virtual qint32 pickColour(qint32 start) = 0;
+    virtual void beep() = 0;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class Dialogs;
+
+// Opens the program's help file and closes the help this program opened.
+class HelpViewer
+{
+public:
+    virtual ~HelpViewer() = default;
+    // Shows the file at its contents page; a file that cannot be shown changes
+    // nothing and reports nothing.
+    virtual void showContents(const QString& helpFilePath) = 0;
+    virtual void quit() = 0;
+};
+
+// The system's warning beep, switched on and off for the whole session.
+class SystemBell
+{
+public:
+    virtual ~SystemBell() = default;
+    virtual void setEnabled(bool on) = 0;
+};
+
+// Whether another copy of the program is already running for this user.
+class SingleCopy
+{
+public:
+    virtual ~SingleCopy() = default;
+    // Claims the right to run; false when another copy holds it.
+    virtual bool acquire() = 0;
+};
+
+// Ends the program at once: every window closes without further close requests.
+class ProgramControl
+{
+public:
+    virtual ~ProgramControl() = default;
+    virtual void endNow() = 0;
+};
+
+// Starts the user's text editor without waiting for it.
+class ProgramLauncher
+{
+public:
+    virtual ~ProgramLauncher() = default;
+    // False when no editor could be started.
+    virtual bool startTextEditor() = 0;
+};
+
+// The platform layers one run of the program works with. Tests pass doubles.
+struct Platform
+{
+    Dialogs& dialogs;
+    HelpViewer& help;
+    SystemBell& bell;
+    SingleCopy& singleCopy;
+    ProgramControl& program;
+    ProgramLauncher& launcher;
+};

@@ -1,0 +1,70 @@
+#include "QtDialogs.h"
+
+#include "platform/Colour.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace {
+
+// Texts keep CR LF pairs as the program builds them; a label wants LF alone.
+QString forLabel(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QMessageBox::Icon boxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QMessageBox::Information;
+    case MessageIcon::Exclamation:
+        return QMessageBox::Warning;
+    case MessageIcon::Critical:
+        return QMessageBox::Critical;
+    case MessageIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+void QtDialogs::message(const QString& title, const QString& text, MessageIcon icon)
+{
+    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok, m_parent);
+    box.setObjectName(QStringLiteral("messageBox"));
+    // A parent that is not shown yet (start-up) must not hide the box.
+    if (!m_parent || !m_parent->isVisible())
+        box.setWindowModality(Qt::ApplicationModal);
+    if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+QString QtDialogs::inputText(const QString& prompt, const QString& title,
+                             const QString& defaultText)
+{
+    QInputDialog dialog(m_parent);
+    dialog.setObjectName(QStringLiteral("inputBox"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(forLabel(prompt));
+    dialog.setTextValue(defaultText);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue();
+}
+
+qint32 QtDialogs::pickColour(qint32 start)
+{
+    const QColor chosen = QColorDialog::getColor(Colour::toQColor(start), m_parent);
+    return chosen.isValid() ? Colour::fromQColor(chosen) : start;
+}
+
+void QtDialogs::beep()
+{
+    QApplication::beep();
+}

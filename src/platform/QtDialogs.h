@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// Dialogs as Qt's modal message box, input dialog and colour dialog.
+class QtDialogs final : public Dialogs
+{
+public:
+    // The window the dialogs belong to; they centre on it and block it.
+    void setParentWindow(QWidget* parent) { m_parent = parent; }
+
+    void message(const QString& title, const QString& text, MessageIcon icon) override;
+    QString inputText(const QString& prompt, const QString& title,
+                      const QString& defaultText) override;
+    qint32 pickColour(qint32 start) override;
+    void beep() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};

@@ -1,0 +1,82 @@
+#include "Settings.h"
+
+#include "platform/AtomicFile.h"
+#include "settings/ProfileFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+qint16 clamp16(qint32 value)
+{
+    return qint16(std::clamp<qint32>(value, -32768, 32767));
+}
+
+// The file's bytes; empty when it is missing. *readable turns false when the
+// file is there but cannot be read, so that no write replaces what it holds.
+QByteArray readFile(const QString& path, bool* readable = nullptr)
+{
+    QFile file(path);
+    if (readable)
+        *readable = true;
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (readable)
+            *readable = false;
+        return {};
+    }
+    return file.readAll();
+}
+
+} // namespace
+
+Settings ParseSettings(const QByteArray& contents)
+{
+    const Settings defaults;
+    Settings s;
+    auto read = [&contents](const char* key, qint32 fallback) {
+        return ProfileFile::readInt(contents, SettingsSection, key, fallback);
+    };
+    s.CommPort = clamp16(read("CommPort", defaults.CommPort));
+    s.Speakerphone = clamp16(read("Speakerphone", defaults.Speakerphone));
+    s.DialWaitSecs = clamp16(read("DialWaitSecs", defaults.DialWaitSecs));
+    s.MinimizeOnUse = read("MinimizeOnUse", 0) != 0;
+    s.AlwaysOnTop = read("AlwaysOnTop", 0) != 0;
+    s.ActiveCaption = read("ActiveCaption", 0) != 0;
+    s.Forecolor = read("Forecolor", defaults.Forecolor);
+    s.Backcolor = read("Backcolor", defaults.Backcolor);
+    s.BoldFont = read("BoldFont", defaults.BoldFont) != 0 ? -1 : 0;
+    s.RTSEnabled = clamp16(read("RTSEnabled", defaults.RTSEnabled));
+    s.Pause1 = clamp16(read("Pause1", defaults.Pause1));
+    s.Pause2 = clamp16(read("Pause2", defaults.Pause2));
+    s.Pause3 = clamp16(read("Pause3", defaults.Pause3));
+    s.Pause4 = clamp16(read("Pause4", defaults.Pause4));
+    return s;
+}
+
+Settings ReadSettings(const QString& iniPath)
+{
+    return ParseSettings(readFile(iniPath));
+}
+
+QByteArray FormatSettingValue(qint32 value)
+{
+    const QByteArray digits = QByteArray::number(value);
+    return value >= 0 ? ' ' + digits : digits;
+}
+
+void WriteSetting(const QString& iniPath, const char* key, qint32 value)
+{
+    bool readable = true;
+    const QByteArray old = readFile(iniPath, &readable);
+    // A failed write is deliberately not reported: the value stays in effect
+    // for this run, and the old file stays whole. A file that cannot be read is
+    // left alone, since rewriting it would drop every line it holds.
+    if (!readable)
+        return;
+    AtomicFile::write(iniPath,
+                      ProfileFile::withValue(old, SettingsSection, key, FormatSettingValue(value)));
+}

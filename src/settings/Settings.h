@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The values the program keeps in TARNIVEL.INI, section [Tarnivel], with their
+// defaults. Keys held as 16-bit numbers are clamped to the 16-bit range when a
+// hand-edited file holds more: 70000 reads as 32767, -70000 as -32768.
+struct Settings
+{
+    qint16 CommPort = 1;
+    qint16 Speakerphone = 0;
+    qint16 DialWaitSecs = 3;
+    bool MinimizeOnUse = false;
+    bool AlwaysOnTop = false;
+    bool ActiveCaption = false;
+    qint32 Forecolor = 16777215; // white: red + 256 * green + 65536 * blue
+    qint32 Backcolor = 0;        // black
+    qint16 BoldFont = -1;
+    qint16 RTSEnabled = -1;
+    qint16 Pause1 = 0;
+    qint16 Pause2 = 0;
+    qint16 Pause3 = 2000;
+    qint16 Pause4 = 2000;
+};
+
+inline constexpr char SettingsSection[] = "Tarnivel";
+
+// Reads every key from the file at iniPath; a missing or unreadable file gives
+// the defaults. The dial wait is returned as read: checking it is the caller's.
+Settings ReadSettings(const QString& iniPath);
+
+// The same from the bytes of a settings file.
+Settings ParseSettings(const QByteArray& contents);
+
+// The value text the program writes: " 5" for zero or more, "-1" below zero.
+QByteArray FormatSettingValue(qint32 value);
+
+// Writes one key into [Tarnivel] of iniPath, keeping the rest of the file. The
+// file is replaced atomically, so a failure leaves the old file whole; failures
+// are not reported, and the value stays in effect in memory.
+void WriteSetting(const QString& iniPath, const char* key, qint32 value);

@@ -1,0 +1,199 @@
+#include "Shell.h"
+
+#include "directory/DirectoryFile.h"
+#include "platform/Dialogs.h"
+#include "settings/Settings.h"
+#include "ui/MainForm.h"
+#include "ui/MainView.h"
+
+Shell::Shell(MainForm& form, const QString& folder)
+    : m_form(form), m_folder(FolderWithSeparator(folder))
+{}
+
+QString Shell::FolderWithSeparator(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+bool Shell::StartUp(const QStringList& arguments)
+{
+    MainForm& f = m_form;
+    Platform& p = f.platform();
+    MainView* view = f.view();
+
+    f.setCaption(QStringLiteral("Tarnivel Pro97"));
+    f.AppTitle = QStringLiteral("Tarnivel Pro97");
+
+    if (!p.singleCopy.acquire()) {
+        // Keep the message above whatever window the user is looking at.
+        if (view)
+            view->setTopmost(true);
+        p.dialogs.message(ApplicationTitle, QStringLiteral("Tarnivel Pro97 is already running."),
+                          MessageIcon::Exclamation);
+        f.markEnded();
+        return false;
+    }
+
+    f.LineBreak = QStringLiteral("\r\n");
+    f.DelayedUnload.clear();
+
+    const QString base = m_folder + QStringLiteral("TARNIVEL");
+    f.DirectoryFilePath = base + QStringLiteral(".DIR");
+    f.MirrorFilePath = base + QStringLiteral(".DI$");
+    f.HelpFilePath = base + QStringLiteral(".HLP");
+    f.IniFilePath = base + QStringLiteral(".INI");
+
+    f.DialPrompt = QStringLiteral("Lift telephone handset");
+    f.BusyText = QStringLiteral("Busy, please wait...");
+    f.WaitingText = QStringLiteral("Waiting for modem OK");
+
+    // Whether this is a first run is decided by the file as it was at start:
+    // reading it creates nothing.
+    const bool settingsFileExisted = FileExists(f.IniFilePath);
+    LoadSettings();
+
+    if (view)
+        view->centreOnScreen();
+
+    f.setTip(QStringLiteral("Move mouse for tips here"));
+    f.setStatus(QStringLiteral("Select directory entry"));
+
+    f.HotCaptionTitle = QStringLiteral("Hot Caption Feature is ");
+    f.HotCaptionHelp = QStringLiteral(
+        "When minimized with focus, Tarnivel Pro97's hot caption displays dialing directory "
+        "entries.  Press Home, End, PgUp, PgDn, or arrow keys to scroll directory.  Press "
+        "spacebar to dial selection, then turn phone on.  Hit escape key to abort dialing in "
+        "progress.");
+
+    f.LastManualNumber.clear();
+    f.DialInProgress = false;
+
+    if (!arguments.isEmpty()) {
+        p.dialogs.message(f.AppTitle,
+                          QStringLiteral("Tarnivel Pro97 does not use command line switches."),
+                          MessageIcon::Information);
+        p.dialogs.message(f.AppTitle, QStringLiteral("Use Settings item on button bar menu."),
+                          MessageIcon::Information);
+    }
+
+    if (FileExists(f.DirectoryFilePath)) {
+        const FileResult loaded = LoadDirectory(f.DirectoryFilePath, f.SSList1());
+        if (!loaded.ok) {
+            p.dialogs.message(
+                f.AppTitle,
+                QStringLiteral("Unable to read %1:\n%2").arg(f.DirectoryFilePath, loaded.error),
+                MessageIcon::Exclamation);
+        } else if (const int aside = f.SSList1().overflowCount(); aside > 0) {
+            p.dialogs.message(
+                f.AppTitle,
+                QStringLiteral("%1 holds more than %2 entries. The list shows the first %2; "
+                               "the other %3 stay in the file and are kept by every save.")
+                    .arg(f.DirectoryFilePath)
+                    .arg(DirectoryList::MaxEntries)
+                    .arg(aside),
+                MessageIcon::Information);
+        }
+    } else {
+        p.dialogs.message(f.AppTitle, QStringLiteral("Can't locate ") + f.DirectoryFilePath,
+                          MessageIcon::Information);
+        p.dialogs.message(f.AppTitle,
+                          QStringLiteral("Starting new empty ") + f.DirectoryFilePath +
+                              QStringLiteral(" file."),
+                          MessageIcon::Information);
+    }
+
+    if (view) {
+        view->appendWindowMenu({
+            {},
+            {QStringLiteral("&Scratch Pad"), MainForm::CommandScratchPad},
+            {},
+            {QStringLiteral("Ho&t Caption Info..."), MainForm::CommandHotCaptionInfo},
+            {},
+            {QStringLiteral("&Help..."), MainForm::CommandHelp},
+            {QStringLiteral("&About..."), MainForm::CommandAbout},
+        });
+    }
+
+    if (!settingsFileExisted) {
+        p.dialogs.message(f.AppTitle, QStringLiteral("Use settings menu to change default values."),
+                          MessageIcon::Information);
+        p.help.showContents(f.HelpFilePath);
+        f.setMnuOntop(true);
+        WriteSetting(f.IniFilePath, "AlwaysOnTop", -1);
+    }
+    return true;
+}
+
+void Shell::LoadSettings()
+{
+    MainForm& f = m_form;
+    f.settings = ReadSettings(f.IniFilePath);
+    Settings& s = f.settings;
+    f.setMnuMinimize(s.MinimizeOnUse);
+    f.setMnuOntop(s.AlwaysOnTop);
+    f.setMnuActiveCap(s.ActiveCaption);
+    f.setListAppearance(s.Forecolor, s.Backcolor, s.BoldFont == -1);
+    if (s.DialWaitSecs > 9 || s.DialWaitSecs < 0) {
+        f.platform().dialogs.message(f.AppTitle,
+                                     QStringLiteral("Invalid DialWait entry in INI file."),
+                                     MessageIcon::Exclamation);
+        s.DialWaitSecs = 3;
+    }
+    if (s.Speakerphone != 0)
+        f.DialPrompt = QStringLiteral("Turn on speakerphone");
+}
+
+bool Shell::CloseRequest(int reason)
+{
+    MainForm& f = m_form;
+    if (f.ended())
+        return true;
+    if ((reason == WindowClose || reason == ProgramClose) && f.DialInProgress) {
+        f.AbortRequested = true;
+        f.ProgressText = f.BusyText;
+        f.setStatus(f.BusyText);
+        f.DelayedUnload = DelayedUnloadMarker;
+        f.platform().dialogs.message(f.AppTitle,
+                                     QStringLiteral("Program will exit after modem hangup."),
+                                     MessageIcon::Information);
+        return false;
+    }
+    if (reason == SessionEnding) {
+        f.platform().dialogs.message(f.AppTitle, QStringLiteral("Please exit Windows again."),
+                                     MessageIcon::Information);
+        ExitCommand();
+        return false;
+    }
+    // The window unloads, and its unload ends the program.
+    EndProgram();
+    return true;
+}
+
+void Shell::ExitCommand()
+{
+    MainForm& f = m_form;
+    if (MainView* view = f.view())
+        view->focusList();
+    f.platform().help.quit();
+    f.platform().bell.setEnabled(true);
+    CloseRequest(ProgramClose);
+}
+
+void Shell::EndProgram()
+{
+    MainForm& f = m_form;
+    if (f.ended())
+        return;
+    f.markEnded();
+    f.platform().help.quit();
+    f.platform().bell.setEnabled(true);
+    f.platform().program.endNow();
+}
+
+void Shell::CheckDelayedUnload()
+{
+    if (m_form.DelayedUnload != DelayedUnloadMarker)
+        return;
+    m_form.DelayedUnload.clear();
+    EndProgram();
+}

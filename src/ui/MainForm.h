@@ -1,0 +1,114 @@
+#pragma once
+
+#include "directory/DirectoryList.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
+
+#include <QObject>
+#include <QString>
+
+class MainView;
+
+// The main window's state without its widgets: the program-wide texts and file
+// paths, the settings in memory, the option check marks, the panel texts and
+// the fields through which the handlers and a running dial talk. The window on
+// screen follows it through its signals and answers it through MainView.
+class MainForm final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MainForm(Platform& platform, QObject* parent = nullptr);
+
+    Platform& platform() { return m_platform; }
+    MainView* view() const { return m_view; }
+    void setView(MainView* view) { m_view = view; }
+
+    // The directory, shown as the list SSList1.
+    DirectoryList& SSList1() { return m_list; }
+
+    // Program-wide values, set at start-up.
+    QString AppTitle;
+    QString LineBreak;
+    QString DialPrompt;
+    QString DirectoryFilePath;
+    QString MirrorFilePath;
+    QString HelpFilePath;
+    QString IniFilePath;
+    Settings settings;
+
+    // Fields of the main window.
+    QString BusyText;
+    QString WaitingText;
+    QString HotCaptionTitle;
+    QString HotCaptionHelp;
+    QString LastManualNumber;
+    QString CurrentNumber;
+    QString ProgressText;
+    QString ManualDialPending;
+    QString DelayedUnload; // the window's tag: "DelayedUnload" while an exit waits
+    bool DialInProgress = false;
+    bool AbortRequested = false;
+    bool PopupOpen = false;
+    bool ListPaintedOnce = false;
+
+    // Set once the program has been told to end; waits stop waiting.
+    bool ended() const { return m_ended; }
+    void markEnded() { m_ended = true; }
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& text);
+    // The status panel Panel3D4.
+    QString status() const { return m_status; }
+    void setStatus(const QString& text);
+    // The tip panel Panel3D2.
+    QString tip() const { return m_tip; }
+    void setTip(const QString& text);
+
+    // The check marks of mnuMinimize, mnuOntop and mnuActiveCap: the options'
+    // only copy in memory.
+    bool mnuMinimize() const { return m_minimizeChecked; }
+    bool mnuOntop() const { return m_ontopChecked; }
+    bool mnuActiveCap() const { return m_activeCapChecked; }
+    void setMnuMinimize(bool on);
+    void setMnuOntop(bool on);
+    void setMnuActiveCap(bool on);
+
+    // The list's text colour, background colour and bold font.
+    qint32 listForecolor() const { return m_listFore; }
+    qint32 listBackcolor() const { return m_listBack; }
+    bool listBold() const { return m_listBold; }
+    void setListAppearance(qint32 fore, qint32 back, bool bold);
+
+    // Commands chosen from the window menu; handled tells whether the program
+    // took the command (otherwise the window's own processing runs).
+    void WindowMenuCommand(int command, bool& handled);
+
+    static constexpr int CommandScratchPad = 100;
+    static constexpr int CommandHelp = 200;
+    static constexpr int CommandAbout = 300;
+    static constexpr int CommandHotCaptionInfo = 400;
+
+Q_SIGNALS:
+    void captionChanged(const QString& text);
+    void statusChanged(const QString& text);
+    void tipChanged(const QString& text);
+    void checkMarksChanged();
+    void listAppearanceChanged();
+
+private:
+    Platform& m_platform;
+    MainView* m_view = nullptr;
+    DirectoryList m_list;
+    QString m_caption;
+    QString m_status;
+    QString m_tip;
+    bool m_minimizeChecked = false;
+    bool m_ontopChecked = false;
+    bool m_activeCapChecked = false;
+    // As the list is created, before the settings are applied.
+    qint32 m_listFore = 0;
+    qint32 m_listBack = 16777215;
+    bool m_listBold = true;
+    bool m_ended = false;
+};

@@ -1,0 +1,113 @@
+#include "FakePlatform.h"
+
+FakePlatform::FakePlatform()
+    : m_dialogs(this), m_help(this), m_bell(this), m_singleCopy(this), m_program(this),
+      m_launcher(this), m_platform{m_dialogs, m_help, m_bell, m_singleCopy, m_program, m_launcher}
+{}
+
+QString iconName(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information:
+        return QStringLiteral("information");
+    case MessageIcon::Exclamation:
+        return QStringLiteral("exclamation");
+    case MessageIcon::Critical:
+        return QStringLiteral("critical");
+    case MessageIcon::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+QStringList FakePlatform::messages() const
+{
+    QStringList result;
+    for (const QString& entry : log) {
+        if (entry.startsWith(QStringLiteral("message|")))
+            result << entry.mid(8);
+    }
+    return result;
+}
+
+void FakePlatform::FakeDialogs::message(const QString& title, const QString& text, MessageIcon icon)
+{
+    p->log << QStringLiteral("message|%1|%2|%3").arg(title, text, iconName(icon));
+    if (p->whileMessageShown)
+        p->whileMessageShown(text);
+}
+
+QString FakePlatform::FakeDialogs::inputText(const QString& prompt, const QString& title,
+                                             const QString& defaultText)
+{
+    p->log << QStringLiteral("input|%1|%2|%3").arg(prompt, title, defaultText);
+    return p->inputAnswers.isEmpty() ? QString() : p->inputAnswers.takeFirst();
+}
+
+qint32 FakePlatform::FakeDialogs::pickColour(qint32 start)
+{
+    p->log << QStringLiteral("colour|%1").arg(start);
+    return p->colourAnswers.isEmpty() ? start : p->colourAnswers.takeFirst();
+}
+
+void FakePlatform::FakeDialogs::beep()
+{
+    p->log << QStringLiteral("beep");
+}
+
+void FakePlatform::FakeHelp::showContents(const QString& path)
+{
+    p->log << QStringLiteral("help|") + path;
+}
+
+void FakePlatform::FakeHelp::quit()
+{
+    p->log << QStringLiteral("help quit");
+}
+
+void FakePlatform::FakeBell::setEnabled(bool on)
+{
+    p->bellOn = on;
+    p->log << (on ? QStringLiteral("bell on") : QStringLiteral("bell off"));
+}
+
+bool FakePlatform::FakeSingleCopy::acquire()
+{
+    return !p->otherCopyRunning;
+}
+
+void FakePlatform::FakeProgram::endNow()
+{
+    ++p->endCount;
+    p->log << QStringLiteral("end");
+}
+
+bool FakePlatform::FakeLauncher::startTextEditor()
+{
+    p->log << QStringLiteral("editor");
+    return p->editorStarts;
+}
+
+void FakeMainView::setTopmost(bool on)
+{
+    topmost = on;
+    log << (on ? QStringLiteral("topmost") : QStringLiteral("not topmost"));
+}
+
+void FakeMainView::appendWindowMenu(const QList<WindowMenuItem>& items)
+{
+    windowMenu += items;
+    log << QStringLiteral("windowMenu");
+}
+
+void FakeMainView::minimize()
+{
+    minimized = true;
+    log << QStringLiteral("minimize");
+}
+
+void FakeMainView::restoreNormal()
+{
+    minimized = false;
+    log << QStringLiteral("restore");
+}

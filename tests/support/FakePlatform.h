@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "ui/MainView.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+
+// Doubles of every platform layer. Each call is written, in order, into one
+// shared log, so a test sees messages, beeps, help and bell calls interleaved
+// exactly as the program made them. Nothing here ever blocks.
+class FakePlatform
+{
+public:
+    FakePlatform();
+
+    QStringList log;
+
+    // Dialogs
+    QStringList inputAnswers;    // answers of the input box, first first; empty: cancel
+    QList<qint32> colourAnswers; // answers of the colour picker; none: cancel
+    // Runs while a message is "on screen", as a modal box lets handlers run.
+    std::function<void(const QString& text)> whileMessageShown;
+    int beeps() const { return int(log.count(QStringLiteral("beep"))); }
+    QStringList messages() const; // "title|text|icon" of each message
+
+    // Other layers
+    bool otherCopyRunning = false;
+    bool editorStarts = true;
+    bool bellOn = true;
+    int endCount = 0;
+
+    Platform& platform() { return m_platform; }
+
+private:
+    struct FakeDialogs final : Dialogs
+    {
+        explicit FakeDialogs(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        void message(const QString& title, const QString& text, MessageIcon icon) override;
+        QString inputText(const QString& prompt, const QString& title,
+                          const QString& defaultText) override;
+        qint32 pickColour(qint32 start) override;
+        void beep() override;
+    };
+    struct FakeHelp final : HelpViewer
+    {
+        explicit FakeHelp(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        void showContents(const QString& path) override;
+        void quit() override;
+    };
+    struct FakeBell final : SystemBell
+    {
+        explicit FakeBell(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        void setEnabled(bool on) override;
+    };
+    struct FakeSingleCopy final : SingleCopy
+    {
+        explicit FakeSingleCopy(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        bool acquire() override;
+    };
+    struct FakeProgram final : ProgramControl
+    {
+        explicit FakeProgram(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        void endNow() override;
+    };
+    struct FakeLauncher final : ProgramLauncher
+    {
+        explicit FakeLauncher(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        bool startTextEditor() override;
+    };
+
+    FakeDialogs m_dialogs;
+    FakeHelp m_help;
+    FakeBell m_bell;
+    FakeSingleCopy m_singleCopy;
+    FakeProgram m_program;
+    FakeLauncher m_launcher;
+    Platform m_platform;
+};
+
+QString iconName(MessageIcon icon);
+
+// A main window that records what the logic asks of it.
+class FakeMainView final : public MainView
+{
+public:
+    QStringList log;
+    QList<WindowMenuItem> windowMenu;
+    bool minimized = false;
+    bool topmost = false;
+
+    void setTopmost(bool on) override;
+    void centreOnScreen() override { log << QStringLiteral("centre"); }
+    void appendWindowMenu(const QList<WindowMenuItem>& items) override;
+    void focusList() override { log << QStringLiteral("focusList"); }
+    void repaintList() override { log << QStringLiteral("repaintList"); }
+    bool isMinimized() const override { return minimized; }
+    void minimize() override;
+    void restoreNormal() override;
+};

@@ -1,0 +1,304 @@
+#include "FakePlatform.h"
+#include "shell/Shell.h"
+#include "ui/MainForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// One start-up of the program in its own folder, with doubles for the platform.
+struct Start
+{
+    explicit Start(const QString& folder) : shell(form, folder) { form.setView(&view); }
+    FakePlatform fake;
+    FakeMainView view;
+    MainForm form{fake.platform()};
+    Shell shell;
+};
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString folder() const { return m_dir->path(); }
+    QString file(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QString msg(const QString& text, const char* icon = "information")
+    {
+        return QStringLiteral("Tarnivel Pro97|") + text + u'|' + QLatin1String(icon);
+    }
+
+private Q_SLOTS:
+    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+
+    void firstStartInEmptyFolder();
+    void secondStartRunsNoFirstRun();
+    void argumentsAreNoticedBeforeTheDirectory();
+    void secondCopyIsRefusedTouchingNothing();
+    void settingsReachTheWindow();
+    void invalidDialWaitWarnsAtEveryStart_data();
+    void invalidDialWaitWarnsAtEveryStart();
+    void pathsHaveOneSeparator_data();
+    void pathsHaveOneSeparator();
+    void directoryIsLoadedSorted();
+    void closeRequests_data();
+    void closeRequests();
+    void closeDuringDialWaitsForTheHangup();
+    void windowMenuCommandsAreHandled_data();
+    void windowMenuCommandsAreHandled();
+};
+
+void TestStartup::firstStartInEmptyFolder()
+{
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    const QString dir = file("TARNIVEL.DIR");
+    QCOMPARE(s.fake.log,
+             (QStringList{
+                 QStringLiteral("message|") + msg(QStringLiteral("Can't locate ") + dir),
+                 QStringLiteral("message|") +
+                     msg(QStringLiteral("Starting new empty ") + dir + QStringLiteral(" file.")),
+                 QStringLiteral("message|") +
+                     msg(QStringLiteral("Use settings menu to change default values.")),
+                 QStringLiteral("help|") + file("TARNIVEL.HLP"),
+             }));
+    QCOMPARE(read(file("TARNIVEL.INI")), QByteArray("[Tarnivel]\r\nAlwaysOnTop=-1\r\n"));
+    QVERIFY(s.form.mnuOntop());
+    QVERIFY(!QFileInfo::exists(dir)); // the editor creates it on its first save
+    QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97"));
+    QCOMPARE(s.form.status(), QStringLiteral("Select directory entry"));
+    QCOMPARE(s.form.tip(), QStringLiteral("Move mouse for tips here"));
+    QCOMPARE(s.form.DialPrompt, QStringLiteral("Lift telephone handset"));
+    QCOMPARE(s.form.HotCaptionTitle, QStringLiteral("Hot Caption Feature is "));
+    QCOMPARE(s.form.HotCaptionHelp.size(), 257);
+    QCOMPARE(s.form.SSList1().count(), 0);
+    QCOMPARE(s.view.log, (QStringList{"centre", "windowMenu"}));
+}
+
+void TestStartup::secondStartRunsNoFirstRun()
+{
+    write(file("TARNIVEL.DIR"), "Ann                                      555\r\n");
+    {
+        Start first(folder());
+        QVERIFY(first.shell.StartUp({}));
+    }
+    Start second(folder());
+    QVERIFY(second.shell.StartUp({}));
+    QCOMPARE(second.fake.log, QStringList());
+    QVERIFY(second.form.mnuOntop());
+}
+
+void TestStartup::argumentsAreNoticedBeforeTheDirectory()
+{
+    write(file("TARNIVEL.INI"), "[Tarnivel]\r\n");
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({QStringLiteral("/x")}));
+    QCOMPARE(s.fake.messages(),
+             (QStringList{msg(QStringLiteral("Tarnivel Pro97 does not use command line switches.")),
+                          msg(QStringLiteral("Use Settings item on button bar menu.")),
+                          msg(QStringLiteral("Can't locate ") + file("TARNIVEL.DIR")),
+                          msg(QStringLiteral("Starting new empty ") + file("TARNIVEL.DIR") +
+                              QStringLiteral(" file."))}));
+}
+
+void TestStartup::secondCopyIsRefusedTouchingNothing()
+{
+    Start s(folder());
+    s.fake.otherCopyRunning = true;
+    QVERIFY(!s.shell.StartUp({}));
+    QCOMPARE(s.fake.log,
+             QStringList{QStringLiteral(
+                 "message|Tarnivel Pro|Tarnivel Pro97 is already running.|exclamation")});
+    QCOMPARE(s.view.log, QStringList{QStringLiteral("topmost")});
+    QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+void TestStartup::settingsReachTheWindow()
+{
+    write(file("TARNIVEL.DIR"), {});
+    write(file("TARNIVEL.INI"), "[tarnivel]\r\nminimizeonuse=-1\r\nACTIVECAPTION=1\r\n"
+                                "Speakerphone=1\r\nForecolor=255\r\nBackcolor= 65280\r\n"
+                                "BoldFont=0\r\nCommPort=7\r\n");
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    QCOMPARE(s.fake.log, QStringList());
+    QVERIFY(s.form.mnuMinimize());
+    QVERIFY(!s.form.mnuOntop());
+    QVERIFY(s.form.mnuActiveCap());
+    QCOMPARE(s.form.DialPrompt, QStringLiteral("Turn on speakerphone"));
+    QCOMPARE(s.form.listForecolor(), 255);
+    QCOMPARE(s.form.listBackcolor(), 65280);
+    QVERIFY(!s.form.listBold());
+    QCOMPARE(s.form.settings.CommPort, 7);
+}
+
+void TestStartup::invalidDialWaitWarnsAtEveryStart_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("12") << QByteArray("12");
+    QTest::newRow("-1") << QByteArray("-1");
+    QTest::newRow("beyond 16 bits") << QByteArray("70000");
+}
+
+void TestStartup::invalidDialWaitWarnsAtEveryStart()
+{
+    QFETCH(QByteArray, value);
+    write(file("TARNIVEL.DIR"), {});
+    const QByteArray ini = "[Tarnivel]\r\nDialWaitSecs=" + value + "\r\n";
+    write(file("TARNIVEL.INI"), ini);
+    for (int start = 0; start < 2; ++start) {
+        Start s(folder());
+        QVERIFY(s.shell.StartUp({}));
+        QCOMPARE(
+            s.fake.messages(),
+            QStringList{msg(QStringLiteral("Invalid DialWait entry in INI file."), "exclamation")});
+        QCOMPARE(s.form.settings.DialWaitSecs, 3);
+    }
+    QCOMPARE(read(file("TARNIVEL.INI")), ini);
+}
+
+void TestStartup::pathsHaveOneSeparator_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/TARNIVEL.INI");
+    QTest::newRow("plain") << QStringLiteral("/opt/t") << QStringLiteral("/opt/t/TARNIVEL.INI");
+    QTest::newRow("trailing slash")
+        << QStringLiteral("/opt/t/") << QStringLiteral("/opt/t/TARNIVEL.INI");
+}
+
+void TestStartup::pathsHaveOneSeparator()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+    QCOMPARE(Shell::FolderWithSeparator(folder) + QStringLiteral("TARNIVEL.INI"), expected);
+}
+
+void TestStartup::directoryIsLoadedSorted()
+{
+    write(file("TARNIVEL.INI"), "[Tarnivel]\r\n");
+    write(file("TARNIVEL.DIR"), "zed\r\nann\r\n");
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    QCOMPARE(s.form.SSList1().count(), 2);
+    QCOMPARE(s.form.SSList1().at(0), QStringLiteral("ann"));
+    QCOMPARE(s.form.SSList1().selectedIndex(), -1);
+}
+
+void TestStartup::closeRequests_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("dialing");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("log");
+    const QString busy =
+        QStringLiteral("message|") + msg(QStringLiteral("Program will exit after modem hangup."));
+    const QString again =
+        QStringLiteral("message|") + msg(QStringLiteral("Please exit Windows again."));
+    const QStringList ending{"help quit", "bell on", "end"};
+    QTest::newRow("close box, idle") << 0 << false << true << ending;
+    QTest::newRow("program, idle") << 1 << false << true << ending;
+    QTest::newRow("close box, dialing") << 0 << true << false << QStringList{busy};
+    QTest::newRow("program, dialing") << 1 << true << false << QStringList{busy};
+    QTest::newRow("session ending, idle")
+        << 2 << false << false
+        << QStringList{again, "help quit", "bell on", "help quit", "bell on", "end"};
+    QTest::newRow("session ending, dialing")
+        << 2 << true << false << QStringList{again, "help quit", "bell on", busy};
+    QTest::newRow("task manager, idle") << 3 << false << true << ending;
+    QTest::newRow("task manager, dialing") << 3 << true << true << ending;
+}
+
+void TestStartup::closeRequests()
+{
+    QFETCH(int, reason);
+    QFETCH(bool, dialing);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, log);
+    write(file("TARNIVEL.INI"), "[Tarnivel]\r\n");
+    write(file("TARNIVEL.DIR"), {});
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    s.form.DialInProgress = dialing;
+    QCOMPARE(s.shell.CloseRequest(reason), accepted);
+    QCOMPARE(s.fake.log, log);
+    const bool deferred = dialing && reason != 3;
+    QCOMPARE(s.form.DelayedUnload, deferred ? QStringLiteral("DelayedUnload") : QString());
+    QCOMPARE(s.form.AbortRequested, deferred);
+    if (deferred) {
+        QCOMPARE(s.form.status(), QStringLiteral("Busy, please wait..."));
+        QCOMPARE(s.form.ProgressText, QStringLiteral("Busy, please wait..."));
+    }
+}
+
+void TestStartup::closeDuringDialWaitsForTheHangup()
+{
+    write(file("TARNIVEL.INI"), "[Tarnivel]\r\n");
+    write(file("TARNIVEL.DIR"), {});
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    s.shell.CheckDelayedUnload();
+    QCOMPARE(s.fake.endCount, 0);
+
+    s.form.DialInProgress = true;
+    QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
+    QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
+    QCOMPARE(s.fake.messages().size(), 2);
+    QCOMPARE(s.fake.endCount, 0);
+
+    // The dial run hangs up and then looks at the marker.
+    s.form.DialInProgress = false;
+    s.shell.CheckDelayedUnload();
+    QCOMPARE(s.fake.endCount, 1);
+    QVERIFY(s.form.DelayedUnload.isEmpty());
+    QVERIFY(s.fake.bellOn);
+    s.shell.CheckDelayedUnload();
+    QCOMPARE(s.fake.endCount, 1);
+}
+
+void TestStartup::windowMenuCommandsAreHandled_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("handled");
+    QTest::newRow("scratch pad") << 100 << true;
+    QTest::newRow("help") << 200 << true;
+    QTest::newRow("about") << 300 << true;
+    QTest::newRow("hot caption info") << 400 << true;
+    QTest::newRow("other") << 500 << false;
+    QTest::newRow("zero") << 0 << false;
+}
+
+void TestStartup::windowMenuCommandsAreHandled()
+{
+    QFETCH(int, command);
+    QFETCH(bool, handled);
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    const QList<int> numbers = [&] {
+        QList<int> all;
+        for (const WindowMenuItem& item : s.view.windowMenu)
+            all << item.command;
+        return all;
+    }();
+    QCOMPARE(numbers, (QList<int>{0, 100, 0, 400, 0, 200, 300}));
+    bool result = !handled;
+    s.form.WindowMenuCommand(command, result);
+    QCOMPARE(result, handled);
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
