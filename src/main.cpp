@@ -1,4 +1,67 @@
-int main()
+#include "platform/EditorLauncher.h"
+#include "platform/LockFileSingleCopy.h"
+#include "platform/QtDialogs.h"
+#include "platform/QtProgramControl.h"
+#include "platform/TerminationSignals.h"
+#include "platform/TextHelpViewer.h"
+#include "platform/X11Bell.h"
+#include "shell/Shell.h"
+#include "ui/MainForm.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QTimer>
+
+int main(int argc, char* argv[])
 {
-    return 0;
+    QApplication app(argc, argv);
+    // The pictures are compiled into the windows' static library.
+    Q_INIT_RESOURCE(resources);
+    QApplication::setApplicationName(QStringLiteral("tarnivel"));
+    QApplication::setApplicationDisplayName(QString());
+    // The program ends only through its own exit paths.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    TextHelpViewer help;
+    X11Bell bell;
+    LockFileSingleCopy singleCopy;
+    QtProgramControl program;
+    EditorLauncher launcher;
+    Platform platform{dialogs, help, bell, singleCopy, program, launcher};
+
+    MainForm form(platform);
+    Shell shell(form, QCoreApplication::applicationDirPath());
+    MainWindow window(form, shell);
+    form.setView(&window);
+    dialogs.setParentWindow(&window);
+
+    TerminationSignals signals;
+    QObject::connect(&signals, &TerminationSignals::terminationRequested, &window,
+                     [&shell] { shell.CloseRequest(Shell::TaskManager); });
+
+    // The desktop session ending: refuse where the session lets us, then ask
+    // the user to log out again; where it does not, end at once.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [&shell](QSessionManager& manager) {
+                         if (manager.allowsInteraction()) {
+                             manager.cancel();
+                             manager.release();
+                             QTimer::singleShot(0, [&shell] {
+                                 shell.CloseRequest(Shell::SessionEnding);
+                             });
+                         } else {
+                             shell.CloseRequest(Shell::TaskManager);
+                         }
+                     });
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (!shell.StartUp(arguments))
+        return 0;
+    if (form.ended())
+        return 0;
+    window.show();
+    return QApplication::exec();
 }

@@ -1,6 +1,15 @@
 #include "MainForm.h"
 
-MainForm::MainForm(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform) {}
+#include "directory/DirectoryEntry.h"
+#include "platform/Dialogs.h"
+#include "ui/MainView.h"
+
+#include <cmath>
+
+MainForm::MainForm(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform)
+{
+    connect(&m_list, &DirectoryList::selectionChanged, this, &MainForm::SelectionHandler);
+}
 
 void MainForm::setCaption(const QString& text)
 {
@@ -50,16 +59,275 @@ void MainForm::setListAppearance(qint32 fore, qint32 back, bool bold)
 
 void MainForm::WindowMenuCommand(int command, bool& handled)
 {
+    handled = true;
     switch (command) {
     case CommandScratchPad:
+        cmdPad_Click();
+        return;
     case CommandHelp:
+        cmdHelp_Click();
+        return;
     case CommandAbout:
+        AboutCommand();
+        return;
     case CommandHotCaptionInfo:
-        // The commands themselves arrive with the main window's buttons.
-        handled = true;
+        HotCaptionInfo();
         return;
     default:
         handled = false;
         return;
     }
+}
+
+QString MainForm::selectedEntry() const
+{
+    const int selected = m_list.selectedIndex();
+    return selected < 0 ? QString() : m_list.at(selected);
+}
+
+QString MainForm::captionForSelection() const
+{
+    if (m_view && m_view->isMinimized() && m_activeCapChecked)
+        return selectedEntry().left(30);
+    return NormalCaption;
+}
+
+void MainForm::SelectionHandler()
+{
+    const QString entry = selectedEntry();
+    if (entry.isNull())
+        return;
+    setCaption(captionForSelection());
+    if (const auto number = DirectoryEntry::ParseEntryNumber(entry)) {
+        CurrentNumber = *number;
+        setStatus(CurrentNumber);
+    } else {
+        m_platform.dialogs.beep();
+        setStatus(QStringLiteral("Invalid directory entry"));
+    }
+    if (!ListPaintedOnce && m_view)
+        m_view->repaintList();
+    ListPaintedOnce = true;
+}
+
+void MainForm::MouseMoved(Control over)
+{
+    switch (over) {
+    case Control::cmdDial:
+        return setTip(QStringLiteral("Dial highlighted entry"));
+    case Control::cmdPad:
+        return setTip(QStringLiteral("Scratch pad for notes"));
+    case Control::cmdAbort:
+        return setTip(QStringLiteral("Abort this outgoing call"));
+    case Control::cmdConfig:
+        return setTip(QStringLiteral("Change options and settings"));
+    case Control::cmdHelp:
+        return setTip(QStringLiteral("Help for Tarnivel Pro97"));
+    case Control::cmdExit:
+        return setTip(QStringLiteral("Exit program and terminate"));
+    case Control::SSList1:
+        return setTip(QStringLiteral("Double-click entry to dial"));
+    case Control::Panel3D4:
+        return setTip(QStringLiteral("Reports program status"));
+    case Control::Panel3D2:
+        return setTip(QStringLiteral("Move mouse for tips here"));
+    case Control::Panel3D1:
+    case Control::Surface:
+        return setTip(QStringLiteral("Right-click to change entries"));
+    }
+}
+
+void MainForm::RightPressed(Control on)
+{
+    switch (on) {
+    case Control::SSList1:
+    case Control::Panel3D1:
+    case Control::Panel3D2:
+    case Control::Panel3D4:
+        DirectoryEntriesCommand();
+        return;
+    case Control::Surface:
+        if (!PopupOpen)
+            DirectoryEntriesCommand();
+        return;
+    default:
+        return;
+    }
+}
+
+void MainForm::cmdDial_Click()
+{
+    if (m_view)
+        m_view->focusList();
+    if (m_list.selectedIndex() >= 0) {
+        ListDoubleClicked();
+        return;
+    }
+    m_platform.dialogs.beep();
+    if (!DialInProgress)
+        setStatus(QStringLiteral("Select entry to dial"));
+}
+
+void MainForm::ListDoubleClicked()
+{
+    // An entry without a separator has no number of its own; CurrentNumber
+    // would still hold the previous entry's, so it is not dialed.
+    const QString entry = selectedEntry();
+    if (!entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
+        m_platform.dialogs.beep();
+        setStatus(QStringLiteral("Invalid directory entry"));
+        return;
+    }
+    DialRequest();
+}
+
+void MainForm::ListKeyPressed(int character)
+{
+    if ((character == 13 || character == 32) && m_list.selectedIndex() != -1)
+        ListDoubleClicked();
+}
+
+void MainForm::DialRequest()
+{
+    // The dial cycle takes over from here.
+}
+
+void MainForm::cmdPad_Click()
+{
+    if (m_view)
+        m_view->focusList();
+    if (!m_platform.launcher.startTextEditor())
+        m_platform.dialogs.message(AppTitle,
+                                   QStringLiteral("Unable to locate NOTEPAD.EXE in system path."),
+                                   MessageIcon::None);
+}
+
+void MainForm::cmdAbort_Click()
+{
+    if (m_view)
+        m_view->focusList();
+    if (DialInProgress)
+        AbortRequested = true;
+}
+
+void MainForm::cmdConfig_Click()
+{
+    if (m_view)
+        m_view->focusList();
+    if (DialInProgress) {
+        m_platform.dialogs.beep();
+        setStatus(BusyText);
+        ProgressText = BusyText;
+        return;
+    }
+    if (!m_view)
+        return;
+    PopupOpen = true;
+    const QString chosen = m_view->showOptionsPopup();
+    PopupOpen = false;
+    // The chosen command runs once the popup has closed.
+    OptionsItemChosen(chosen);
+}
+
+void MainForm::cmdHelp_Click()
+{
+    if (m_view)
+        m_view->focusList();
+    m_platform.help.showContents(HelpFilePath);
+}
+
+void MainForm::OptionsItemChosen(const QString& item)
+{
+    if (item == u"mnuMinimize")
+        MinimizeOnUseCommand();
+    else if (item == u"mnuOntop")
+        AlwaysOnTopCommand();
+    else if (item == u"mnuActiveCap")
+        HotCaptionCommand();
+    else if (item == u"mnuDirectory")
+        DirectoryEntriesCommand();
+    else if (item == u"mnuAbout")
+        AboutCommand();
+}
+
+void MainForm::AboutCommand()
+{
+    if (m_view)
+        m_view->showAbout();
+}
+
+void MainForm::DirectoryEntriesCommand()
+{
+    if (m_view)
+        m_view->showDirectoryEditor();
+}
+
+void MainForm::AlwaysOnTopCommand()
+{
+    setMnuOntop(!m_ontopChecked);
+    if (m_view)
+        m_view->setTopmost(m_ontopChecked);
+    WriteSetting(IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
+}
+
+void MainForm::MinimizeOnUseCommand()
+{
+    setMnuMinimize(!m_minimizeChecked);
+    WriteSetting(IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
+}
+
+void MainForm::HotCaptionCommand()
+{
+    if (m_activeCapChecked) {
+        setMnuActiveCap(false);
+    } else {
+        setMnuActiveCap(true);
+        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON") + QString(8, u' '),
+                                   HotCaptionHelp, MessageIcon::None);
+    }
+    WriteSetting(IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
+}
+
+void MainForm::HotCaptionInfo()
+{
+    if (m_activeCapChecked) {
+        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON"), HotCaptionHelp,
+                                   MessageIcon::None);
+    } else {
+        m_platform.dialogs.message(
+            HotCaptionTitle + QStringLiteral("OFF"),
+            QStringLiteral("Activate hot caption feature by clicking options button and "
+                           "selecting 'Hot Caption'.  ") +
+                HotCaptionHelp,
+            MessageIcon::None);
+    }
+}
+
+void MainForm::ResizeHandler()
+{
+    if (m_view)
+        m_view->setTopmost(m_ontopChecked);
+
+    m_platform.bell.setEnabled(true);
+    if (m_view && m_view->isMinimized() && m_activeCapChecked) {
+        m_platform.bell.setEnabled(false);
+        const QString entry = selectedEntry();
+        setCaption(entry.isNull() ? QStringLiteral("Tarnivel Hot\u00A0Caption") : entry.left(30));
+    } else {
+        setCaption(NormalCaption);
+    }
+
+    if (m_view) {
+        m_view->focusList();
+        m_view->layoutStatusPanel();
+    }
+}
+
+int MainForm::StatusPanelTop(double listTop, double listHeight, double statusHeight, double tipTop)
+{
+    // std::nearbyint rounds a half to the even neighbour; the halving drops the
+    // remainder.
+    const double bottom = listTop + listHeight;
+    const int gap = int(std::nearbyint(tipTop - (bottom + statusHeight)));
+    return int(std::nearbyint(bottom)) + gap / 2;
 }

@@ -84,6 +84,60 @@ public:
     // took the command (otherwise the window's own processing runs).
     void WindowMenuCommand(int command, bool& handled);
 
+    // Runs whenever the list's selection changes, and on a left press on the
+    // list: the selected entry's number becomes CurrentNumber.
+    void SelectionHandler();
+
+    // The controls that show a tip when the pointer moves over them.
+    enum class Control
+    {
+        cmdDial,
+        cmdPad,
+        cmdAbort,
+        cmdConfig,
+        cmdHelp,
+        cmdExit,
+        SSList1,
+        Panel3D4,
+        Panel3D2,
+        Panel3D1,
+        Surface, // the window's own surface
+    };
+    void MouseMoved(Control over);
+    // A right-button press: the list and the three panels always open the
+    // directory editor, the window's surface only while the popup is closed.
+    void RightPressed(Control on);
+
+    // Buttons. Each first gives the keyboard focus back to the list.
+    void cmdDial_Click();
+    void cmdPad_Click();
+    void cmdAbort_Click(); // also the hidden Command1, that is Escape
+    void cmdConfig_Click();
+    void cmdHelp_Click();
+
+    // Commands of the Options popup, by item name.
+    void OptionsItemChosen(const QString& item);
+    void AboutCommand();
+    void DirectoryEntriesCommand();
+    void AlwaysOnTopCommand();
+    void MinimizeOnUseCommand();
+    void HotCaptionCommand();
+    void HotCaptionInfo();
+
+    // A double-click on an entry, or Enter or Space in the list.
+    void ListDoubleClicked();
+    void ListKeyPressed(int character);
+    // Starts a dial of CurrentNumber.
+    void DialRequest();
+
+    // Runs on every resize event: first show, minimize, restore.
+    void ResizeHandler();
+
+    // The status panel's top, in twips, centred between the list and the tip
+    // panel: all measures in twips, as the window has them.
+    static int StatusPanelTop(double listTop, double listHeight, double statusHeight,
+                              double tipTop);
+
     static constexpr int CommandScratchPad = 100;
     static constexpr int CommandHelp = 200;
     static constexpr int CommandAbout = 300;
@@ -111,4 +165,10 @@ private:
     qint32 m_listBack = 16777215;
     bool m_listBold = true;
     bool m_ended = false;
+
+    // The text of the selected entry, or a null text when none is selected.
+    QString selectedEntry() const;
+    QString captionForSelection() const;
 };
+
+inline const QString NormalCaption = QStringLiteral("Tarnivel Pro97");

@@ -22,8 +22,20 @@ public:
     virtual void centreOnScreen() = 0;
     virtual void appendWindowMenu(const QList<WindowMenuItem>& items) = 0;
     virtual void focusList() = 0;
+    // Centres the status panel between the list and the tip panel.
+    virtual void layoutStatusPanel() = 0;
     virtual void repaintList() = 0;
+    // The program's one notion of "minimized": the resize and selection
+    // handlers, Minimize on Use and the hot caption keys all read this.
     virtual bool isMinimized() const = 0;
     virtual void minimize() = 0;
     virtual void restoreNormal() = 0;
+
+    // Shows the Options popup and waits until it closes; returns the object
+    // name of the item chosen ("mnuAbout", ...) or an empty text.
+    virtual QString showOptionsPopup() = 0;
+    // Shows the About box modally.
+    virtual void showAbout() = 0;
+    // Shows the directory editor modeless, or brings it to the front.
+    virtual void showDirectoryEditor() = 0;
 };

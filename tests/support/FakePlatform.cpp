@@ -111,3 +111,18 @@ void FakeMainView::restoreNormal()
     minimized = false;
     log << QStringLiteral("restore");
 }
+
+QString FakeMainView::showOptionsPopup()
+{
+    log << QStringLiteral("popup");
+    if (whilePopupShown)
+        whilePopupShown();
+    return popupAnswer;
+}
+
+void FakeMainView::showAbout()
+{
+    log << QStringLiteral("about");
+    if (whileAboutShown)
+        whileAboutShown();
+}

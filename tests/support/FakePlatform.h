@@ -106,4 +106,12 @@ public:
     bool isMinimized() const override { return minimized; }
     void minimize() override;
     void restoreNormal() override;
+    void layoutStatusPanel() override { log << QStringLiteral("layout"); }
+    // Answers the Options popup with popupAnswer; runs whilePopupShown first.
+    QString popupAnswer;
+    std::function<void()> whilePopupShown;
+    QString showOptionsPopup() override;
+    std::function<void()> whileAboutShown;
+    void showAbout() override;
+    void showDirectoryEditor() override { log << QStringLiteral("editor"); }
 };

@@ -1,0 +1,62 @@
+#include "WindowMenu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QShortcut>
+#include <QWidget>
+
+WindowMenu::WindowMenu(QWidget* window) : QObject(window), m_window(window), m_menu(new QMenu(window))
+{
+    m_menu->setObjectName(QStringLiteral("windowMenu"));
+    append(QStringLiteral("&Restore"), Restore);
+    append(QStringLiteral("Mi&nimize"), Minimize);
+    append(QStringLiteral("&Close\tAlt+F4"), Close);
+
+    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, window);
+        connect(shortcut, &QShortcut::activated, this, &WindowMenu::popup);
+    }
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        const QList<QAction*> actions = m_menu->actions();
+        const bool minimized = m_window->isMinimized();
+        actions[0]->setEnabled(minimized);
+        actions[1]->setEnabled(!minimized);
+    });
+}
+
+void WindowMenu::append(const QString& text, int command)
+{
+    if (text.isEmpty()) {
+        m_menu->addSeparator();
+        return;
+    }
+    QAction* action = m_menu->addAction(text);
+    action->setData(command);
+    connect(action, &QAction::triggered, this, [this, command] { choose(command); });
+}
+
+void WindowMenu::popup()
+{
+    m_menu->exec(m_window->mapToGlobal(QPoint(0, 0)));
+}
+
+void WindowMenu::choose(int command)
+{
+    bool handled = false;
+    Q_EMIT commandChosen(command, &handled);
+    if (handled)
+        return;
+    switch (command) {
+    case Restore:
+        m_window->showNormal();
+        break;
+    case Minimize:
+        m_window->showMinimized();
+        break;
+    case Close:
+        m_window->close();
+        break;
+    default:
+        break;
+    }
+}

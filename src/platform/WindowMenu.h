@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+// The window menu of a main window. A Linux window manager's own window menu
+// cannot be extended, so the window carries one of its own, opened from the
+// keyboard with Alt+Space or the Menu key: Restore, Minimize and Close, then the
+// items the program appends. Each choice is reported with its command number;
+// when the program leaves it unhandled, the menu carries out its usual effect.
+class WindowMenu final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum StandardCommand
+    {
+        Restore = 1,
+        Minimize = 2,
+        Close = 3,
+    };
+
+    explicit WindowMenu(QWidget* window);
+
+    // An empty text appends a separator.
+    void append(const QString& text, int command);
+    // Opens the menu under the window's top-left corner and waits for it.
+    void popup();
+
+    QMenu* menu() const { return m_menu; }
+
+Q_SIGNALS:
+    // The receiver sets *handled when it has carried the command out.
+    void commandChosen(int command, bool* handled);
+
+private:
+    void choose(int command);
+
+    QWidget* m_window;
+    QMenu* m_menu;
+};

@@ -1,0 +1,53 @@
+#include "AboutBox.h"
+
+#include "ui/Twips.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+AboutBox::AboutBox(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmVoskAbt"));
+    setWindowTitle(QStringLiteral("Tarnivel Pro97"));
+    setModal(true);
+    const Twips t(this);
+    setFixedSize(t.px(4188), t.px(1560));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    grey.setColor(QPalette::WindowText, Qt::black);
+    setPalette(grey);
+    setAutoFillBackground(true);
+
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(QIcon(QStringLiteral(":/icons/tarnivel.svg")).pixmap(t.px(384), t.px(384)));
+    picture->setGeometry(t.rect(325, 440, 384, 384));
+
+    auto* title = new QLabel(QStringLiteral("Tarnivel Pro97"), this);
+    title->setObjectName(QStringLiteral("Label1"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(13.8);
+    font.setBold(true);
+    title->setFont(font);
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(t.rect(1092, 96, 2028, 324));
+
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    ok->setFont(dialogFont(true));
+    ok->setGeometry(t.rect(3375, 450, 612, 444));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    // Centred on the screen, whatever the main window's place.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+}

@@ -1,0 +1,397 @@
+#include "MainWindow.h"
+
+#include "platform/Colour.h"
+#include "platform/WindowMenu.h"
+#include "platform/WindowStacking.h"
+#include "shell/Shell.h"
+#include "ui/AboutBox.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+
+namespace {
+
+// The list SSList1: reports a left press on the entry already selected (a
+// press that changes the selection reports itself through the model), keeps a
+// right press from moving the selection, and reports each typed character
+// before the list itself handles the key.
+class DirectoryListView final : public QListView
+{
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
+
+Q_SIGNALS:
+    void pressedOnSelected();
+    void rightPressed();
+    void characterTyped(int character);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::RightButton) {
+            Q_EMIT rightPressed();
+            return;
+        }
+        const QModelIndex before = currentIndex();
+        QListView::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton && before.isValid() &&
+            indexAt(event->position().toPoint()) == before && currentIndex() == before)
+            Q_EMIT pressedOnSelected();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!event->text().isEmpty())
+            Q_EMIT characterTyped(event->text().at(0).unicode());
+        QListView::keyPressEvent(event);
+    }
+};
+
+// A sunken one-line panel.
+QLabel* panel(QWidget* parent, const char* name, bool bold)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setFont(dialogFont(bold));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setIndent(4);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      m_form(form), m_shell(shell)
+{
+    setObjectName(QStringLiteral("frmTarnivel"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnivel.svg")));
+    setWindowTitle(form.caption());
+    const Twips t(this);
+    // Linux window managers draw their own frame, so the layout's outer size
+    // serves as the client area.
+    setFixedSize(t.px(2952), t.px(4296));
+    setMouseTracking(true);
+
+    m_background = new QFrame(this);
+    m_background->setObjectName(QStringLiteral("Panel3D1"));
+    m_background->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_background->setGeometry(t.rect(0, 384, 2964, 3924));
+    m_controls.insert(m_background, MainForm::Control::Panel3D1);
+
+    struct Button
+    {
+        const char* name;
+        const char* accessible;
+        const char* icon;
+        int left;
+        int width;
+        MainForm::Control control;
+        void (MainForm::*click)();
+    };
+    const Button buttons[] = {
+        {"cmdDial", "Dial", "dial", 0, 504, MainForm::Control::cmdDial, &MainForm::cmdDial_Click},
+        {"cmdPad", "Scratch Pad", "pad", 492, 504, MainForm::Control::cmdPad, &MainForm::cmdPad_Click},
+        {"cmdAbort", "Abort", "abort", 978, 504, MainForm::Control::cmdAbort,
+         &MainForm::cmdAbort_Click},
+        {"cmdConfig", "Options", "options", 1476, 504, MainForm::Control::cmdConfig,
+         &MainForm::cmdConfig_Click},
+        {"cmdHelp", "Help", "help", 1964, 504, MainForm::Control::cmdHelp, &MainForm::cmdHelp_Click},
+        {"cmdExit", "Exit", "exit", 2458, 500, MainForm::Control::cmdExit, nullptr},
+    };
+    for (const Button& b : buttons) {
+        QPushButton* button =
+            pictureButton(b.name, QString::fromLatin1(b.accessible),
+                          QStringLiteral(":/icons/%1.svg").arg(QLatin1String(b.icon)),
+                          QRect(b.left, 0, b.width, 456));
+        m_controls.insert(button, b.control);
+        if (b.click)
+            connect(button, &QPushButton::clicked, &m_form, b.click);
+        else
+            connect(button, &QPushButton::clicked, this, [this] { m_shell.ExitCommand(); });
+    }
+
+    auto* list = new DirectoryListView(this);
+    m_list = list;
+    list->setObjectName(QStringLiteral("SSList1"));
+    list->setAccessibleName(QStringLiteral("Directory"));
+    list->setGeometry(t.rect(192, 590, 2580, 2736));
+    list->setModel(&form.SSList1());
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformItemSizes(true);
+    list->setTextElideMode(Qt::ElideNone);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    list->viewport()->setMouseTracking(true);
+    list->viewport()->installEventFilter(this);
+    m_controls.insert(list->viewport(), MainForm::Control::SSList1);
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+        m_form.SSList1().setSelectedIndex(selected.isEmpty() ? -1 : selected.first().row());
+    });
+    connect(&form.SSList1(), &DirectoryList::selectionChanged, this,
+            &MainWindow::syncSelectionFromModel);
+    connect(list, &DirectoryListView::pressedOnSelected, &m_form, &MainForm::SelectionHandler);
+    connect(list, &DirectoryListView::rightPressed, this,
+            [this] { m_form.RightPressed(MainForm::Control::SSList1); });
+    connect(list, &QListView::doubleClicked, &m_form, &MainForm::ListDoubleClicked);
+    connect(list, &DirectoryListView::characterTyped, &m_form, &MainForm::ListKeyPressed);
+
+    m_status = panel(this, "Panel3D4", true);
+    m_status->setGeometry(t.rect(192, 3396, 2580, 384));
+    m_status->setAccessibleName(QStringLiteral("Status"));
+    m_tip = panel(this, "Panel3D2", false);
+    m_tip->setGeometry(t.rect(192, 3936, 2580, 240));
+    m_tip->setAccessibleName(QStringLiteral("Tip"));
+    m_controls.insert(m_status, MainForm::Control::Panel3D4);
+    m_controls.insert(m_tip, MainForm::Control::Panel3D2);
+
+    // The window's cancel button lies below the visible area: Escape presses it.
+    m_cancel = new QPushButton(QStringLiteral("Command1"), this);
+    m_cancel->setObjectName(QStringLiteral("Command1"));
+    m_cancel->setGeometry(t.rect(816, 4848, 996, 420));
+    connect(m_cancel, &QPushButton::clicked, &m_form, &MainForm::cmdAbort_Click);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, m_cancel, &QPushButton::click);
+
+    for (QObject* control : m_controls.keys()) {
+        if (auto* widget = qobject_cast<QWidget*>(control))
+            widget->setMouseTracking(true);
+        control->installEventFilter(this);
+    }
+
+    buildOptionsMenu();
+    m_windowMenu = new WindowMenu(this);
+    connect(m_windowMenu, &WindowMenu::commandChosen, this,
+            [this](int command, bool* handled) { m_form.WindowMenuCommand(command, *handled); });
+
+    connect(&form, &MainForm::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&form, &MainForm::statusChanged, m_status, &QLabel::setText);
+    connect(&form, &MainForm::tipChanged, m_tip, &QLabel::setText);
+    connect(&form, &MainForm::listAppearanceChanged, this, &MainWindow::applyListAppearance);
+    m_status->setText(form.status());
+    m_tip->setText(form.tip());
+    applyListAppearance();
+}
+
+QPushButton* MainWindow::pictureButton(const char* name, const QString& accessibleName,
+                                       const QString& icon, QRect twips)
+{
+    const Twips t(this);
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(accessibleName);
+    button->setIcon(QIcon(icon));
+    button->setIconSize(QSize(t.px(390), t.px(390)));
+    button->setGeometry(t.rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    return button;
+}
+
+void MainWindow::buildOptionsMenu()
+{
+    m_options = new QMenu(QStringLiteral("Options"), this);
+    m_options->setObjectName(QStringLiteral("mnuOptions"));
+    auto item = [this](const char* name, const char* caption, bool checkable = false) {
+        QAction* action = m_options->addAction(QString::fromLatin1(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(checkable);
+        return action;
+    };
+    auto separator = [this](const char* name) {
+        m_options->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+    QAction* minimize = item("mnuMinimize", "Minimize on &Use", true);
+    QAction* ontop = item("mnuOntop", "Always on &Top", true);
+    QAction* activeCap = item("mnuActiveCap", "Hot &Caption", true);
+    separator("line1");
+    item("mnuSettings", "&Settings Change...");
+    separator("Line2");
+    item("mnuDirectory", "&Directory Entries...");
+    separator("Line3");
+    item("mnuManualDial", "&Manual Dial...");
+    separator("Line4");
+    item("mnuHangup", "&Hangup Modem...");
+    separator("Line5");
+    item("mnuAbout", "&About...");
+
+    // The check marks show the program's values; a click only reports the
+    // choice, and the command sets the mark.
+    auto showMarks = [this, minimize, ontop, activeCap] {
+        minimize->setChecked(m_form.mnuMinimize());
+        ontop->setChecked(m_form.mnuOntop());
+        activeCap->setChecked(m_form.mnuActiveCap());
+    };
+    connect(&m_form, &MainForm::checkMarksChanged, this, showMarks);
+    connect(m_options, &QMenu::aboutToShow, this, showMarks);
+    showMarks();
+}
+
+void MainWindow::applyListAppearance()
+{
+    QPalette palette = m_list->palette();
+    palette.setColor(QPalette::Base, Colour::toQColor(m_form.listBackcolor()));
+    palette.setColor(QPalette::Text, Colour::toQColor(m_form.listForecolor()));
+    m_list->setPalette(palette);
+    m_list->setFont(dialogFont(m_form.listBold()));
+}
+
+void MainWindow::syncSelectionFromModel(int position)
+{
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const QModelIndex index = m_form.SSList1().index(position);
+    if (!index.isValid()) {
+        selection->clear();
+        return;
+    }
+    if (!selection->isSelected(index))
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    m_list->scrollTo(index);
+}
+
+void MainWindow::setTopmost(bool on)
+{
+    WindowStacking::setKeepAbove(this, on);
+}
+
+void MainWindow::centreOnScreen()
+{
+    const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target)
+        return;
+    const QRect area = target->geometry();
+    move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+}
+
+void MainWindow::appendWindowMenu(const QList<WindowMenuItem>& items)
+{
+    for (const WindowMenuItem& item : items)
+        m_windowMenu->append(item.text, item.command);
+}
+
+void MainWindow::focusList()
+{
+    m_list->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::layoutStatusPanel()
+{
+    const Twips t(this);
+    const QRect list = m_list->geometry();
+    const int top =
+        MainForm::StatusPanelTop(t.fromPx(list.y()), t.fromPx(list.height()),
+                                 t.fromPx(m_status->height()), t.fromPx(m_tip->geometry().y()));
+    m_status->move(m_status->x(), t.px(top));
+}
+
+void MainWindow::repaintList()
+{
+    m_list->viewport()->repaint();
+}
+
+bool MainWindow::isMinimized() const
+{
+    return QWidget::isMinimized();
+}
+
+void MainWindow::minimize()
+{
+    showMinimized();
+}
+
+void MainWindow::restoreNormal()
+{
+    showNormal();
+}
+
+QString MainWindow::showOptionsPopup()
+{
+    // Centred on the client area's top-left corner, its top edge at the top.
+    QPoint at = mapToGlobal(QPoint(0, 0));
+    at.rx() -= m_options->sizeHint().width() / 2;
+    QAction* chosen = m_options->exec(at);
+    return chosen ? chosen->objectName() : QString();
+}
+
+void MainWindow::showAbout()
+{
+    AboutBox box(this);
+    box.exec();
+}
+
+void MainWindow::showDirectoryEditor()
+{
+    if (m_editorOpener)
+        m_editorOpener();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto control = m_controls.constFind(watched);
+    if (control != m_controls.cend()) {
+        if (event->type() == QEvent::MouseMove) {
+            m_form.MouseMoved(*control);
+        } else if (event->type() == QEvent::MouseButtonPress &&
+                   static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+                   *control != MainForm::Control::SSList1) {
+            m_form.RightPressed(*control);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Events that a control leaves unhandled come up to the window too; only those
+// over the window's own surface count as the surface's.
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!childAt(event->position().toPoint()))
+        m_form.MouseMoved(MainForm::Control::Surface);
+    QWidget::mouseMoveEvent(event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && !childAt(event->position().toPoint()))
+        m_form.RightPressed(MainForm::Control::Surface);
+    QWidget::mousePressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_shell.CloseRequest(Shell::WindowClose))
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_form.ResizeHandler();
+    }
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && m_shownOnce)
+        m_form.ResizeHandler();
+}
+
+#include "MainWindow.moc"

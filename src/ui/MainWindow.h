@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ui/MainForm.h"
+#include "ui/MainView.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAction;
+class QLabel;
+class QFrame;
+class QListView;
+class QMenu;
+class QPushButton;
+class Shell;
+class WindowMenu;
+
+// The main window frmTarnivel: a thin layer that shows MainForm and passes
+// the user's clicks, keys and pointer moves to it.
+class MainWindow final : public QWidget, public MainView
+{
+    Q_OBJECT
+
+public:
+    MainWindow(MainForm& form, Shell& shell, QWidget* parent = nullptr);
+
+    // Opens the directory editor; set by whoever builds the editor.
+    void setEditorOpener(std::function<void()> opener) { m_editorOpener = std::move(opener); }
+
+    // MainView
+    void setTopmost(bool on) override;
+    void centreOnScreen() override;
+    void appendWindowMenu(const QList<WindowMenuItem>& items) override;
+    void focusList() override;
+    void layoutStatusPanel() override;
+    void repaintList() override;
+    bool isMinimized() const override;
+    void minimize() override;
+    void restoreNormal() override;
+    QString showOptionsPopup() override;
+    void showAbout() override;
+    void showDirectoryEditor() override;
+
+    QListView* list() const { return m_list; }
+    QMenu* optionsMenu() const { return m_options; }
+    WindowMenu* windowMenu() const { return m_windowMenu; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QPushButton* pictureButton(const char* name, const QString& accessibleName,
+                               const QString& icon, QRect twips);
+    void buildOptionsMenu();
+    void applyListAppearance();
+    void syncSelectionFromModel(int position);
+
+    MainForm& m_form;
+    Shell& m_shell;
+    QFrame* m_background = nullptr;
+    QListView* m_list = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_tip = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QMenu* m_options = nullptr;
+    WindowMenu* m_windowMenu = nullptr;
+    QHash<QObject*, MainForm::Control> m_controls;
+    std::function<void()> m_editorOpener;
+    bool m_shownOnce = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "FakePlatform.h"
+#include "shell/Shell.h"
+#include "ui/MainForm.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+// A program started in a temporary folder of its own, with doubles for the
+// platform and the window, and the given directory and settings files. The
+// log of the doubles is cleared once start-up is done.
+struct StartedForm
+{
+    explicit StartedForm(const QByteArray& directory = {},
+                         const QByteArray& settings = "[Tarnivel]\r\n")
+        : shell(form, dir.path())
+    {
+        writeFile(QStringLiteral("TARNIVEL.DIR"), directory);
+        writeFile(QStringLiteral("TARNIVEL.INI"), settings);
+        form.setView(&view);
+        started = shell.StartUp({});
+        fake.log.clear();
+        view.log.clear();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile file(path(name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(bytes);
+    }
+    QByteArray readFile(const QString& name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void select(int position) { form.SSList1().setSelectedIndex(position); }
+
+    QTemporaryDir dir;
+    FakePlatform fake;
+    FakeMainView view;
+    MainForm form{fake.platform()};
+    Shell shell;
+    bool started = false;
+};
+
+// An entry as the editor builds it: the name filled out to 45, 25 blanks, the number.
+inline QByteArray entryLine(const char* name, const char* number)
+{
+    QByteArray line = name;
+    if (line.size() < 30)
+        line = line.leftJustified(45, ' ');
+    return line + QByteArray(25, ' ') + number + "\r\n";
+}
