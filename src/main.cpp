@@ -43,18 +43,16 @@ int main(int argc, char* argv[])
 
     // The desktop session ending: refuse where the session lets us, then ask
     // the user to log out again; where it does not, end at once.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [&shell](QSessionManager& manager) {
-                         if (manager.allowsInteraction()) {
-                             manager.cancel();
-                             manager.release();
-                             QTimer::singleShot(0, [&shell] {
-                                 shell.CloseRequest(Shell::SessionEnding);
-                             });
-                         } else {
-                             shell.CloseRequest(Shell::TaskManager);
-                         }
-                     });
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &window, [&shell](QSessionManager& manager) {
+            if (manager.allowsInteraction()) {
+                manager.cancel();
+                manager.release();
+                QTimer::singleShot(0, [&shell] { shell.CloseRequest(Shell::SessionEnding); });
+            } else {
+                shell.CloseRequest(Shell::TaskManager);
+            }
+        });
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

@@ -161,7 +161,9 @@ void TestMainForm::optionsPopupRunsTheChosenCommandAfterClosing()
 {
     StartedForm s;
     bool openWhileShown = false;
-    s.view.whilePopupShown = [&] { openWhileShown = s.form.PopupOpen; };
+    s.view.whilePopupShown = [&] {
+        openWhileShown = s.form.PopupOpen;
+    };
     s.view.popupAnswer = QStringLiteral("mnuMinimize");
     s.form.cmdConfig_Click();
     QVERIFY(openWhileShown);
@@ -215,7 +217,8 @@ void TestMainForm::tipsFollowThePointer_data()
     QTest::newRow("list") << int(C::SSList1) << QStringLiteral("Double-click entry to dial");
     QTest::newRow("status") << int(C::Panel3D4) << QStringLiteral("Reports program status");
     QTest::newRow("tip") << int(C::Panel3D2) << QStringLiteral("Move mouse for tips here");
-    QTest::newRow("background") << int(C::Panel3D1) << QStringLiteral("Right-click to change entries");
+    QTest::newRow("background") << int(C::Panel3D1)
+                                << QStringLiteral("Right-click to change entries");
     QTest::newRow("surface") << int(C::Surface) << QStringLiteral("Right-click to change entries");
 }
 

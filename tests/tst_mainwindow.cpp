@@ -56,7 +56,8 @@ void TestMainWindow::controlsSitWhereTheLayoutPutsThem_data()
     QTest::newRow("SSList1") << QStringLiteral("SSList1") << QRect(192, 590, 2580, 2736);
     QTest::newRow("Panel3D4, centred") << QStringLiteral("Panel3D4") << QRect(192, 3439, 2580, 384);
     QTest::newRow("Panel3D2") << QStringLiteral("Panel3D2") << QRect(192, 3936, 2580, 240);
-    QTest::newRow("Command1, out of sight") << QStringLiteral("Command1") << QRect(816, 4848, 996, 420);
+    QTest::newRow("Command1, out of sight")
+        << QStringLiteral("Command1") << QRect(816, 4848, 996, 420);
 }
 
 void TestMainWindow::controlsSitWhereTheLayoutPutsThem()
@@ -69,11 +70,15 @@ void TestMainWindow::controlsSitWhereTheLayoutPutsThem()
     const double perPixel = 1440.0 / w.window.logicalDpiY();
     const QRect expected(qRound(twips.x() / perPixel), qRound(twips.y() / perPixel),
                          qRound(twips.width() / perPixel), qRound(twips.height() / perPixel));
-    QVERIFY2(std::abs(control->x() - expected.x()) <= 1 && std::abs(control->y() - expected.y()) <= 1 &&
+    QVERIFY2(std::abs(control->x() - expected.x()) <= 1 &&
+                 std::abs(control->y() - expected.y()) <= 1 &&
                  std::abs(control->width() - expected.width()) <= 1 &&
                  std::abs(control->height() - expected.height()) <= 1,
-             qPrintable(QStringLiteral("%1,%2 %3x%4").arg(control->x()).arg(control->y())
-                            .arg(control->width()).arg(control->height())));
+             qPrintable(QStringLiteral("%1,%2 %3x%4")
+                            .arg(control->x())
+                            .arg(control->y())
+                            .arg(control->width())
+                            .arg(control->height())));
 }
 
 void TestMainWindow::pictureButtonsHaveNamesAndPictures()
@@ -95,12 +100,13 @@ void TestMainWindow::optionsMenuHoldsItsItems()
     Window w;
     QStringList items;
     for (QAction* action : w.window.optionsMenu()->actions())
-        items << (action->isSeparator() ? QStringLiteral("-") : action->objectName() + u'=' + action->text());
-    QCOMPARE(items, (QStringList{"mnuMinimize=Minimize on &Use", "mnuOntop=Always on &Top",
-                                 "mnuActiveCap=Hot &Caption", "-", "mnuSettings=&Settings Change...",
-                                 "-", "mnuDirectory=&Directory Entries...", "-",
-                                 "mnuManualDial=&Manual Dial...", "-", "mnuHangup=&Hangup Modem...",
-                                 "-", "mnuAbout=&About..."}));
+        items << (action->isSeparator() ? QStringLiteral("-")
+                                        : action->objectName() + u'=' + action->text());
+    QCOMPARE(items, (QStringList{
+                        "mnuMinimize=Minimize on &Use", "mnuOntop=Always on &Top",
+                        "mnuActiveCap=Hot &Caption", "-", "mnuSettings=&Settings Change...", "-",
+                        "mnuDirectory=&Directory Entries...", "-", "mnuManualDial=&Manual Dial...",
+                        "-", "mnuHangup=&Hangup Modem...", "-", "mnuAbout=&About..."}));
     w.s.form.setMnuOntop(true);
     QVERIFY(w.window.optionsMenu()->findChild<QAction*>(QStringLiteral("mnuOntop"))->isChecked());
 }

@@ -5,14 +5,16 @@
 #include <QShortcut>
 #include <QWidget>
 
-WindowMenu::WindowMenu(QWidget* window) : QObject(window), m_window(window), m_menu(new QMenu(window))
+WindowMenu::WindowMenu(QWidget* window)
+    : QObject(window), m_window(window), m_menu(new QMenu(window))
 {
     m_menu->setObjectName(QStringLiteral("windowMenu"));
     append(QStringLiteral("&Restore"), Restore);
     append(QStringLiteral("Mi&nimize"), Minimize);
     append(QStringLiteral("&Close\tAlt+F4"), Close);
 
-    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_Menu)}) {
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_Menu)}) {
         auto* shortcut = new QShortcut(keys, window);
         connect(shortcut, &QShortcut::activated, this, &WindowMenu::popup);
     }

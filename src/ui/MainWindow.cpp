@@ -104,12 +104,14 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     };
     const Button buttons[] = {
         {"cmdDial", "Dial", "dial", 0, 504, MainForm::Control::cmdDial, &MainForm::cmdDial_Click},
-        {"cmdPad", "Scratch Pad", "pad", 492, 504, MainForm::Control::cmdPad, &MainForm::cmdPad_Click},
+        {"cmdPad", "Scratch Pad", "pad", 492, 504, MainForm::Control::cmdPad,
+         &MainForm::cmdPad_Click},
         {"cmdAbort", "Abort", "abort", 978, 504, MainForm::Control::cmdAbort,
          &MainForm::cmdAbort_Click},
         {"cmdConfig", "Options", "options", 1476, 504, MainForm::Control::cmdConfig,
          &MainForm::cmdConfig_Click},
-        {"cmdHelp", "Help", "help", 1964, 504, MainForm::Control::cmdHelp, &MainForm::cmdHelp_Click},
+        {"cmdHelp", "Help", "help", 1964, 504, MainForm::Control::cmdHelp,
+         &MainForm::cmdHelp_Click},
         {"cmdExit", "Exit", "exit", 2458, 500, MainForm::Control::cmdExit, nullptr},
     };
     for (const Button& b : buttons) {

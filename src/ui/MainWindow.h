@@ -55,8 +55,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QPushButton* pictureButton(const char* name, const QString& accessibleName,
-                               const QString& icon, QRect twips);
+    QPushButton* pictureButton(const char* name, const QString& accessibleName, const QString& icon,
+                               QRect twips);
     void buildOptionsMenu();
     void applyListAppearance();
     void syncSelectionFromModel(int position);
