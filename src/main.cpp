@@ -1,7 +1,9 @@
+#include "dialing/DialCycle.h"
 #include "platform/EditorLauncher.h"
 #include "platform/LockFileSingleCopy.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtProgramControl.h"
+#include "platform/SerialPortComm.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TextHelpViewer.h"
 #include "platform/X11Bell.h"
@@ -29,12 +31,15 @@ int main(int argc, char* argv[])
     LockFileSingleCopy singleCopy;
     QtProgramControl program;
     EditorLauncher launcher;
-    Platform platform{dialogs, help, bell, singleCopy, program, launcher};
+    SerialPortComm comm;
+    Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
 
     MainForm form(platform);
     Shell shell(form, QCoreApplication::applicationDirPath());
     MainWindow window(form, shell);
     form.setView(&window);
+    DialCycle dialCycle(form, shell, comm);
+    form.setDialCycle(&dialCycle);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class CommControl;
 class Dialogs;
 
 // Opens the program's help file and closes the help this program opened.
@@ -58,4 +59,5 @@ struct Platform
     SingleCopy& singleCopy;
     ProgramControl& program;
     ProgramLauncher& launcher;
+    CommControl& comm; // the main window's serial port Comm1
 };

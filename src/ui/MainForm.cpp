@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "dialing/DialCycle.h"
 #include "directory/DirectoryEntry.h"
 #include "platform/Dialogs.h"
 #include "ui/MainView.h"
@@ -21,6 +22,10 @@ void MainForm::setCaption(const QString& text)
 
 void MainForm::setStatus(const QString& text)
 {
+    // The wait for "OK" writes the same text on every pass; only a change
+    // repaints, so that the wait can sleep between events.
+    if (text == m_status)
+        return;
     m_status = text;
     Q_EMIT statusChanged(text);
 }
@@ -189,7 +194,8 @@ void MainForm::ListKeyPressed(int character)
 
 void MainForm::DialRequest()
 {
-    // The dial cycle takes over from here.
+    if (m_dial)
+        m_dial->DialRequest();
 }
 
 void MainForm::cmdPad_Click()
@@ -248,6 +254,10 @@ void MainForm::OptionsItemChosen(const QString& item)
         DirectoryEntriesCommand();
     else if (item == u"mnuAbout")
         AboutCommand();
+    else if (item == u"mnuManualDial" && m_dial)
+        m_dial->ManualDial();
+    else if (item == u"mnuHangup" && m_dial)
+        m_dial->HangupModem();
 }
 
 void MainForm::AboutCommand()

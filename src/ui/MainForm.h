@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+class DialCycle;
 class MainView;
 
 // The main window's state without its widgets: the program-wide texts and file
@@ -23,6 +24,7 @@ public:
     Platform& platform() { return m_platform; }
     MainView* view() const { return m_view; }
     void setView(MainView* view) { m_view = view; }
+    void setDialCycle(DialCycle* cycle) { m_dial = cycle; }
 
     // The directory, shown as the list SSList1.
     DirectoryList& SSList1() { return m_list; }
@@ -153,6 +155,7 @@ Q_SIGNALS:
 private:
     Platform& m_platform;
     MainView* m_view = nullptr;
+    DialCycle* m_dial = nullptr;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;

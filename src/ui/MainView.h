@@ -22,6 +22,8 @@ public:
     virtual void centreOnScreen() = 0;
     virtual void appendWindowMenu(const QList<WindowMenuItem>& items) = 0;
     virtual void focusList() = 0;
+    // Parks the keyboard focus on the hidden cancel button Command1.
+    virtual void focusCancelButton() = 0;
     // Centres the status panel between the list and the tip panel.
     virtual void layoutStatusPanel() = 0;
     virtual void repaintList() = 0;

@@ -289,6 +289,11 @@ void MainWindow::focusList()
     m_list->setFocus(Qt::OtherFocusReason);
 }
 
+void MainWindow::focusCancelButton()
+{
+    m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::layoutStatusPanel()
 {
     const Twips t(this);

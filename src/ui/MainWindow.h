@@ -33,6 +33,7 @@ public:
     void centreOnScreen() override;
     void appendWindowMenu(const QList<WindowMenuItem>& items) override;
     void focusList() override;
+    void focusCancelButton() override;
     void layoutStatusPanel() override;
     void repaintList() override;
     bool isMinimized() const override;

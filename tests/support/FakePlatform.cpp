@@ -2,7 +2,8 @@
 
 FakePlatform::FakePlatform()
     : m_dialogs(this), m_help(this), m_bell(this), m_singleCopy(this), m_program(this),
-      m_launcher(this), m_platform{m_dialogs, m_help, m_bell, m_singleCopy, m_program, m_launcher}
+      m_launcher(this), m_platform{m_dialogs, m_help,     m_bell, m_singleCopy,
+                                   m_program, m_launcher, comm}
 {}
 
 QString iconName(MessageIcon icon)
@@ -125,4 +126,97 @@ void FakeMainView::showAbout()
     log << QStringLiteral("about");
     if (whileAboutShown)
         whileAboutShown();
+}
+
+void FakeComm::record(const QString& line)
+{
+    log << line;
+    times << clock.elapsed();
+    if (sharedLog)
+        *sharedLog << QStringLiteral("comm ") + line;
+}
+
+void FakeComm::feed(const QByteArray& data)
+{
+    inBuffer += data;
+    Q_EMIT received();
+}
+
+QStringList FakeComm::entries(const QString& prefix) const
+{
+    QStringList found;
+    for (const QString& line : log) {
+        if (line.startsWith(prefix))
+            found << line;
+    }
+    return found;
+}
+
+bool FakeComm::setCommPort(int port, QString* error)
+{
+    if (port < 1 || port > HighestPort) {
+        if (error)
+            *error = QStringLiteral("Port number %1 is refused").arg(port);
+        record(QStringLiteral("CommPort refused"));
+        return false;
+    }
+    m_port = port;
+    record(QStringLiteral("CommPort=%1").arg(port));
+    return true;
+}
+
+void FakeComm::setSettings(const QString& settings)
+{
+    m_settings = settings;
+    record(QStringLiteral("Settings=") + settings);
+}
+
+void FakeComm::setDTREnable(bool on)
+{
+    record(QStringLiteral("DTREnable=%1").arg(on ? 1 : 0));
+}
+
+void FakeComm::setRTSEnable(bool on)
+{
+    record(QStringLiteral("RTSEnable=%1").arg(on ? 1 : 0));
+}
+
+void FakeComm::setInputLen(int length)
+{
+    record(QStringLiteral("InputLen=%1").arg(length));
+}
+
+void FakeComm::clearInBuffer()
+{
+    inBuffer.clear();
+    record(QStringLiteral("InBufferCount=0"));
+}
+
+bool FakeComm::setPortOpen(bool open, QString* error)
+{
+    if (open && openFails) {
+        if (error)
+            *error = QStringLiteral("No such file or directory");
+        record(QStringLiteral("PortOpen failed"));
+        return false;
+    }
+    m_open = open;
+    record(open ? QStringLiteral("PortOpen=1 at %1 on COM%2").arg(m_settings).arg(m_port)
+                : QStringLiteral("PortOpen=0"));
+    return true;
+}
+
+void FakeComm::output(const QByteArray& data)
+{
+    record(QStringLiteral("Output=") +
+           QString::fromLatin1(data).replace(u'\r', QStringLiteral("<CR>")));
+    if (onOutput)
+        onOutput(data);
+}
+
+QByteArray FakeComm::input()
+{
+    const QByteArray taken = inBuffer;
+    inBuffer.clear();
+    return taken;
 }

@@ -1,13 +1,60 @@
 #pragma once
 
+#include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
 #include "ui/MainView.h"
 
+#include <QElapsedTimer>
+
+#include <functional>
 #include <QList>
 #include <QStringList>
 
 #include <functional>
+
+// The serial port: records every property change, with the milliseconds since
+// it was made, which a pseudo-terminal could not show (lines, settings).
+class FakeComm final : public CommControl
+{
+public:
+    FakeComm() { clock.start(); }
+
+    QStringList log;     // "PortOpen=1", "Output=ATDT5;<CR>", ...
+    QList<qint64> times; // when each line of the log happened
+    QElapsedTimer clock;
+    bool openFails = false;
+    QByteArray inBuffer;
+    // Plays the modem: called with everything the program sends.
+    std::function<void(const QByteArray&)> onOutput;
+    // When set, every line is also written here, as "comm " + line.
+    QStringList* sharedLog = nullptr;
+    // Characters from the modem; they wake a waiting dial.
+    void feed(const QByteArray& data);
+    // The log lines that start with prefix, in order.
+    QStringList entries(const QString& prefix) const;
+    qint64 timeOf(const QString& line) const { return times.value(log.indexOf(line), -1); }
+
+    bool setCommPort(int port, QString* error) override;
+    int commPort() const override { return m_port; }
+    void setSettings(const QString& settings) override;
+    QString settings() const override { return m_settings; }
+    void setDTREnable(bool on) override;
+    void setRTSEnable(bool on) override;
+    void setInputLen(int length) override;
+    int inBufferCount() override { return m_open ? int(inBuffer.size()) : 0; }
+    void clearInBuffer() override;
+    bool setPortOpen(bool open, QString* error) override;
+    bool portOpen() const override { return m_open; }
+    void output(const QByteArray& data) override;
+    QByteArray input() override;
+
+private:
+    void record(const QString& line);
+    int m_port = 1;
+    QString m_settings = QStringLiteral("9600,n,8,1");
+    bool m_open = false;
+};
 
 // Doubles of every platform layer. Each call is written, in order, into one
 // shared log, so a test sees messages, beeps, help and bell calls interleaved
@@ -32,6 +79,8 @@ public:
     bool editorStarts = true;
     bool bellOn = true;
     int endCount = 0;
+
+    FakeComm comm;
 
     Platform& platform() { return m_platform; }
 
@@ -102,6 +151,7 @@ public:
     void centreOnScreen() override { log << QStringLiteral("centre"); }
     void appendWindowMenu(const QList<WindowMenuItem>& items) override;
     void focusList() override { log << QStringLiteral("focusList"); }
+    void focusCancelButton() override { log << QStringLiteral("focusCancel"); }
     void repaintList() override { log << QStringLiteral("repaintList"); }
     bool isMinimized() const override { return minimized; }
     void minimize() override;

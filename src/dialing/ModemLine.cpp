@@ -1,0 +1,99 @@
+#include "ModemLine.h"
+
+#include "directory/AnsiText.h"
+#include "platform/CommControl.h"
+#include "ui/MainForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+ModemLine::ModemLine(MainForm& form, CommControl& comm) : m_form(form), m_comm(comm) {}
+
+void ModemLine::Pause(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (!m_form.ended()) {
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        // Handles events as they come and wakes at the end of the pause. A
+        // modal window opened meanwhile holds the pause until it closes.
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(left), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+ModemLine::OpenResult ModemLine::OpenPortForDial(QString* rejection)
+{
+    const Settings& s = m_form.settings;
+    if (!m_comm.setCommPort(s.CommPort, rejection))
+        return OpenResult::PortNumberRejected;
+    m_comm.setDTREnable(true);
+    m_comm.setRTSEnable(s.RTSEnabled != 0);
+    m_reply.clear();
+    m_comm.setInputLen(0);
+    m_comm.setSettings(QStringLiteral("300,N,8,1"));
+    return m_comm.setPortOpen(true, nullptr) ? OpenResult::Opened : OpenResult::NotOpened;
+}
+
+QByteArray ModemLine::DialCommand(const QString& number)
+{
+    QString command = QStringLiteral("ATDT") + number + u';' + u'\r';
+    for (int removed = 0; removed < 100; ++removed) {
+        const qsizetype dot = command.indexOf(u'.');
+        if (dot < 0)
+            break;
+        command.remove(dot, 1);
+    }
+    return AnsiText::encode(command);
+}
+
+void ModemLine::SendDialCommand(const QString& number)
+{
+    const QByteArray command = DialCommand(number);
+    m_comm.clearInBuffer();
+    m_comm.output(command);
+}
+
+void ModemLine::ProcessEventsOnce()
+{
+    const bool waiting = m_comm.inBufferCount() > 0;
+    QCoreApplication::processEvents(waiting ? QEventLoop::AllEvents
+                                            : QEventLoop::WaitForMoreEvents);
+}
+
+ModemLine::PollResult ModemLine::PollModemReply()
+{
+    if (m_comm.inBufferCount() == 0)
+        return PollResult::NothingWaiting;
+    const QByteArray arrived = m_comm.input();
+    // Search the new characters together with the last one kept, so that an
+    // "O" ending one read and a "K" starting the next still count.
+    const qsizetype from = std::max<qsizetype>(0, m_reply.size() - 1);
+    m_reply += arrived;
+    const bool ok = m_reply.indexOf("OK", from) >= 0;
+    if (m_reply.size() > MaxReplyKept)
+        m_reply.remove(0, m_reply.size() - MaxReplyKept);
+    return ok ? PollResult::OkSeen : PollResult::ReceivedWithoutOk;
+}
+
+void ModemLine::HangUpModem()
+{
+    const Settings& s = m_form.settings;
+    m_form.setStatus(QStringLiteral("Hanging up modem"));
+    Pause(s.Pause1);
+    m_comm.setDTREnable(false);
+    m_comm.setDTREnable(true);
+    Pause(s.Pause2);
+    m_comm.output("+++");
+    Pause(s.Pause3);
+    m_comm.output("ATH\r");
+    Pause(s.Pause4);
+    m_comm.setPortOpen(false, nullptr);
+}

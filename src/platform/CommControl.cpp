@@ -1,0 +1,10 @@
+#include "CommControl.h"
+
+QString CommControl::deviceFor(int port)
+{
+    const QByteArray variable = "TARNIVEL_COM" + QByteArray::number(port);
+    const QString named = qEnvironmentVariable(variable.constData());
+    if (!named.isEmpty())
+        return named;
+    return QStringLiteral("/dev/ttyS%1").arg(port - 1);
+}

@@ -1,0 +1,435 @@
+#include "dialing/DialCycle.h"
+#include "StartedForm.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=40\r\nPause4=20\r\n";
+
+// A started program with its dial cycle over the serial double. The status
+// panel's history and the order of everything the doubles saw are kept.
+struct Dialer
+{
+    explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
+                                                  entryLine("Bob", "555.0202"),
+                    const QByteArray& settings = QuickSettings)
+        : s(directory, settings), cycle(s.form, s.shell, s.fake.comm)
+    {
+        s.form.setDialCycle(&cycle);
+        s.fake.comm.sharedLog = &s.fake.log;
+        QObject::connect(&s.form, &MainForm::statusChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+    FakeComm& comm() { return s.fake.comm; }
+    // The modem echoes the dial command and, delayMs later, answers "OK".
+    void answerOkAfter(int delayMs)
+    {
+        comm().onOutput = [this, delayMs](const QByteArray& data) {
+            if (!data.startsWith("ATD"))
+                return;
+            comm().feed(data);
+            QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
+        };
+    }
+    bool waitUntilIdle(int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while ((s.form.DialInProgress || cycle.TimerDial().isActive()) &&
+               clock.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return !s.form.DialInProgress;
+    }
+
+    StartedForm s;
+    DialCycle cycle;
+    QStringList statuses;
+};
+
+} // namespace
+
+class TestDialCycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void completeDialShowsEveryStepInOrder();
+    void okInTheFirstPassSkipsTheWaitingText();
+    void okSplitOverTwoReadsCounts();
+    void smallLettersNeverCount();
+    void abortDuringTheDialWaitOpensNothing();
+    void abortDuringTheWaitRunsTheWholeHangup();
+    void closeDuringADialEndsAfterTheHangup();
+    void secondRequestWhileBusyOnlySaysBusy();
+    void portErrorsAreReportedAndTheWindowRestored_data();
+    void portErrorsAreReportedAndTheWindowRestored();
+    void dialWaitSetsTheTimer_data();
+    void dialWaitSetsTheTimer();
+    void anotherSelectionDuringTheDialWaitIsDialed();
+    void manualDialCancelledDialsNothing();
+    void manualDialOfBlanksSendsAnEmptyNumber();
+    void manualDialEndsWithItsOwnStatus();
+    void manualDialThatEndsEarlyLeavesNoMark();
+    void hangupBeforeAnyDialUsesTheControlsOwnSettings();
+    void hangupOnAnAbsentPort_data();
+    void hangupOnAnAbsentPort();
+    void hangupWithARefusedNumberGoesOn();
+};
+
+void TestDialCycle::completeDialShowsEveryStepInOrder()
+{
+    Dialer d;
+    d.answerOkAfter(50);
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListKeyPressed(13);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+    QCOMPARE(d.comm().log,
+             (QStringList{"CommPort=1", "DTREnable=1", "RTSEnable=1", "InputLen=0",
+                          "Settings=300,N,8,1", "PortOpen=1 at 300,N,8,1 on COM1",
+                          "InBufferCount=0", "Output=ATDT555-0101;<CR>", "DTREnable=0",
+                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    // The hang-up's pauses lie between its steps.
+    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
+    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
+    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
+    QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
+    QVERIFY(!d.s.form.AbortRequested);
+    QCOMPARE(d.s.fake.beeps(), 0);
+}
+
+void TestDialCycle::okInTheFirstPassSkipsTheWaitingText()
+{
+    Dialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + "\r\nOK\r\n");
+    };
+    d.s.select(1);
+    d.statuses.clear();
+    d.s.form.cmdDial_Click();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Hanging up modem", "555.0202"}));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
+}
+
+void TestDialCycle::okSplitOverTwoReadsCounts()
+{
+    Dialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (!data.startsWith("ATD"))
+            return;
+        QTimer::singleShot(20, [&d] { d.comm().feed("\r\nO"); });
+        QTimer::singleShot(60, [&d] { d.comm().feed("K\r\n"); });
+    };
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QVERIFY(d.statuses.contains(QStringLiteral("Waiting for modem OK")));
+}
+
+void TestDialCycle::smallLettersNeverCount()
+{
+    Dialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(10, [&d] { d.comm().feed("ok\r\nOk oK"); });
+    };
+    // The dial's wait runs nested in the test's own waiting, so the check
+    // comes from a timer inside it.
+    bool stillWaiting = false;
+    QTimer::singleShot(300, [&d, &stillWaiting] {
+        stillWaiting =
+            d.s.form.DialInProgress && d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
+        d.s.form.cmdAbort_Click();
+    });
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(stillWaiting);
+}
+
+void TestDialCycle::abortDuringTheDialWaitOpensNothing()
+{
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=1\r\n");
+    d.s.select(0);
+    d.statuses.clear();
+    QElapsedTimer clock;
+    clock.start();
+    d.s.form.ListDoubleClicked();
+    d.s.form.cmdAbort_Click();
+    QCOMPARE(d.s.form.status(), QStringLiteral("Lift telephone handset"));
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(clock.elapsed() >= 950); // the dial wait still runs its full time
+    QCOMPARE(d.comm().log, QStringList());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "555-0101"}));
+    QVERIFY(!d.s.form.AbortRequested);
+}
+
+void TestDialCycle::abortDuringTheWaitRunsTheWholeHangup()
+{
+    Dialer d;
+    d.s.select(0);
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+    };
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    const QStringList tail =
+        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
+    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
+                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
+    QCOMPARE(d.s.form.ProgressText, QStringLiteral("Waiting for modem OK"));
+}
+
+void TestDialCycle::closeDuringADialEndsAfterTheHangup()
+{
+    Dialer d;
+    d.s.select(0);
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD")) {
+            QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+            QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+        }
+    };
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    const QStringList& log = d.s.fake.log;
+    const QString busy =
+        QStringLiteral("message|Tarnivel Pro97|Program will exit after modem hangup.|information");
+    QCOMPARE(log.count(busy), 2);
+    QVERIFY(d.statuses.contains(QStringLiteral("Busy, please wait...")));
+    QCOMPARE(d.s.fake.endCount, 1);
+    QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
+    QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+}
+
+void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()
+{
+    Dialer d(entryLine("Ann", "555-0101"),
+             "[Tarnivel]\r\nDialWaitSecs=1\r\nPause3=0\r\nPause4=0\r\n");
+    d.answerOkAfter(10);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    d.s.form.ListDoubleClicked();
+    QCOMPARE(d.s.form.status(), QStringLiteral("Busy, please wait..."));
+    d.s.form.cmdDial_Click();
+    QCOMPARE(d.s.fake.beeps(), 0);
+    d.s.form.cmdConfig_Click();
+    QCOMPARE(d.s.fake.beeps(), 1);
+    QVERIFY(!d.s.view.log.contains(QStringLiteral("popup")));
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 1);
+}
+
+void TestDialCycle::portErrorsAreReportedAndTheWindowRestored_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("number refused")
+        << 0 << false << QStringLiteral("Tarnivel Pro97|Port number 0 is refused.|exclamation")
+        << QStringLiteral("Error");
+    QTest::newRow("port 2 absent")
+        << 2 << true
+        << QStringLiteral("Tarnivel Pro97|Comm port  2  not currently available.|exclamation")
+        << QStringLiteral("555-0101");
+    QTest::newRow("port 7 absent")
+        << 7 << true
+        << QStringLiteral("Tarnivel Pro97|Comm port  7  not currently available.|exclamation")
+        << QStringLiteral("555-0101");
+}
+
+void TestDialCycle::portErrorsAreReportedAndTheWindowRestored()
+{
+    QFETCH(int, port);
+    QFETCH(bool, openFails);
+    QFETCH(QString, message);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"),
+             "[Tarnivel]\r\nDialWaitSecs=0\r\nMinimizeOnUse=-1\r\nCommPort=" +
+                 QByteArray::number(port) + "\r\n");
+    d.comm().openFails = openFails;
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.s.view.minimized);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.s.fake.messages(), QStringList{message});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.view.minimized);
+    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
+    QVERIFY(!d.comm().portOpen());
+}
+
+void TestDialCycle::dialWaitSetsTheTimer_data()
+{
+    QTest::addColumn<QByteArray>("wait");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("0 is 100 ms") << QByteArray("0") << 100;
+    QTest::newRow("9 is 9 s") << QByteArray("9") << 9000;
+    QTest::newRow("default 3 s") << QByteArray() << 3000;
+}
+
+void TestDialCycle::dialWaitSetsTheTimer()
+{
+    QFETCH(QByteArray, wait);
+    QFETCH(int, interval);
+    Dialer d(entryLine("Ann", "1"), wait.isEmpty() ? QByteArray("[Tarnivel]\r\n")
+                                                   : "[Tarnivel]\r\nDialWaitSecs=" + wait + "\r\n");
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QCOMPARE(d.cycle.TimerDial().interval(), interval);
+    QVERIFY(d.cycle.TimerDial().isActive());
+    d.cycle.TimerDial().stop();
+}
+
+void TestDialCycle::anotherSelectionDuringTheDialWaitIsDialed()
+{
+    Dialer d;
+    d.answerOkAfter(0);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    d.s.select(1);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
+}
+
+void TestDialCycle::manualDialCancelledDialsNothing()
+{
+    Dialer d;
+    d.s.form.LastManualNumber = QStringLiteral("555");
+    d.cycle.ManualDial();
+    QCOMPARE(d.s.fake.log,
+             QStringList{QStringLiteral("input|1.  Enter telephone number.\r\n2.  Click OK button "
+                                        "to dial.|Dial Number Manually    |555")});
+    QVERIFY(d.s.form.LastManualNumber.isEmpty());
+    QVERIFY(!d.s.form.DialInProgress);
+    d.cycle.ManualDial();
+    QVERIFY(d.s.fake.log.last().endsWith(u'|')); // the next default is empty
+}
+
+void TestDialCycle::manualDialOfBlanksSendsAnEmptyNumber()
+{
+    Dialer d;
+    d.answerOkAfter(0);
+    d.s.fake.inputAnswers = {QStringLiteral("   ")};
+    d.cycle.ManualDial();
+    QVERIFY(d.s.form.DialInProgress);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             QStringList{QStringLiteral("Output=ATDT;<CR>")});
+    QCOMPARE(d.s.form.LastManualNumber, QStringLiteral("   "));
+}
+
+void TestDialCycle::manualDialEndsWithItsOwnStatus()
+{
+    Dialer d;
+    d.answerOkAfter(0);
+    d.s.select(0);
+    d.s.fake.inputAnswers = {QStringLiteral(" 9,555.0148 ")};
+    d.cycle.ManualDial();
+    QCOMPARE(d.s.form.SSList1().selectedIndex(), -1);
+    QVERIFY(d.s.view.log.contains(QStringLiteral("focusCancel")));
+    QCOMPARE(d.s.form.CurrentNumber, QStringLiteral("9,555.0148"));
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             QStringList{QStringLiteral("Output=ATDT9,5550148;<CR>")});
+    QCOMPARE(d.s.form.status(), QStringLiteral("End manual dialing"));
+    QVERIFY(d.s.form.ManualDialPending.isEmpty());
+    // The next input box offers the answer exactly as typed.
+    d.cycle.ManualDial();
+    QVERIFY(d.s.fake.log.last().endsWith(QStringLiteral("| 9,555.0148 ")));
+}
+
+void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
+{
+    Dialer d;
+    d.comm().openFails = true;
+    d.s.fake.inputAnswers = {QStringLiteral("555")};
+    d.cycle.ManualDial();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(d.s.form.ManualDialPending.isEmpty());
+    // A dial from the list then ends with its number.
+    d.comm().openFails = false;
+    d.answerOkAfter(0);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
+}
+
+void TestDialCycle::hangupBeforeAnyDialUsesTheControlsOwnSettings()
+{
+    Dialer d;
+    d.cycle.HangupModem();
+    QCOMPARE(d.comm().log,
+             (QStringList{"CommPort=1", "PortOpen=1 at 9600,n,8,1 on COM1", "DTREnable=0",
+                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.statuses, (QStringList{"Hanging up modem", "Select directory entry"}));
+    QVERIFY(!d.s.form.DialInProgress);
+    QVERIFY(d.s.form.AbortRequested); // cleared by the next dial request
+    // After a dial, the port keeps the dial's settings.
+    d.answerOkAfter(0);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    d.comm().log.clear();
+    d.cycle.HangupModem();
+    QCOMPARE(d.comm().log.at(1), QStringLiteral("PortOpen=1 at 300,N,8,1 on COM1"));
+}
+
+void TestDialCycle::hangupOnAnAbsentPort_data()
+{
+    QTest::addColumn<bool>("numberSelected");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("with a number") << true << QStringLiteral("555-0101");
+    QTest::newRow("no number ever selected") << false << QStringLiteral("Error");
+}
+
+void TestDialCycle::hangupOnAnAbsentPort()
+{
+    QFETCH(bool, numberSelected);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nCommPort=3\r\n");
+    if (numberSelected)
+        d.s.select(0);
+    d.comm().openFails = true;
+    d.cycle.HangupModem();
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral(
+                 "Tarnivel Pro97|Comm port  3  not currently available.|information")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.form.DialInProgress);
+    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
+}
+
+void TestDialCycle::hangupWithARefusedNumberGoesOn()
+{
+    Dialer d(entryLine("Ann", "1"), "[Tarnivel]\r\nCommPort=-5\r\nPause3=0\r\nPause4=0\r\n");
+    d.cycle.HangupModem();
+    QCOMPARE(
+        d.s.fake.messages(),
+        QStringList{QStringLiteral("Tarnivel Pro        |Port number -5 is refused.|exclamation")});
+    // The port still holds its old number, and that one is hung up.
+    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=1 at 9600,n,8,1 on COM1")));
+    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=0")));
+    QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
+}
+
+QTEST_GUILESS_MAIN(TestDialCycle)
+#include "tst_dialcycle.moc"
