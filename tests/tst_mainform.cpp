@@ -1,3 +1,4 @@
+#include "FileLimit.h"
 #include "StartedForm.h"
 
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void statusPanelIsCentred_data();
     void statusPanelIsCentred();
     void abortOnlyMattersDuringADial();
+    void failedSaveNamesTheFileAndKeepsIt();
 };
 
 void TestMainForm::selectionShowsTheNumber()
@@ -260,6 +262,31 @@ void TestMainForm::abortOnlyMattersDuringADial()
     s.form.DialInProgress = true;
     s.form.cmdAbort_Click();
     QVERIFY(s.form.AbortRequested);
+}
+
+void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
+{
+    const QByteArray old = entryLine("Ann", "1");
+    StartedForm s(old);
+    for (int i = 0; i < 50; ++i)
+        s.form.SSList1().insert(QStringLiteral("Entry %1").arg(i));
+    bool saved = true;
+    {
+        FileLimit limit(100);
+        saved = s.form.SaveDirectoryFile(s.form.DirectoryFilePath);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DIR")), old);
+    QCOMPARE(s.fake.messages().size(), 1);
+    const QString message = s.fake.messages().first();
+    QVERIFY(message.startsWith(QStringLiteral("Tarnivel Pro97|Unable to save ") +
+                               s.form.DirectoryFilePath + u':'));
+    QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
+    QVERIFY(message.endsWith(QStringLiteral("|exclamation")));
+    QCOMPARE(s.form.SSList1().count(), 51);
+    // Saved again once there is room.
+    QVERIFY(s.form.SaveDirectoryFile(s.form.MirrorFilePath));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DI$")).count("\r\n"), 51);
 }
 
 QTEST_GUILESS_MAIN(TestMainForm)

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void secondStartRunsNoFirstRun();
     void argumentsAreNoticedBeforeTheDirectory();
     void secondCopyIsRefusedTouchingNothing();
+    void signalDuringStartUpEndsIt();
     void settingsReachTheWindow();
     void invalidDialWaitWarnsAtEveryStart_data();
     void invalidDialWaitWarnsAtEveryStart();
@@ -125,6 +126,18 @@ void TestStartup::secondCopyIsRefusedTouchingNothing()
     QCOMPARE(s.view.log, QStringList{QStringLiteral("topmost")});
     QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+void TestStartup::signalDuringStartUpEndsIt()
+{
+    Start s(folder());
+    s.fake.whileMessageShown = [&s](const QString&) {
+        s.shell.CloseRequest(Shell::TaskManager);
+    };
+    QVERIFY(!s.shell.StartUp({}));
+    QCOMPARE(s.fake.messages().size(), 1);
+    QCOMPARE(s.fake.endCount, 1);
+    QVERIFY(!QFileInfo::exists(file("TARNIVEL.INI")));
 }
 
 void TestStartup::settingsReachTheWindow()

@@ -21,7 +21,16 @@ bool write(const QString& path, const QByteArray& contents, QString* error)
     // flush whose error the commit would not see.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
-    if (file.write(contents) != contents.size()) {
+    // A short write is tried again for the rest, so that a full disk shows
+    // as the system's own reason rather than as a bare short count.
+    qint64 done = 0;
+    while (done < contents.size()) {
+        const qint64 written = file.write(contents.constData() + done, contents.size() - done);
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    if (done != contents.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
         return fail(why);

@@ -51,6 +51,8 @@ bool Shell::StartUp(const QStringList& arguments)
     // reading it creates nothing.
     const bool settingsFileExisted = FileExists(f.IniFilePath);
     LoadSettings();
+    if (f.ended())
+        return false;
 
     if (view)
         view->centreOnScreen();
@@ -68,38 +70,43 @@ bool Shell::StartUp(const QStringList& arguments)
     f.LastManualNumber.clear();
     f.DialInProgress = false;
 
+    // Every message waits for its OK; a signal handled meanwhile may have
+    // ended the program, and then start-up goes no further.
+    auto say = [&f, &p](const QString& text, MessageIcon icon) {
+        p.dialogs.message(f.AppTitle, text, icon);
+        return !f.ended();
+    };
+
     if (!arguments.isEmpty()) {
-        p.dialogs.message(f.AppTitle,
-                          QStringLiteral("Tarnivel Pro97 does not use command line switches."),
-                          MessageIcon::Information);
-        p.dialogs.message(f.AppTitle, QStringLiteral("Use Settings item on button bar menu."),
-                          MessageIcon::Information);
+        if (!say(QStringLiteral("Tarnivel Pro97 does not use command line switches."),
+                 MessageIcon::Information) ||
+            !say(QStringLiteral("Use Settings item on button bar menu."), MessageIcon::Information))
+            return false;
     }
 
     if (FileExists(f.DirectoryFilePath)) {
         const FileResult loaded = LoadDirectory(f.DirectoryFilePath, f.SSList1());
         if (!loaded.ok) {
-            p.dialogs.message(
-                f.AppTitle,
-                QStringLiteral("Unable to read %1:\n%2").arg(f.DirectoryFilePath, loaded.error),
-                MessageIcon::Exclamation);
+            f.directoryUnreadable = true;
+            if (!say(
+                    QStringLiteral("Unable to read %1:\n%2").arg(f.DirectoryFilePath, loaded.error),
+                    MessageIcon::Exclamation))
+                return false;
         } else if (const int aside = f.SSList1().overflowCount(); aside > 0) {
-            p.dialogs.message(
-                f.AppTitle,
-                QStringLiteral("%1 holds more than %2 entries. The list shows the first %2; "
-                               "the other %3 stay in the file and are kept by every save.")
-                    .arg(f.DirectoryFilePath)
-                    .arg(DirectoryList::MaxEntries)
-                    .arg(aside),
-                MessageIcon::Information);
+            if (!say(QStringLiteral("%1 holds more than %2 entries. The list shows the first %2; "
+                                    "the other %3 stay in the file and are kept by every save.")
+                         .arg(f.DirectoryFilePath)
+                         .arg(DirectoryList::MaxEntries)
+                         .arg(aside),
+                     MessageIcon::Information))
+                return false;
         }
     } else {
-        p.dialogs.message(f.AppTitle, QStringLiteral("Can't locate ") + f.DirectoryFilePath,
-                          MessageIcon::Information);
-        p.dialogs.message(f.AppTitle,
-                          QStringLiteral("Starting new empty ") + f.DirectoryFilePath +
-                              QStringLiteral(" file."),
-                          MessageIcon::Information);
+        if (!say(QStringLiteral("Can't locate ") + f.DirectoryFilePath, MessageIcon::Information) ||
+            !say(QStringLiteral("Starting new empty ") + f.DirectoryFilePath +
+                     QStringLiteral(" file."),
+                 MessageIcon::Information))
+            return false;
     }
 
     if (view) {

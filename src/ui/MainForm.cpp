@@ -2,6 +2,7 @@
 
 #include "dialing/DialCycle.h"
 #include "directory/DirectoryEntry.h"
+#include "directory/DirectoryFile.h"
 #include "platform/Dialogs.h"
 #include "ui/MainView.h"
 
@@ -82,6 +83,21 @@ void MainForm::WindowMenuCommand(int command, bool& handled)
         handled = false;
         return;
     }
+}
+
+bool MainForm::SaveDirectoryFile(const QString& path)
+{
+    FileResult saved;
+    if (directoryUnreadable && path == DirectoryFilePath)
+        saved = {false, QStringLiteral("The file could not be read at start-up, so it is left as "
+                                       "it is. Restart the program once it can be read.")};
+    else
+        saved = SaveDirectory(path, m_list);
+    if (!saved.ok)
+        m_platform.dialogs.message(AppTitle,
+                                   QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
+                                   MessageIcon::Exclamation);
+    return saved.ok;
 }
 
 QString MainForm::selectedEntry() const

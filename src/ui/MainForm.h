@@ -53,6 +53,9 @@ public:
     bool AbortRequested = false;
     bool PopupOpen = false;
     bool ListPaintedOnce = false;
+    // The directory file was there at start-up but could not be read: it is
+    // never overwritten, since the list does not hold its lines.
+    bool directoryUnreadable = false;
 
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
@@ -85,6 +88,11 @@ public:
     // Commands chosen from the window menu; handled tells whether the program
     // took the command (otherwise the window's own processing runs).
     void WindowMenuCommand(int command, bool& handled);
+
+    // Writes the directory list to path (the directory file or its mirror).
+    // A failure is shown as an exclamation message that names the file and
+    // the reason; the list in memory stays as it is. False on failure.
+    bool SaveDirectoryFile(const QString& path);
 
     // Runs whenever the list's selection changes, and on a left press on the
     // list: the selected entry's number becomes CurrentNumber.

@@ -1,0 +1,159 @@
+#include "dialing/ModemLine.h"
+#include "platform/SerialPortComm.h"
+#include "Pty.h"
+#include "StartedForm.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+
+struct Line
+{
+    explicit Line(const QByteArray& settings = "[Tarnivel]\r\nPause3=150\r\nPause4=100\r\n")
+        : s({}, settings), line(s.form, comm)
+    {
+        qputenv("TARNIVEL_COM1", pty.slave().toLocal8Bit());
+    }
+    Pty pty;
+    StartedForm s;
+    SerialPortComm comm;
+    ModemLine line;
+};
+
+} // namespace
+
+class TestSerialLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dialCommandReachesTheModem_data();
+    void dialCommandReachesTheModem();
+    void hangupFollowsWithItsPauses();
+    void okSplitOverTwoReadsIsFound();
+    void noiseKeepsTheReplyBounded();
+    void absentOrRefusedPortsAreTold();
+    void pauseEndsAfterItsLength_data();
+    void pauseEndsAfterItsLength();
+};
+
+void TestSerialLine::dialCommandReachesTheModem_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("worked example")
+        << QStringLiteral("9,555.0148")
+        << QByteArray::fromHex("41 54 44 54 39 2C 35 35 35 30 31 34 38 3B 0D");
+    QTest::newRow("only the dot goes")
+        << QStringLiteral("(555) 010.4477") << QByteArray("ATDT(555) 0104477;\r");
+    QTest::newRow("empty number") << QString() << QByteArray("ATDT;\r");
+    QTest::newRow("dots after the hundredth stay")
+        << QStringLiteral("1") + QString(102, u'.') + QStringLiteral("2")
+        << QByteArray("ATDT1..2;\r");
+    QTest::newRow("letters go as typed")
+        << QStringLiteral("1-800-FLOWERS") << QByteArray("ATDT1-800-FLOWERS;\r");
+}
+
+void TestSerialLine::dialCommandReachesTheModem()
+{
+    QFETCH(QString, number);
+    QFETCH(QByteArray, bytes);
+    Line l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    QCOMPARE(l.comm.settings(), QStringLiteral("300,N,8,1"));
+    l.line.SendDialCommand(number);
+    QTRY_COMPARE(l.pty.received, bytes);
+    l.comm.setPortOpen(false, nullptr);
+}
+
+void TestSerialLine::hangupFollowsWithItsPauses()
+{
+    Line l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    l.line.SendDialCommand(QStringLiteral("5550123"));
+    l.line.HangUpModem();
+    QVERIFY(!l.comm.portOpen());
+    QCOMPARE(l.s.form.status(), QStringLiteral("Hanging up modem"));
+    QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r+++ATH\r"));
+    const qint64 escape = l.pty.timeOf("+++");
+    const qint64 hangup = l.pty.timeOf("ATH\r");
+    QVERIFY2(hangup - escape >= 140, qPrintable(QString::number(hangup - escape)));
+}
+
+void TestSerialLine::okSplitOverTwoReadsIsFound()
+{
+    Line l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    l.line.SendDialCommand(QStringLiteral("1"));
+    QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::NothingWaiting);
+    l.pty.send("\r\nok O");
+    QTRY_VERIFY(l.comm.inBufferCount() > 0);
+    QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::ReceivedWithoutOk);
+    l.pty.send("K\r\n");
+    QTRY_VERIFY(l.comm.inBufferCount() > 0);
+    QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::OkSeen);
+    l.comm.setPortOpen(false, nullptr);
+}
+
+void TestSerialLine::noiseKeepsTheReplyBounded()
+{
+    Line l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    const QByteArray noise(1000, 'x');
+    for (int i = 0; i < 200; ++i) {
+        l.pty.send(noise);
+        QTRY_VERIFY(l.comm.inBufferCount() > 0);
+        QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::ReceivedWithoutOk);
+        QVERIFY(l.line.ModemReply().size() <= ModemLine::MaxReplyKept);
+    }
+    l.pty.send("O");
+    QTRY_VERIFY(l.comm.inBufferCount() > 0);
+    l.line.PollModemReply();
+    l.pty.send("K");
+    QTRY_VERIFY(l.comm.inBufferCount() > 0);
+    QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::OkSeen);
+    l.comm.setPortOpen(false, nullptr);
+}
+
+void TestSerialLine::absentOrRefusedPortsAreTold()
+{
+    Line absent("[Tarnivel]\r\nCommPort=2\r\n");
+    qputenv("TARNIVEL_COM2", "/nonexistent/tty");
+    QCOMPARE(absent.line.OpenPortForDial(nullptr), ModemLine::OpenResult::NotOpened);
+    QVERIFY(!absent.comm.portOpen());
+    qunsetenv("TARNIVEL_COM2");
+
+    Line refused("[Tarnivel]\r\nCommPort=0\r\n");
+    QString why;
+    QCOMPARE(refused.line.OpenPortForDial(&why), ModemLine::OpenResult::PortNumberRejected);
+    QCOMPARE(why, QStringLiteral("Port number 0 is not from 1 to 255"));
+    QCOMPARE(refused.comm.commPort(), 1);
+    QVERIFY(!refused.comm.portOpen());
+}
+
+void TestSerialLine::pauseEndsAfterItsLength_data()
+{
+    QTest::addColumn<int>("ms");
+    QTest::newRow("negative") << -5;
+    QTest::newRow("zero") << 0;
+    QTest::newRow("a fifth of a second") << 200;
+}
+
+void TestSerialLine::pauseEndsAfterItsLength()
+{
+    QFETCH(int, ms);
+    Line l;
+    bool handled = false;
+    QMetaObject::invokeMethod(
+        &l.comm, [&handled] { handled = true; }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    l.line.Pause(ms);
+    QVERIFY(handled); // events are handled at least once
+    QVERIFY(clock.elapsed() >= std::max(ms, 0));
+    QVERIFY(clock.elapsed() < std::max(ms, 0) + 500);
+}
+
+QTEST_GUILESS_MAIN(TestSerialLine)
+#include "tst_serialline.moc"
