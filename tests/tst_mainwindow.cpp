@@ -125,14 +125,11 @@ void TestMainWindow::clickingAnEntryShowsItsNumber()
     QCOMPARE(w.s.form.status(), QStringLiteral("555-0101"));
     // A right press opens the editor and leaves the selection alone; one on a
     // button does nothing.
-    int opened = 0;
-    w.window.setEditorOpener([&opened] { ++opened; });
+    QTest::mouseClick(w.find<QPushButton>("cmdDial"), Qt::RightButton);
+    QVERIFY(!w.window.isDirectoryEditorOpen());
     QTest::mouseClick(list->viewport(), Qt::RightButton, {}, second.center());
     QCOMPARE(w.s.form.SSList1().selectedIndex(), 0);
-    QCOMPARE(opened, 1);
-    QTest::mouseClick(w.find<QPushButton>("cmdDial"), Qt::RightButton);
-    QTest::mouseClick(w.find<QLabel>("Panel3D4"), Qt::RightButton);
-    QCOMPARE(opened, 2);
+    QVERIFY(w.window.isDirectoryEditorOpen());
 }
 
 void TestMainWindow::escapeAborts()

@@ -279,13 +279,53 @@ void MainForm::OptionsItemChosen(const QString& item)
 void MainForm::AboutCommand()
 {
     if (m_view)
-        m_view->showAbout();
+        ShowModalAside([this] { m_view->showAbout(); });
+}
+
+void MainForm::ShowModalAside(const std::function<void()>& showDialog)
+{
+    if (!m_ontopChecked || !m_view) {
+        showDialog();
+        return;
+    }
+    setMnuOntop(false);
+    m_view->setTopmost(false);
+    if (m_view->isDirectoryEditorOpen())
+        m_view->setDirectoryEditorTopmost(false);
+    showDialog();
+    setMnuOntop(true);
+    // While the editor holds the lent state, it gets it back; otherwise the
+    // main window does.
+    if (OntopResetPending() && m_view->isDirectoryEditorOpen())
+        m_view->setDirectoryEditorTopmost(true);
+    else
+        m_view->setTopmost(true);
 }
 
 void MainForm::DirectoryEntriesCommand()
 {
-    if (m_view)
+    if (!m_view)
+        return;
+    if (m_ontopChecked) {
+        m_view->setTopmost(false);
+        m_view->setDirectoryEditorTopmost(true);
+        mnuOntopTag = QStringLiteral("Reset");
         m_view->showDirectoryEditor();
+        m_view->tabInDirectoryEditor();
+    } else {
+        mnuOntopTag.clear();
+        m_view->showDirectoryEditor();
+    }
+}
+
+void MainForm::EditorClosed()
+{
+    if (!OntopResetPending())
+        return;
+    setMnuOntop(true);
+    if (m_view)
+        m_view->setTopmost(true);
+    mnuOntopTag.clear();
 }
 
 void MainForm::AlwaysOnTopCommand()
@@ -293,6 +333,9 @@ void MainForm::AlwaysOnTopCommand()
     setMnuOntop(!m_ontopChecked);
     if (m_view)
         m_view->setTopmost(m_ontopChecked);
+    // The user's own choice ends any lending to the editor, so that closing
+    // the editor does not switch the option back on behind the user's back.
+    mnuOntopTag.clear();
     WriteSetting(IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
 }
 

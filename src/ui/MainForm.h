@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class DialCycle;
 class MainView;
 
@@ -53,6 +55,10 @@ public:
     bool AbortRequested = false;
     bool PopupOpen = false;
     bool ListPaintedOnce = false;
+    // The marker of mnuOntop: "Reset" while the topmost state is lent to the
+    // directory editor and must come back when it closes.
+    QString mnuOntopTag;
+    bool OntopResetPending() const { return mnuOntopTag == u"Reset"; }
     // The directory file was there at start-up but could not be read: it is
     // never overwritten, since the list does not hold its lines.
     bool directoryUnreadable = false;
@@ -128,7 +134,12 @@ public:
     // Commands of the Options popup, by item name.
     void OptionsItemChosen(const QString& item);
     void AboutCommand();
+    // Opens the directory editor, lending it the topmost state while Always
+    // on Top is on; EditorClosed takes the state back.
     void DirectoryEntriesCommand();
+    void EditorClosed();
+    // Shows a modal dialog with the topmost state put aside meanwhile.
+    void ShowModalAside(const std::function<void()>& showDialog);
     void AlwaysOnTopCommand();
     void MinimizeOnUseCommand();
     void HotCaptionCommand();

@@ -40,4 +40,11 @@ public:
     virtual void showAbout() = 0;
     // Shows the directory editor modeless, or brings it to the front.
     virtual void showDirectoryEditor() = 0;
+    virtual bool isDirectoryEditorOpen() const = 0;
+    // Makes the editor topmost or not; making it topmost loads it first when
+    // it is not open.
+    virtual void setDirectoryEditorTopmost(bool on) = 0;
+    // Moves the editor's focus to its next control, as a Tab keystroke does,
+    // and returns once it has moved.
+    virtual void tabInDirectoryEditor() = 0;
 };

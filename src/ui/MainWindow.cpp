@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "directory/DirectoryEditorWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowStacking.h"
@@ -339,10 +340,37 @@ void MainWindow::showAbout()
     box.exec();
 }
 
+DirectoryEditorWindow* MainWindow::loadDirectoryEditor()
+{
+    if (!m_editor)
+        m_editor = new DirectoryEditorWindow(m_form, this);
+    return m_editor;
+}
+
 void MainWindow::showDirectoryEditor()
 {
-    if (m_editorOpener)
-        m_editorOpener();
+    // An editor that is open comes to the front and keeps its boxes.
+    DirectoryEditorWindow* editor = loadDirectoryEditor();
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+}
+
+void MainWindow::setDirectoryEditorTopmost(bool on)
+{
+    if (on)
+        loadDirectoryEditor();
+    if (m_editor)
+        WindowStacking::setKeepAbove(m_editor, on);
+}
+
+void MainWindow::tabInDirectoryEditor()
+{
+    if (!m_editor)
+        return;
+    QWidget* focused = m_editor->focusWidget();
+    if (focused)
+        focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "directory/DirectoryEditorWindow.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
+#include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 class QAction;
 class QLabel;
@@ -25,9 +25,6 @@ class MainWindow final : public QWidget, public MainView
 public:
     MainWindow(MainForm& form, Shell& shell, QWidget* parent = nullptr);
 
-    // Opens the directory editor; set by whoever builds the editor.
-    void setEditorOpener(std::function<void()> opener) { m_editorOpener = std::move(opener); }
-
     // MainView
     void setTopmost(bool on) override;
     void centreOnScreen() override;
@@ -42,6 +39,11 @@ public:
     QString showOptionsPopup() override;
     void showAbout() override;
     void showDirectoryEditor() override;
+    bool isDirectoryEditorOpen() const override { return !m_editor.isNull(); }
+    void setDirectoryEditorTopmost(bool on) override;
+    void tabInDirectoryEditor() override;
+
+    DirectoryEditorWindow* directoryEditor() const { return m_editor; }
 
     QListView* list() const { return m_list; }
     QMenu* optionsMenu() const { return m_options; }
@@ -61,6 +63,7 @@ private:
     void buildOptionsMenu();
     void applyListAppearance();
     void syncSelectionFromModel(int position);
+    DirectoryEditorWindow* loadDirectoryEditor();
 
     MainForm& m_form;
     Shell& m_shell;
@@ -72,6 +75,6 @@ private:
     QMenu* m_options = nullptr;
     WindowMenu* m_windowMenu = nullptr;
     QHash<QObject*, MainForm::Control> m_controls;
-    std::function<void()> m_editorOpener;
+    QPointer<DirectoryEditorWindow> m_editor;
     bool m_shownOnce = false;
 };

@@ -220,3 +220,16 @@ QByteArray FakeComm::input()
     inBuffer.clear();
     return taken;
 }
+
+void FakeMainView::showDirectoryEditor()
+{
+    editorOpen = true;
+    log << QStringLiteral("editor");
+}
+
+void FakeMainView::setDirectoryEditorTopmost(bool on)
+{
+    editorOpen = editorOpen || on;
+    editorTopmost = on;
+    log << (on ? QStringLiteral("editor topmost") : QStringLiteral("editor not topmost"));
+}

@@ -163,5 +163,10 @@ public:
     QString showOptionsPopup() override;
     std::function<void()> whileAboutShown;
     void showAbout() override;
-    void showDirectoryEditor() override { log << QStringLiteral("editor"); }
+    bool editorOpen = false;
+    bool editorTopmost = false;
+    void showDirectoryEditor() override;
+    bool isDirectoryEditorOpen() const override { return editorOpen; }
+    void setDirectoryEditorTopmost(bool on) override;
+    void tabInDirectoryEditor() override { log << QStringLiteral("editor tab"); }
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "directory/DirectoryEditor.h"
+
+#include <QHash>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class MainForm;
+
+// The directory editor frmVoskDir: four panes, four boxes and four buttons
+// over DirectoryEditor. Modeless; it deletes itself when it closes.
+class DirectoryEditorWindow final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DirectoryEditorWindow(MainForm& form, QWidget* parent = nullptr);
+
+    DirectoryEditor& editor() { return m_editor; }
+    QWidget* control(DirectoryEditor::Control control) const { return m_controls.value(control); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showBoxes();
+    void showCaptions();
+
+    DirectoryEditor m_editor;
+    QLineEdit* m_text1 = nullptr;
+    QLineEdit* m_text2 = nullptr;
+    QLineEdit* m_text3 = nullptr;
+    QLineEdit* m_text4 = nullptr;
+    QPushButton* m_delete = nullptr;
+    QPushButton* m_close = nullptr;
+    QHash<DirectoryEditor::Control, QWidget*> m_controls;
+    bool m_closingByPath = false;
+};
