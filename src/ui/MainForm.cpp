@@ -266,6 +266,8 @@ void MainForm::OptionsItemChosen(const QString& item)
         AlwaysOnTopCommand();
     else if (item == u"mnuActiveCap")
         HotCaptionCommand();
+    else if (item == u"mnuSettings")
+        SettingsCommand();
     else if (item == u"mnuDirectory")
         DirectoryEntriesCommand();
     else if (item == u"mnuAbout")
@@ -280,6 +282,12 @@ void MainForm::AboutCommand()
 {
     if (m_view)
         ShowModalAside([this] { m_view->showAbout(); });
+}
+
+void MainForm::SettingsCommand()
+{
+    if (m_view)
+        ShowModalAside([this] { m_view->showSettings(); });
 }
 
 void MainForm::ShowModalAside(const std::function<void()>& showDialog)

@@ -134,6 +134,7 @@ public:
     // Commands of the Options popup, by item name.
     void OptionsItemChosen(const QString& item);
     void AboutCommand();
+    void SettingsCommand();
     // Opens the directory editor, lending it the topmost state while Always
     // on Top is on; EditorClosed takes the state back.
     void DirectoryEntriesCommand();

@@ -38,6 +38,8 @@ public:
     virtual QString showOptionsPopup() = 0;
     // Shows the About box modally.
     virtual void showAbout() = 0;
+    // Shows the settings dialog modally.
+    virtual void showSettings() = 0;
     // Shows the directory editor modeless, or brings it to the front.
     virtual void showDirectoryEditor() = 0;
     virtual bool isDirectoryEditorOpen() const = 0;

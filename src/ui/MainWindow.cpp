@@ -6,6 +6,7 @@
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
 #include "ui/AboutBox.h"
+#include "ui/SettingsDialog.h"
 #include "ui/Twips.h"
 
 #include <QAction>
@@ -332,6 +333,12 @@ QString MainWindow::showOptionsPopup()
     at.rx() -= m_options->sizeHint().width() / 2;
     QAction* chosen = m_options->exec(at);
     return chosen ? chosen->objectName() : QString();
+}
+
+void MainWindow::showSettings()
+{
+    SettingsDialog dialog(m_form, this);
+    dialog.exec();
 }
 
 void MainWindow::showAbout()

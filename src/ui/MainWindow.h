@@ -38,6 +38,7 @@ public:
     void restoreNormal() override;
     QString showOptionsPopup() override;
     void showAbout() override;
+    void showSettings() override;
     void showDirectoryEditor() override;
     bool isDirectoryEditorOpen() const override { return !m_editor.isNull(); }
     void setDirectoryEditorTopmost(bool on) override;

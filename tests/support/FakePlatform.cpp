@@ -233,3 +233,10 @@ void FakeMainView::setDirectoryEditorTopmost(bool on)
     editorTopmost = on;
     log << (on ? QStringLiteral("editor topmost") : QStringLiteral("editor not topmost"));
 }
+
+void FakeMainView::showSettings()
+{
+    log << QStringLiteral("settings");
+    if (whileSettingsShown)
+        whileSettingsShown();
+}

@@ -163,6 +163,8 @@ public:
     QString showOptionsPopup() override;
     std::function<void()> whileAboutShown;
     void showAbout() override;
+    std::function<void()> whileSettingsShown;
+    void showSettings() override;
     bool editorOpen = false;
     bool editorTopmost = false;
     void showDirectoryEditor() override;

@@ -1,0 +1,156 @@
+#include "SettingsDialog.h"
+
+#include "platform/CommControl.h"
+#include "ui/MainForm.h"
+#include "ui/Twips.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(form)
+{
+    setObjectName(QStringLiteral("frmSettings"));
+    setWindowTitle(QStringLiteral("Tarnivel Pro97 Settings    "));
+    setModal(true);
+    const Twips t(this);
+    setFixedSize(t.px(3372), t.px(3660));
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::WindowText, Qt::black);
+    grey.setColor(QPalette::ButtonText, Qt::black);
+    setPalette(grey);
+    setAutoFillBackground(true);
+    setFont(dialogFont(true));
+
+    auto button = [this, &t](const char* name, const QString& caption, QRect twips) {
+        auto* push = new QPushButton(caption, this);
+        push->setObjectName(QString::fromLatin1(name));
+        push->setAutoDefault(false); // Enter presses no button
+        push->setGeometry(t.rect(twips.x(), twips.y(), twips.width(), twips.height()));
+        return push;
+    };
+    auto label = [this, &t](const char* name, const QString& text, QRect twips) {
+        auto* panel = new QLabel(text, this);
+        panel->setObjectName(QString::fromLatin1(name));
+        panel->setGeometry(t.rect(twips.x(), twips.y(), twips.width(), twips.height()));
+        return panel;
+    };
+
+    QPushButton* ok = button("cmdOK", QStringLiteral("&OK"), QRect(1728, 216, 1500, 348));
+
+    auto* ports = new QGroupBox(QStringLiteral("Modem Port"), this);
+    ports->setObjectName(QStringLiteral("Frame3D1"));
+    ports->setGeometry(t.rect(168, 120, 1404, 1548));
+    const QRect portPlaces[4] = {{360, 216, 756, 348}, {360, 504, 756, 348}, {360, 816, 756, 348},
+                                 {360, 1128, 780, 324}};
+    for (int i = 0; i < 4; ++i) {
+        auto* option = new QRadioButton(QStringLiteral("COM%1").arg(i + 1), ports);
+        option->setObjectName(QStringLiteral("Option3D%1").arg(i + 1));
+        const QRect& r = portPlaces[i];
+        option->setGeometry(t.rect(r.x(), r.y(), r.width(), r.height()));
+        // What the port number means on this machine.
+        option->setToolTip(CommControl::deviceFor(i + 1));
+        connect(option, &QRadioButton::clicked, &m_logic, [this, i] { m_logic.OptionClicked(i + 1); });
+        m_ports[i] = option;
+    }
+
+    m_speakerphone = new QCheckBox(this);
+    m_speakerphone->setObjectName(QStringLiteral("cbSPhone"));
+    m_speakerphone->setAccessibleName(QStringLiteral("Speakerphone Message"));
+    m_speakerphone->setGeometry(t.rect(1752, 744, 372, 420));
+    connect(m_speakerphone, &QCheckBox::clicked, &m_logic, &SettingsForm::cbSPhone_Click);
+    QLabel* speakerLabel =
+        label("Panel3D2", QStringLiteral("Speakerphone Message"), QRect(1992, 768, 1250, 396));
+    speakerLabel->setWordWrap(true);
+    speakerLabel->setBuddy(m_speakerphone);
+
+    m_bold = new QCheckBox(QStringLiteral("    Bold Font"), this);
+    m_bold->setObjectName(QStringLiteral("cbBoldFont"));
+    m_bold->setGeometry(t.rect(1752, 1320, 1476, 252));
+    connect(m_bold, &QCheckBox::toggled, &m_logic, [this](bool on) { m_logic.cbBoldFont = on; });
+
+    auto* waitFrame = new QGroupBox(QStringLiteral("Dial Wait"), this);
+    waitFrame->setObjectName(QStringLiteral("Frame3D2"));
+    waitFrame->setGeometry(t.rect(168, 1824, 3036, 660));
+    m_wait = new QLineEdit(this);
+    m_wait->setObjectName(QStringLiteral("Text1"));
+    m_wait->setAccessibleName(QStringLiteral("Dial wait in seconds"));
+    m_wait->setMaxLength(2);
+    m_wait->setFont(dialogFont(false));
+    QPalette white = m_wait->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    white.setColor(QPalette::Text, Qt::black);
+    m_wait->setPalette(white);
+    m_wait->setGeometry(t.rect(504, 2076, 324, 288));
+    m_wait->installEventFilter(this);
+    connect(m_wait, &QLineEdit::textChanged, &m_logic, &SettingsForm::Text1Changed);
+    QLabel* seconds =
+        label("Panel3D3", QStringLiteral("Seconds (0 to 9)"), QRect(1032, 2112, 1956, 252));
+    seconds->setBuddy(m_wait);
+
+    QPushButton* back = button("cmdBackcolor", QStringLiteral("&Backcolor"), QRect(168, 2664, 1404, 348));
+    QPushButton* fore = button("cmdForecolor", QStringLiteral("&Forecolor"), QRect(1800, 2664, 1404, 348));
+    QPushButton* cancel = button("cmdCancel", QStringLiteral("&Cancel"), QRect(168, 3144, 3036, 348));
+    // Below the visible area: it only takes the focus after a colour choice.
+    m_command1 = button("Command1", QStringLiteral("Command1"), QRect(864, 4752, 1500, 348));
+
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (m_logic.cmdOK_Click())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
+    connect(fore, &QPushButton::clicked, &m_logic, &SettingsForm::cmdForecolor_Click);
+    connect(back, &QPushButton::clicked, &m_logic, &SettingsForm::cmdBackcolor_Click);
+    connect(&m_logic, &SettingsForm::focusToCommand1, m_command1,
+            [this] { m_command1->setFocus(Qt::OtherFocusReason); });
+    connect(&m_logic, &SettingsForm::controlsChanged, this, &SettingsDialog::showControls);
+
+    // Centred from top to bottom, flush against the right edge of the screen.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + area.width() - width(), area.y() + (area.height() - height()) / 2);
+    }
+    m_logic.Load();
+}
+
+void SettingsDialog::showControls()
+{
+    for (int i = 0; i < 4; ++i)
+        m_ports[i]->setChecked(m_logic.selectedPort() == i + 1);
+    m_speakerphone->setChecked(m_logic.cbSPhone());
+    m_bold->setChecked(m_logic.cbBoldFont);
+    if (m_wait->text() != m_logic.Text1)
+        m_wait->setText(m_logic.Text1);
+}
+
+void SettingsDialog::reject()
+{
+    m_logic.cmdCancel_Click();
+    QDialog::reject();
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_wait) {
+        if (event->type() == QEvent::FocusIn) {
+            // The first character selected, so that a digit typed replaces it.
+            QTimer::singleShot(0, m_wait, [this] { m_wait->setSelection(0, 1); });
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            // Keys that type no character (Delete, the arrows, Home, End) work as usual.
+            const bool typesCharacter = !key->text().isEmpty() && key->key() != Qt::Key_Delete;
+            if (typesCharacter && !m_logic.Text1KeyTyped(key->text().at(0).unicode()))
+                return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,124 @@
+#include "SettingsForm.h"
+
+#include "platform/Dialogs.h"
+#include "ui/MainForm.h"
+
+#include <cmath>
+
+SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m_form(form) {}
+
+void SettingsForm::Load()
+{
+    const Settings& s = m_form.settings;
+    OptionClicked(s.CommPort >= 1 && s.CommPort <= 4 ? s.CommPort : 1);
+    cbBoldFont = s.BoldFont == -1;
+    cbSPhone_Click(s.Speakerphone != 0);
+    Text1 = QString::number(s.DialWaitSecs);
+    Q_EMIT controlsChanged();
+}
+
+void SettingsForm::OptionClicked(int port)
+{
+    m_port = port;
+    m_form.settings.CommPort = qint16(port);
+    Q_EMIT controlsChanged();
+}
+
+void SettingsForm::cbSPhone_Click(bool checked)
+{
+    m_speakerphone = checked;
+    m_form.settings.Speakerphone = checked ? -1 : 0;
+    Q_EMIT controlsChanged();
+}
+
+bool SettingsForm::Text1KeyTyped(int character)
+{
+    if (character == 13)
+        return false;
+    if (character >= '0' && character <= '9')
+        return true;
+    m_form.platform().dialogs.beep();
+    return false;
+}
+
+void SettingsForm::Text1Changed(const QString& text)
+{
+    Text1 = text;
+    if (Text1.size() > 2) {
+        Text1.clear();
+        Q_EMIT controlsChanged();
+    }
+}
+
+void SettingsForm::cmdForecolor_Click()
+{
+    const qint32 chosen = m_form.platform().dialogs.pickColour(m_form.listForecolor());
+    m_form.setListAppearance(chosen, m_form.listBackcolor(), m_form.listBold());
+    Q_EMIT focusToCommand1();
+}
+
+void SettingsForm::cmdBackcolor_Click()
+{
+    const qint32 chosen = m_form.platform().dialogs.pickColour(m_form.listBackcolor());
+    m_form.setListAppearance(m_form.listForecolor(), chosen, m_form.listBold());
+    Q_EMIT focusToCommand1();
+}
+
+double SettingsForm::DialWaitValue(const QString& text)
+{
+    // Leading blanks, a sign, digits and one decimal point; the rest is ignored.
+    qsizetype pos = 0;
+    while (pos < text.size() && text[pos] == u' ')
+        ++pos;
+    QString number;
+    if (pos < text.size() && (text[pos] == u'-' || text[pos] == u'+'))
+        number += text[pos++];
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        const QChar c = text[pos];
+        if (c.isDigit() && c.unicode() < 128)
+            number += c;
+        else if (c == u'.' && !point)
+            point = true, number += c;
+        else
+            break;
+    }
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    return ok ? std::nearbyint(value) : 0.0;
+}
+
+bool SettingsForm::cmdOK_Click()
+{
+    MainForm& f = m_form;
+    Settings& s = f.settings;
+    f.DialPrompt = s.Speakerphone == -1 ? QStringLiteral("Turn on speakerphone")
+                                        : QStringLiteral("Lift telephone handset");
+    const double wait = DialWaitValue(Text1);
+    if (wait < 0 || wait > 9) {
+        f.platform().dialogs.message(
+            f.AppTitle, QStringLiteral("Invalid Entry for Dial Wait.  Must be integer from 0 to 9."),
+            MessageIcon::None);
+        Text1.clear();
+        Q_EMIT controlsChanged();
+        return false;
+    }
+    s.DialWaitSecs = qint16(wait);
+    s.CommPort = qint16(m_port >= 1 && m_port <= 4 ? m_port : 1);
+    s.BoldFont = cbBoldFont ? -1 : 0;
+    s.Backcolor = f.listBackcolor();
+    s.Forecolor = f.listForecolor();
+    f.setListAppearance(s.Forecolor, s.Backcolor, cbBoldFont);
+    for (const auto& [key, value] :
+         {std::pair{"Forecolor", s.Forecolor}, std::pair{"Backcolor", s.Backcolor},
+          std::pair{"CommPort", qint32(s.CommPort)}, std::pair{"Speakerphone", qint32(s.Speakerphone)},
+          std::pair{"DialWaitSecs", qint32(s.DialWaitSecs)}, std::pair{"BoldFont", qint32(s.BoldFont)}})
+        WriteSetting(f.IniFilePath, key, value);
+    return true;
+}
+
+void SettingsForm::cmdCancel_Click()
+{
+    m_form.setListAppearance(m_form.settings.Forecolor, m_form.settings.Backcolor,
+                             m_form.listBold());
+}

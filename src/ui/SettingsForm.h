@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class MainForm;
+
+// The settings dialog's logic: the port buttons, the speakerphone and bold
+// boxes, the dial-wait box, the colour buttons with their preview in the main
+// list, OK and Cancel. The dialog on screen shows it.
+//
+// The selections the dialog makes as it opens count as clicks: a stored port
+// outside 1 to 4 shows as COM1 and becomes port 1 for this run, and any
+// stored speakerphone value other than 0 becomes -1, so that what the dialog
+// shows is what the program uses. Neither is written unless OK is pressed.
+class SettingsForm final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsForm(MainForm& form, QObject* parent = nullptr);
+
+    // The controls: the selected port button (1 to 4), the two boxes and
+    // the dial-wait text.
+    int selectedPort() const { return m_port; }
+    bool cbSPhone() const { return m_speakerphone; }
+    bool cbBoldFont = false;
+    QString Text1;
+
+    void Load();
+
+    // A click on Option3D1 to Option3D4: the port changes at once.
+    void OptionClicked(int port);
+    // A click on cbSPhone: the speakerphone setting changes at once.
+    void cbSPhone_Click(bool checked);
+
+    // A character typed into the dial-wait box: Enter is swallowed quietly,
+    // anything but a digit with a beep. True when the character goes in.
+    bool Text1KeyTyped(int character);
+    // The box's text changed; longer than 2 characters empties it.
+    void Text1Changed(const QString& text);
+
+    void cmdForecolor_Click();
+    void cmdBackcolor_Click();
+
+    // True when the dialog closes: the dial wait was from 0 to 9.
+    bool cmdOK_Click();
+    void cmdCancel_Click();
+
+    // The dial-wait text as a number: the number at its start (0 when none),
+    // rounded to whole, a half to the even neighbour.
+    static double DialWaitValue(const QString& text);
+
+Q_SIGNALS:
+    void controlsChanged();
+    // After a colour choice the focus goes to the hidden Command1.
+    void focusToCommand1();
+
+private:
+    MainForm& m_form;
+    int m_port = 1;
+    bool m_speakerphone = false;
+};

@@ -1,0 +1,132 @@
+# Helpers for tests that drive the real program from the outside, as a person
+# would: under Xvfb with the openbox window manager, with xdotool for keys and
+# clicks and xprop for what the window manager was told. Each test runs in a
+# folder of its own with a display of its own.
+set -euo pipefail
+
+: "${E2E_BUILD:?E2E_BUILD names the build folder}"
+for tool in Xvfb openbox xdotool xprop xwininfo xmessage; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is missing (scripts/install-deps test installs it)"
+        exit 77
+    fi
+done
+
+E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnivel-e2e.XXXXXX")
+E2E_PIDS=()
+export XDG_RUNTIME_DIR=$E2E_WORK/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset TARNIVEL_COM1 TARNIVEL_COM2 TARNIVEL_COM3 TARNIVEL_COM4 QT_QPA_PLATFORM
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [ -n "${E2E_KEEP:-}" ] && echo "kept $E2E_WORK" || rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+pass() {
+    echo "ok: $*"
+}
+
+# Starts a display and the window manager.
+start_display() {
+    exec 3>"$E2E_WORK/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    local _
+    for _ in $(seq 100); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done
+    exec 3>&-
+    export DISPLAY=:$(head -n1 "$E2E_WORK/display")
+    openbox >"$E2E_WORK/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    # The window manager announces itself before it manages windows: wait
+    # until it has framed and shown a first window of its own test's making.
+    xmessage -name probe probe >/dev/null 2>&1 &
+    local probe=$!
+    for _ in $(seq 300); do
+        xdotool search --onlyvisible --name '^probe$' >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+}
+
+# A folder holding a copy of the program, where it keeps its files.
+make_program_folder() {
+    local folder=$E2E_WORK/${1:-program}
+    mkdir -p "$folder"
+    cp "$E2E_BUILD/tarnivel" "$E2E_BUILD/TARNIVEL.HLP" "$folder/"
+    echo "$folder"
+}
+
+# Starts the program in a folder; its pid goes to TARNIVEL_PID.
+start_tarnivel() {
+    local folder=$1
+    (cd "$folder" && exec ./tarnivel >"$folder/stdout.log" 2>&1) &
+    TARNIVEL_PID=$!
+    E2E_PIDS+=($TARNIVEL_PID)
+}
+
+# The visible window whose title is exactly $1, waiting up to 10 s for it.
+window_named() {
+    local _ id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits until no visible window has the title $1.
+wait_window_gone() {
+    local _
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+is_above() {
+    xprop -id "$1" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE
+}
+
+# Where window $1 stands in the window manager's stacking order (higher is on top).
+stacking_index() {
+    local list index=0 id
+    list=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+    for id in $list; do
+        if [ $((id)) -eq $(($1)) ]; then echo "$index"; return; fi
+        index=$((index + 1))
+    done
+    echo -1
+}
+
+geometry_of() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width/ {w=$2} /Height/ {h=$2} END {print x","y" "w"x"h}'
+}
+
+# Clicks at a point given in pixels of the window's client area.
+click_in() {
+    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+}
+
+# Waits until a command succeeds, up to $1 tenths of a second.
+wait_for() {
+    local tenths=$1 _
+    shift
+    for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+    return 1
+}
+
+process_gone() {
+    ! kill -0 "$1" 2>/dev/null
+}
