@@ -130,3 +130,14 @@ wait_for() {
 process_gone() {
     ! kill -0 "$1" 2>/dev/null
 }
+
+# Saves a picture of window $1 with its frame to file $2.
+screenshot() {
+    local geometry extents x y w h l r t b
+    geometry=$(geometry_of "$1")
+    x=${geometry%%,*}; y=${geometry#*,}; y=${y%% *}
+    w=${geometry##* }; h=${w#*x}; w=${w%x*}
+    extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    read -r l r t b <<<"${extents:-0 0 0 0}"
+    import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$2"
+}
