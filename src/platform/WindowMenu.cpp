@@ -20,7 +20,7 @@ WindowMenu::WindowMenu(QWidget* window)
     }
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
         const QList<QAction*> actions = m_menu->actions();
-        const bool minimized = m_window->isMinimized();
+        const bool minimized = m_minimized ? m_minimized() : m_window->isMinimized();
         actions[0]->setEnabled(minimized);
         actions[1]->setEnabled(!minimized);
     });

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QMenu;
 class QWidget;
 
@@ -32,6 +34,9 @@ public:
     void popup();
 
     QMenu* menu() const { return m_menu; }
+    // What counts as minimized for enabling Restore and Minimize; by
+    // default the window's own minimized state.
+    void setMinimizedQuery(std::function<bool()> query) { m_minimized = std::move(query); }
 
 Q_SIGNALS:
     // The receiver sets *handled when it has carried the command out.
@@ -42,4 +47,5 @@ private:
 
     QWidget* m_window;
     QMenu* m_menu;
+    std::function<bool()> m_minimized;
 };

@@ -1,10 +1,13 @@
 #include "WindowStacking.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -14,15 +17,15 @@ Display* x11Display()
     return x11 ? x11->display() : nullptr;
 }
 
-void sendNetWmState(Display* display, unsigned long window, bool above)
+void sendNetWmState(Display* display, unsigned long window, const char* state, bool on)
 {
     XEvent event = {};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = above ? 1 : 0; // add or remove
-    event.xclient.data.l[1] = long(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
+    event.xclient.data.l[0] = on ? 1 : 0; // add or remove
+    event.xclient.data.l[1] = long(XInternAtom(display, state, False));
     event.xclient.data.l[2] = 0;
     event.xclient.data.l[3] = 1; // asked for by an application
     XSendEvent(display, DefaultRootWindow(display), False,
@@ -47,7 +50,66 @@ void setKeepAbove(QWidget* window, bool above)
     // are changed instead, so that a later map keeps the state.
     handle->setFlag(Qt::WindowStaysOnTopHint, above);
     if (Display* display = x11Display())
-        sendNetWmState(display, handle->winId(), above);
+        sendNetWmState(display, handle->winId(), "_NET_WM_STATE_ABOVE", above);
+}
+
+void setShaded(QWidget* window, bool shaded)
+{
+    Display* display = x11Display();
+    if (!window || !window->windowHandle() || !display)
+        return;
+    sendNetWmState(display, window->winId(), "_NET_WM_STATE_SHADED", shaded);
+}
+
+bool isShaded(const QWidget* window)
+{
+    Display* display = x11Display();
+    if (!window || !window->windowHandle() || !display)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom shadedAtom = XInternAtom(display, "_NET_WM_STATE_SHADED", False);
+    bool shaded = false;
+    if (XGetWindowProperty(display, window->winId(), netWmState, 0, 64, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            shaded = shaded || atoms[i] == shadedAtom;
+        XFree(data);
+    }
+    return shaded;
+}
+
+StateWatcher::StateWatcher(QWidget* window) : QObject(window), m_window(window)
+{
+    if (Display* display = x11Display()) {
+        m_atom = XInternAtom(display, "_NET_WM_STATE", False);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+StateWatcher::~StateWatcher()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool StateWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !m_window->windowHandle())
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (notify->atom == m_atom && notify->window == m_window->winId())
+        Q_EMIT stateChanged();
+    return false;
 }
 
 } // namespace WindowStacking

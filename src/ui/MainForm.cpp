@@ -400,6 +400,92 @@ void MainForm::ResizeHandler()
     }
 }
 
+void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
+{
+    if (!m_activeCapChecked || !m_view || !m_view->isMinimized())
+        return;
+    const bool letter = key >= 'A' && key <= 'Z';
+    if (!letter && key != KeyEscape && (key < KeySpace || key > KeyDown))
+        return;
+    const int s = m_list.selectedIndex();
+    const int n = m_list.count();
+    if (key == KeySpace && !shift && !ctrl && !alt && s != -1)
+        ListDoubleClicked();
+
+    int next = s;
+    switch (key) {
+    case KeyEscape:
+        cmdAbort_Click();
+        return;
+    case KeySpace:
+        return;
+    case KeyPageUp:
+        if (s == 0 || n == 0)
+            return;
+        next = s > 9 ? s - 10 : 0;
+        break;
+    case KeyPageDown:
+        if (s == n - 1)
+            return;
+        next = s + 10 > n - 1 ? n - 1 : s + 10;
+        break;
+    case KeyEnd:
+        if (s == n - 1)
+            return;
+        next = n - 1;
+        break;
+    case KeyHome:
+        if (s == 0 || n == 0)
+            return;
+        next = 0;
+        break;
+    case KeyLeft:
+    case KeyUp:
+        if (s <= 0)
+            return;
+        next = s - 1;
+        break;
+    case KeyRight:
+    case KeyDown:
+        if (s >= n - 1)
+            return;
+        next = s + 1;
+        break;
+    default:
+        if (n > 0)
+            letterSearch(key);
+        return;
+    }
+    m_list.setSelectedIndex(next);
+}
+
+void MainForm::letterSearch(int key)
+{
+    const int n = m_list.count();
+    auto letterOf = [](const QString& text) {
+        return text.isEmpty() ? QChar() : text.at(0).toUpper();
+    };
+    if (m_list.selectedIndex() == -1)
+        m_list.setSelectedIndex(0);
+    if (TypeAheadPosition > n - 1)
+        TypeAheadPosition = 0;
+    const QChar last = letterOf(TypeAheadEntry);
+    if (letterOf(m_list.at(TypeAheadPosition)) != last)
+        TypeAheadPosition = 0;
+    if (key != TypeAheadKey && letterOf(m_list.at(TypeAheadPosition)) == last)
+        TypeAheadPosition = 0;
+    for (; TypeAheadPosition <= n - 1; ++TypeAheadPosition) {
+        if (letterOf(m_list.at(TypeAheadPosition)).unicode() == key) {
+            m_list.setSelectedIndex(TypeAheadPosition);
+            break;
+        }
+    }
+    TypeAheadEntry = selectedEntry().toUpper();
+    TypeAheadKey = key;
+    ++TypeAheadPosition;
+    SelectionHandler();
+}
+
 int MainForm::StatusPanelTop(double listTop, double listHeight, double statusHeight, double tipTop)
 {
     // std::nearbyint rounds a half to the even neighbour; the halving drops the

@@ -155,6 +155,29 @@ public:
     // Runs on every resize event: first show, minimize, restore.
     void ResizeHandler();
 
+    // Keys that reach the minimized main window while Hot Caption is on, as
+    // key codes: letters 65 to 90, Escape 27, Space 32, Page Up 33, Page Down
+    // 34, End 35, Home 36, Left 37, Up 38, Right 39, Down 40.
+    void HotCaptionKey(int key, bool shift, bool ctrl, bool alt);
+    enum HotKey
+    {
+        KeyEscape = 27,
+        KeySpace = 32,
+        KeyPageUp = 33,
+        KeyPageDown = 34,
+        KeyEnd = 35,
+        KeyHome = 36,
+        KeyLeft = 37,
+        KeyUp = 38,
+        KeyRight = 39,
+        KeyDown = 40,
+    };
+    // Where the next letter search starts, the upper-cased entry selected by
+    // the last letter and that letter's key; kept for the whole run.
+    int TypeAheadPosition = 0;
+    QString TypeAheadEntry;
+    int TypeAheadKey = 0;
+
     // The status panel's top, in twips, centred between the list and the tip
     // panel: all measures in twips, as the window has them.
     static int StatusPanelTop(double listTop, double listHeight, double statusHeight,
@@ -191,6 +214,7 @@ private:
 
     // The text of the selected entry, or a null text when none is selected.
     QString selectedEntry() const;
+    void letterSearch(int key);
     QString captionForSelection() const;
 };
 

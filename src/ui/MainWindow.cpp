@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -180,8 +181,23 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
 
     buildOptionsMenu();
     m_windowMenu = new WindowMenu(this);
-    connect(m_windowMenu, &WindowMenu::commandChosen, this,
-            [this](int command, bool* handled) { m_form.WindowMenuCommand(command, *handled); });
+    m_windowMenu->setMinimizedQuery([this] { return isMinimized(); });
+    connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
+        m_form.WindowMenuCommand(command, *handled);
+        if (*handled)
+            return;
+        // Restore and Minimize go through the program's own notion of minimized.
+        if (command == WindowMenu::Restore) {
+            restoreNormal();
+            *handled = true;
+        } else if (command == WindowMenu::Minimize) {
+            minimize();
+            *handled = true;
+        }
+    });
+    auto* watcher = new WindowStacking::StateWatcher(this);
+    connect(watcher, &WindowStacking::StateWatcher::stateChanged, this,
+            &MainWindow::windowManagerStateChanged);
 
     connect(&form, &MainForm::captionChanged, this, &QWidget::setWindowTitle);
     connect(&form, &MainForm::statusChanged, m_status, &QLabel::setText);
@@ -313,17 +329,130 @@ void MainWindow::repaintList()
 
 bool MainWindow::isMinimized() const
 {
-    return QWidget::isMinimized();
+    return m_rolledUp || QWidget::isMinimized();
 }
 
 void MainWindow::minimize()
 {
-    showMinimized();
+    if (m_form.mnuActiveCap())
+        rollUp();
+    else
+        showMinimized();
 }
 
 void MainWindow::restoreNormal()
 {
-    showNormal();
+    if (m_rolledUp)
+        rollDown();
+    else
+        showNormal();
+}
+
+void MainWindow::rollUp()
+{
+    if (!m_rolledUp) {
+        m_rolledUp = true;
+        qApp->installEventFilter(this);
+    }
+    m_awaitingShade = true;
+    if (QWidget::isMinimized()) {
+        // Back from the icon first, and rolled up only once the window has
+        // the keyboard again: activating a rolled-up window unrolls it.
+        m_shadeWhenActive = true;
+        showNormal();
+        activateWindow();
+        QTimer::singleShot(1000, this, &MainWindow::shadeIfStillWaiting);
+    } else {
+        WindowStacking::setShaded(this, true);
+    }
+    m_form.ResizeHandler();
+}
+
+void MainWindow::shadeIfStillWaiting()
+{
+    if (!m_shadeWhenActive)
+        return;
+    m_shadeWhenActive = false;
+    if (m_rolledUp)
+        WindowStacking::setShaded(this, true);
+}
+
+void MainWindow::rollDown()
+{
+    m_rolledUp = false;
+    m_awaitingShade = false;
+    m_shadeWhenActive = false;
+    qApp->removeEventFilter(this);
+    WindowStacking::setShaded(this, false);
+    m_form.ResizeHandler();
+}
+
+void MainWindow::windowManagerStateChanged()
+{
+    const bool shaded = WindowStacking::isShaded(this);
+    if (m_awaitingShade) {
+        // Other state changes may come before the one asked for.
+        if (shaded)
+            m_awaitingShade = false;
+        return;
+    }
+    if (m_rolledUp && !shaded) {
+        // The user rolled the window down from its title bar: a restore.
+        m_rolledUp = false;
+        qApp->removeEventFilter(this);
+        m_form.ResizeHandler();
+    } else if (!m_rolledUp && shaded && m_form.mnuActiveCap()) {
+        // The user rolled it up: the hot caption takes over.
+        m_rolledUp = true;
+        qApp->installEventFilter(this);
+        m_form.ResizeHandler();
+    }
+}
+
+// While rolled up, every key for this window goes to the hot caption's key
+// handler, except those of the window menu, so that it can still restore.
+bool MainWindow::hotCaptionKey(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_Space && (mods & Qt::AltModifier)))
+        return false;
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut: the key press comes to the handler
+        return true;
+    }
+    int code = 0;
+    if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+        code = key->key(); // the same numbers, 65 to 90
+    else if (key->key() == Qt::Key_Escape)
+        code = MainForm::KeyEscape;
+    else if (key->key() == Qt::Key_Space)
+        code = MainForm::KeySpace;
+    else if (key->key() == Qt::Key_PageUp)
+        code = MainForm::KeyPageUp;
+    else if (key->key() == Qt::Key_PageDown)
+        code = MainForm::KeyPageDown;
+    else if (key->key() == Qt::Key_End)
+        code = MainForm::KeyEnd;
+    else if (key->key() == Qt::Key_Home)
+        code = MainForm::KeyHome;
+    else if (key->key() == Qt::Key_Left)
+        code = MainForm::KeyLeft;
+    else if (key->key() == Qt::Key_Up)
+        code = MainForm::KeyUp;
+    else if (key->key() == Qt::Key_Right)
+        code = MainForm::KeyRight;
+    else if (key->key() == Qt::Key_Down)
+        code = MainForm::KeyDown;
+    if (code)
+        m_form.HotCaptionKey(code, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
+                             mods & Qt::AltModifier);
+    return true;
 }
 
 QString MainWindow::showOptionsPopup()
@@ -382,6 +511,8 @@ void MainWindow::tabInDirectoryEditor()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_rolledUp && hotCaptionKey(watched, event))
+        return true;
     const auto control = m_controls.constFind(watched);
     if (control != m_controls.cend()) {
         if (event->type() == QEvent::MouseMove) {
@@ -432,8 +563,21 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && m_shownOnce)
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        shadeIfStillWaiting();
+    if (event->type() != QEvent::WindowStateChange || !m_shownOnce)
+        return;
+    if (QWidget::isMinimized() && m_form.mnuActiveCap() && !m_rolledUp) {
+        // Minimized with Hot Caption on: rolled up instead, so that the
+        // window keeps the keyboard; the window manager's iconify is undone
+        // once it is over.
+        m_rolledUp = true;
+        qApp->installEventFilter(this);
         m_form.ResizeHandler();
+        QTimer::singleShot(0, this, &MainWindow::rollUp);
+        return;
+    }
+    m_form.ResizeHandler();
 }
 
 #include "MainWindow.moc"

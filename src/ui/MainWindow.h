@@ -78,4 +78,15 @@ private:
     QHash<QObject*, MainForm::Control> m_controls;
     QPointer<DirectoryEditorWindow> m_editor;
     bool m_shownOnce = false;
+    // The minimized state while Hot Caption is on: the window rolled up to
+    // its title bar, where it keeps the keyboard (an iconified window would
+    // get no keys under most Linux window managers).
+    bool m_rolledUp = false;
+    bool m_awaitingShade = false;
+    bool m_shadeWhenActive = false;
+    void shadeIfStillWaiting();
+    void rollUp();
+    void rollDown();
+    void windowManagerStateChanged();
+    bool hotCaptionKey(QObject* watched, QEvent* event);
 };

@@ -1,0 +1,284 @@
+#include "dialing/DialCycle.h"
+#include "StartedForm.h"
+
+#include <QTest>
+
+namespace {
+
+const QByteArray HotOn = "[Tarnivel]\r\nActiveCaption=-1\r\n";
+
+QByteArray entries(int count)
+{
+    QByteArray all;
+    for (int i = 0; i < count; ++i)
+        all += entryLine(QByteArray("Entry ").append(char('A' + i)).constData(), "555");
+    return all;
+}
+
+// A minimized window with Hot Caption on.
+struct Minimized
+{
+    explicit Minimized(const QByteArray& directory, int selected = -1)
+        : s(directory, HotOn), cycle(s.form, s.shell, s.fake.comm)
+    {
+        s.form.setDialCycle(&cycle);
+        s.select(selected);
+        s.view.minimized = true;
+        s.form.ResizeHandler();
+        s.fake.log.clear();
+    }
+    void key(int code, bool shift = false) { s.form.HotCaptionKey(code, shift, false, false); }
+    int selected() { return s.form.SSList1().selectedIndex(); }
+
+    StartedForm s;
+    DialCycle cycle;
+};
+
+} // namespace
+
+class TestHotCaption : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void captions_data();
+    void captions();
+    void bellIsOffOnlyWhileMinimizedWithHotCaption();
+    void bellComesBackOnEveryWayOut_data();
+    void bellComesBackOnEveryWayOut();
+    void movementKeys_data();
+    void movementKeys();
+    void letterSearch();
+    void spaceDialsOnlyWithoutModifiers();
+    void escapeAbortsADialWait();
+    void keysNeedHotCaptionAndAMinimizedWindow();
+    void commandAndInformationMessages();
+};
+
+void TestHotCaption::captions_data()
+{
+    QTest::addColumn<bool>("hotCaption");
+    QTest::addColumn<bool>("minimized");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("minimized, entry selected")
+        << true << true << 0 << QStringLiteral("Dentist") + QString(23, u' ');
+    QTest::newRow("minimized, nothing selected")
+        << true << true << -1 << QStringLiteral("Tarnivel Hot\u00A0Caption");
+    QTest::newRow("Hot Caption off") << false << true << 0 << QStringLiteral("Tarnivel Pro97");
+    QTest::newRow("restored") << true << false << 0 << QStringLiteral("Tarnivel Pro97");
+}
+
+void TestHotCaption::captions()
+{
+    QFETCH(bool, hotCaption);
+    QFETCH(bool, minimized);
+    QFETCH(int, selected);
+    QFETCH(QString, caption);
+    // The entry as the editor saves a 7-letter name.
+    StartedForm s(entryLine("Dentist", "555-0150"),
+                  hotCaption ? HotOn : QByteArray("[Tarnivel]\r\n"));
+    s.select(selected);
+    s.view.minimized = minimized;
+    s.form.ResizeHandler();
+    QCOMPARE(s.form.caption(), caption);
+    // The selection handler sets the same caption.
+    if (selected >= 0) {
+        s.form.setCaption(QString());
+        s.form.SelectionHandler();
+        QCOMPARE(s.form.caption(), caption);
+    }
+}
+
+void TestHotCaption::bellIsOffOnlyWhileMinimizedWithHotCaption()
+{
+    StartedForm s(entryLine("Ann", "1"), HotOn);
+    s.view.minimized = true;
+    s.form.ResizeHandler();
+    QVERIFY(!s.fake.bellOn);
+    QCOMPARE(s.fake.log, (QStringList{"bell on", "bell off"}));
+    s.view.minimized = false;
+    s.form.ResizeHandler();
+    QVERIFY(s.fake.bellOn);
+
+    StartedForm off(entryLine("Ann", "1"));
+    off.view.minimized = true;
+    off.form.ResizeHandler();
+    QVERIFY(off.fake.bellOn);
+    QCOMPARE(off.form.caption(), QStringLiteral("Tarnivel Pro97"));
+}
+
+void TestHotCaption::bellComesBackOnEveryWayOut_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Exit button") << 0;
+    QTest::newRow("close box") << 1;
+    QTest::newRow("SIGTERM") << 2;
+    QTest::newRow("after a dial") << 3;
+}
+
+void TestHotCaption::bellComesBackOnEveryWayOut()
+{
+    QFETCH(int, way);
+    Minimized m(entryLine("Ann", "1"), 0);
+    QVERIFY(!m.s.fake.bellOn);
+    switch (way) {
+    case 0:
+        m.s.shell.ExitCommand();
+        break;
+    case 1:
+        m.s.shell.CloseRequest(Shell::WindowClose);
+        break;
+    case 2:
+        m.s.shell.CloseRequest(Shell::TaskManager);
+        break;
+    case 3:
+        m.s.form.DelayedUnload = DelayedUnloadMarker;
+        m.s.shell.CheckDelayedUnload();
+        break;
+    }
+    QCOMPARE(m.s.fake.endCount, 1);
+    QVERIFY(m.s.fake.bellOn);
+}
+
+void TestHotCaption::movementKeys_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    using F = MainForm;
+    QTest::newRow("8: Page Down at 3") << 8 << 3 << int(F::KeyPageDown) << 7;
+    QTest::newRow("8: Page Down at the end") << 8 << 7 << int(F::KeyPageDown) << 7;
+    QTest::newRow("13: Page Down at 2") << 13 << 2 << int(F::KeyPageDown) << 12;
+    QTest::newRow("13: Page Down at 1") << 13 << 1 << int(F::KeyPageDown) << 11;
+    QTest::newRow("13: Page Up at 12") << 13 << 12 << int(F::KeyPageUp) << 2;
+    QTest::newRow("13: Page Up at 10") << 13 << 10 << int(F::KeyPageUp) << 0;
+    QTest::newRow("8: Page Up at 5") << 8 << 5 << int(F::KeyPageUp) << 0;
+    QTest::newRow("8: Page Up at 0") << 8 << 0 << int(F::KeyPageUp) << 0;
+    QTest::newRow("8: End") << 8 << 2 << int(F::KeyEnd) << 7;
+    QTest::newRow("8: Home") << 8 << 5 << int(F::KeyHome) << 0;
+    QTest::newRow("8: Up") << 8 << 5 << int(F::KeyUp) << 4;
+    QTest::newRow("8: Left at 0") << 8 << 0 << int(F::KeyLeft) << 0;
+    QTest::newRow("8: Down") << 8 << 5 << int(F::KeyDown) << 6;
+    QTest::newRow("8: Right at the end") << 8 << 7 << int(F::KeyRight) << 7;
+    QTest::newRow("nothing selected: Page Up") << 8 << -1 << int(F::KeyPageUp) << 0;
+    QTest::newRow("nothing selected: Home") << 8 << -1 << int(F::KeyHome) << 0;
+    QTest::newRow("nothing selected: Page Down of 8") << 8 << -1 << int(F::KeyPageDown) << 7;
+    QTest::newRow("nothing selected: Page Down of 13") << 13 << -1 << int(F::KeyPageDown) << 9;
+    QTest::newRow("nothing selected: Down") << 8 << -1 << int(F::KeyDown) << 0;
+    QTest::newRow("nothing selected: Right") << 8 << -1 << int(F::KeyRight) << 0;
+    QTest::newRow("nothing selected: Up") << 8 << -1 << int(F::KeyUp) << -1;
+    QTest::newRow("nothing selected: End") << 8 << -1 << int(F::KeyEnd) << 7;
+    QTest::newRow("empty: Page Down") << 0 << -1 << int(F::KeyPageDown) << -1;
+    QTest::newRow("empty: Home") << 0 << -1 << int(F::KeyHome) << -1;
+    QTest::newRow("empty: Down") << 0 << -1 << int(F::KeyDown) << -1;
+    QTest::newRow("empty: End") << 0 << -1 << int(F::KeyEnd) << -1;
+    QTest::newRow("empty: letter") << 0 << -1 << int('E') << -1;
+}
+
+void TestHotCaption::movementKeys()
+{
+    QFETCH(int, count);
+    QFETCH(int, selected);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    Minimized m(entries(count), selected);
+    m.key(key);
+    QCOMPARE(m.selected(), expected);
+    if (expected >= 0 && expected != selected) {
+        // The selection handler ran: caption, status and CurrentNumber follow.
+        QCOMPARE(m.s.form.caption(), m.s.form.SSList1().at(expected).left(30));
+        QCOMPARE(m.s.form.CurrentNumber, QStringLiteral("555"));
+    }
+}
+
+void TestHotCaption::letterSearch()
+{
+    Minimized m(entryLine("Adams", "1") + entryLine("Baker", "2") + entryLine("Brown", "3") +
+                entryLine("Clark", "4"));
+    const QList<QPair<char, QString>> presses{
+        {'B', "Baker"}, {'B', "Brown"}, {'B', "Baker"}, {'C', "Clark"}, {'Z', "Clark"}};
+    for (const auto& [letter, name] : presses) {
+        m.key(letter);
+        QCOMPARE(m.s.form.caption().trimmed(), name);
+    }
+    QCOMPARE(m.s.form.TypeAheadKey, int('Z'));
+    // After a letter that matched nothing, the next one searches from the top.
+    m.key('A');
+    QCOMPARE(m.s.form.caption().trimmed(), QStringLiteral("Adams"));
+}
+
+void TestHotCaption::spaceDialsOnlyWithoutModifiers()
+{
+    Minimized m(entryLine("Ann", "555-0101"), 0);
+    m.key(MainForm::KeySpace, true);
+    QVERIFY(!m.s.form.DialInProgress);
+    m.key(MainForm::KeySpace);
+    QVERIFY(m.s.form.DialInProgress);
+    QCOMPARE(m.s.form.status(), QStringLiteral("Lift telephone handset"));
+    QCOMPARE(m.selected(), 0); // Space moves nothing
+    m.cycle.TimerDial().stop();
+
+    Minimized none(entryLine("Ann", "555-0101"));
+    none.key(MainForm::KeySpace);
+    QVERIFY(!none.s.form.DialInProgress);
+}
+
+void TestHotCaption::escapeAbortsADialWait()
+{
+    Minimized m(entryLine("Ann", "555-0101"), 0);
+    m.key(MainForm::KeySpace);
+    QVERIFY(m.cycle.TimerDial().isActive());
+    m.key(MainForm::KeyEscape);
+    QVERIFY(m.s.form.AbortRequested);
+    QTRY_VERIFY(!m.s.form.DialInProgress);
+    QVERIFY(m.s.fake.comm.log.isEmpty()); // the port never opened
+}
+
+void TestHotCaption::keysNeedHotCaptionAndAMinimizedWindow()
+{
+    Minimized m(entries(3), 0);
+    m.s.view.minimized = false;
+    m.key(MainForm::KeyDown);
+    QCOMPARE(m.selected(), 0);
+    m.s.view.minimized = true;
+    m.s.form.setMnuActiveCap(false);
+    m.key(MainForm::KeyDown);
+    QCOMPARE(m.selected(), 0);
+    m.s.form.setMnuActiveCap(true);
+    m.key(int('1')); // not one of the keys
+    m.key(MainForm::KeyDown);
+    QCOMPARE(m.selected(), 1);
+}
+
+void TestHotCaption::commandAndInformationMessages()
+{
+    StartedForm s;
+    const QString help = s.form.HotCaptionHelp;
+    bool handled = false;
+    s.form.WindowMenuCommand(MainForm::CommandHotCaptionInfo, handled);
+    QVERIFY(handled);
+    QCOMPARE(s.fake.messages().last(),
+             QStringLiteral("Hot Caption Feature is OFF|Activate hot caption feature by clicking "
+                            "options button and selecting 'Hot Caption'.  ") +
+                 help + QStringLiteral("|none"));
+    s.form.HotCaptionCommand();
+    QVERIFY(s.form.mnuActiveCap());
+    QCOMPARE(s.fake.messages().last(),
+             QStringLiteral("Hot Caption Feature is ON        |") + help + QStringLiteral("|none"));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             QByteArray("[Tarnivel]\r\nActiveCaption=-1\r\n"));
+    s.form.WindowMenuCommand(MainForm::CommandHotCaptionInfo, handled);
+    QCOMPARE(s.fake.messages().last(),
+             QStringLiteral("Hot Caption Feature is ON|") + help + QStringLiteral("|none"));
+    const int shown = int(s.fake.messages().size());
+    s.form.HotCaptionCommand();
+    QCOMPARE(s.fake.messages().size(), shown); // turning it off shows nothing
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             QByteArray("[Tarnivel]\r\nActiveCaption= 0\r\n"));
+    QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97")); // no caption change
+}
+
+QTEST_GUILESS_MAIN(TestHotCaption)
+#include "tst_hotcaption.moc"
