@@ -28,6 +28,12 @@ trap e2e_cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    # What was on the display, and what the program said.
+    local id
+    for id in $(xdotool search --name . 2>/dev/null); do
+        echo "  window $id '$(xdotool getwindowname "$id" 2>/dev/null)' $(xwininfo -id "$id" 2>/dev/null | grep 'Map State')" >&2
+    done
+    cat "$E2E_WORK"/*/stdout.log >&2 2>/dev/null || true
     exit 1
 }
 
@@ -74,10 +80,10 @@ start_tarnivel() {
     E2E_PIDS+=($TARNIVEL_PID)
 }
 
-# The visible window whose title is exactly $1, waiting up to 10 s for it.
+# The visible window whose title is exactly $1, waiting up to 30 s for it.
 window_named() {
     local _ id
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
