@@ -43,6 +43,9 @@ QStringList DirectoryLines(const QByteArray& contents)
 FileResult LoadDirectory(const QString& path, DirectoryList& list)
 {
     list.clear();
+    // Only an ordinary file is read: opening a pipe would wait for a writer.
+    if (!FileExists(path))
+        return {false, QStringLiteral("It is not an ordinary file.")};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {false, file.errorString()};

@@ -4,6 +4,7 @@
 #include "settings/ProfileFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -23,7 +24,8 @@ QByteArray readFile(const QString& path, bool* readable = nullptr)
         *readable = true;
     if (!file.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only an ordinary file is read: opening a pipe would wait for a writer.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         if (readable)
             *readable = false;
         return {};
