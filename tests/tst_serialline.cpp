@@ -34,6 +34,7 @@ private Q_SLOTS:
     void okSplitOverTwoReadsIsFound();
     void noiseKeepsTheReplyBounded();
     void absentOrRefusedPortsAreTold();
+    void vanishedDeviceIsLetGo();
     void pauseEndsAfterItsLength_data();
     void pauseEndsAfterItsLength();
 };
@@ -130,6 +131,20 @@ void TestSerialLine::absentOrRefusedPortsAreTold()
     QCOMPARE(why, QStringLiteral("Port number 0 is not from 1 to 255"));
     QCOMPARE(refused.comm.commPort(), 1);
     QVERIFY(!refused.comm.portOpen());
+}
+
+void TestSerialLine::vanishedDeviceIsLetGo()
+{
+    auto pty = std::make_unique<Pty>();
+    qputenv("TARNIVEL_COM1", pty->slave().toLocal8Bit());
+    SerialPortComm comm;
+    QVERIFY(comm.setPortOpen(true, nullptr));
+    pty.reset(); // the modem's end goes away
+    // The endless end of file is noticed and the port let go, so that a
+    // waiting dial sleeps again instead of waking without end.
+    QTRY_VERIFY(comm.inBufferCount() == 0 && !comm.portOpen());
+    comm.output("ATH\r"); // what the hang-up still sends is dropped quietly
+    QVERIFY(comm.setPortOpen(false, nullptr));
 }
 
 void TestSerialLine::pauseEndsAfterItsLength_data()

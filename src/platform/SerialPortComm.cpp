@@ -1,8 +1,17 @@
 #include "SerialPortComm.h"
 
+#include <poll.h>
+
 SerialPortComm::SerialPortComm(QObject* parent) : CommControl(parent)
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &CommControl::received);
+    // An unplugged device that Qt SerialPort does notice: close our end too.
+    connect(&m_serial, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError error) {
+                if (error == QSerialPort::ResourceError && m_serial.isOpen())
+                    QMetaObject::invokeMethod(
+                        this, [this] { m_serial.close(); }, Qt::QueuedConnection);
+            });
 }
 
 bool SerialPortComm::setCommPort(int port, QString* error)
@@ -35,7 +44,21 @@ int SerialPortComm::inBufferCount()
 {
     if (!m_serial.isOpen())
         return 0;
-    return int(std::min<qint64>(m_serial.bytesAvailable(), 32767));
+    const qint64 waiting = m_serial.bytesAvailable();
+    if (waiting == 0)
+        closeIfHungUp();
+    return int(std::min<qint64>(waiting, 32767));
+}
+
+void SerialPortComm::closeIfHungUp()
+{
+    // A device whose far end has gone (a pseudo-terminal's other side closed,
+    // a modem unplugged) reads as an endless end of file that Qt SerialPort
+    // does not report, and would wake the program without end: close our end.
+    // A running dial then goes on waiting quietly until the user aborts.
+    pollfd fd{int(m_serial.handle()), POLLIN, 0};
+    if (fd.fd >= 0 && ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLHUP))
+        m_serial.close();
 }
 
 void SerialPortComm::clearInBuffer()

@@ -29,6 +29,7 @@ public:
 
 private:
     void applySettings();
+    void closeIfHungUp();
 
     QSerialPort m_serial;
     int m_port = 1;
