@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 class TestDirectoryFile : public QObject
 {
     Q_OBJECT
@@ -15,16 +17,10 @@ class TestDirectoryFile : public QObject
 private:
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
-    static QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& path) { return readBytes(path); }
     static void write(const QString& path, const QByteArray& bytes)
     {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(writeBytes(path, bytes));
     }
     static QStringList entries(const DirectoryList& list)
     {

@@ -83,9 +83,11 @@ void TestSettingsDialog::escapeCancelsThePreview()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     s.fake.colourAnswers = {255};
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdBackcolor")), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdBackcolor")),
+                      Qt::LeftButton);
     QCOMPARE(s.form.listBackcolor(), 255);
-    QCOMPARE(QApplication::focusWidget(), dialog.findChild<QPushButton*>(QStringLiteral("Command1")));
+    QCOMPARE(QApplication::focusWidget(),
+             dialog.findChild<QPushButton*>(QStringLiteral("Command1")));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(s.form.listBackcolor(), 0);

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 class TestSettingsFile : public QObject
 {
     Q_OBJECT
@@ -14,16 +16,10 @@ class TestSettingsFile : public QObject
 private:
     QTemporaryDir m_dir;
     QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
-    static QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& path) { return readBytes(path); }
     static void write(const QString& path, const QByteArray& bytes)
     {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(writeBytes(path, bytes));
     }
 
 private Q_SLOTS:

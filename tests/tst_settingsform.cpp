@@ -70,9 +70,10 @@ void TestSettingsForm::dialWaitOutOfRangeIsRefused()
     const QByteArray before = d.ini();
     d.logic.Text1Changed(QStringLiteral("12"));
     QVERIFY(!d.logic.cmdOK_Click());
-    QCOMPARE(d.s.fake.messages(),
-             QStringList{QStringLiteral(
-                 "Tarnivel Pro97|Invalid Entry for Dial Wait.  Must be integer from 0 to 9.|none")});
+    QCOMPARE(
+        d.s.fake.messages(),
+        QStringList{QStringLiteral(
+            "Tarnivel Pro97|Invalid Entry for Dial Wait.  Must be integer from 0 to 9.|none")});
     QVERIFY(d.logic.Text1.isEmpty());
     QCOMPARE(d.s.form.settings.DialWaitSecs, 3);
     QCOMPARE(d.ini(), before);
@@ -137,7 +138,8 @@ void TestSettingsForm::coloursPreviewUntilCancelOrOk()
     const QByteArray before = d.ini();
     d.s.fake.colourAnswers = {255};
     d.logic.cmdForecolor_Click();
-    QCOMPARE(d.s.fake.log.first(), QStringLiteral("colour|16777215")); // starts from the list's colour
+    QCOMPARE(d.s.fake.log.first(),
+             QStringLiteral("colour|16777215")); // starts from the list's colour
     QCOMPARE(d.s.form.listForecolor(), 255);
     d.logic.cmdCancel_Click();
     QCOMPARE(d.s.form.listForecolor(), 16777215);

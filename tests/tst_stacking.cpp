@@ -52,7 +52,8 @@ void TestStacking::alwaysOnTopTogglesAndIsWritten()
     s.form.AlwaysOnTopCommand();
     QVERIFY(!s.form.mnuOntop());
     QVERIFY(!s.view.topmost);
-    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")), QByteArray("[Tarnivel]\r\nAlwaysOnTop= 0\r\n"));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             QByteArray("[Tarnivel]\r\nAlwaysOnTop= 0\r\n"));
     s.form.AlwaysOnTopCommand();
     QVERIFY(s.form.mnuOntop());
     QVERIFY(s.view.topmost);
@@ -66,7 +67,8 @@ void TestStacking::minimizeOnUseOnlyChangesTheMark()
     s.form.MinimizeOnUseCommand();
     QVERIFY(!s.form.mnuMinimize());
     QCOMPARE(s.view.log, QStringList());
-    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")), QByteArray("[Tarnivel]\r\nMinimizeOnUse= 0\r\n"));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             QByteArray("[Tarnivel]\r\nMinimizeOnUse= 0\r\n"));
 }
 
 void TestStacking::editorBorrowsTheTopmostStateAndGivesItBack()
@@ -141,7 +143,8 @@ void TestStacking::modalDialogsPutTheStateAside()
     if (on)
         QVERIFY(s.view.log.contains(QStringLiteral("editor not topmost")));
     else
-        QCOMPARE(s.view.log, QStringList{settings ? QStringLiteral("settings") : QStringLiteral("about")});
+        QCOMPARE(s.view.log,
+                 QStringList{settings ? QStringLiteral("settings") : QStringLiteral("about")});
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")), before);
 }
 
@@ -155,7 +158,8 @@ void TestStacking::alwaysOnTopDuringTheLoanEndsIt()
     s.form.EditorClosed();
     QVERIFY(!s.form.mnuOntop());
     QVERIFY(!s.view.topmost);
-    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")), QByteArray("[Tarnivel]\r\nAlwaysOnTop= 0\r\n"));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             QByteArray("[Tarnivel]\r\nAlwaysOnTop= 0\r\n"));
 }
 
 void TestStacking::modalDialogDuringTheLoanGivesItBackToTheEditor()

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "TestFiles.h"
+
 // One start-up of the program in its own folder, with doubles for the platform.
 struct Start
 {
@@ -25,16 +27,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     QString folder() const { return m_dir->path(); }
     QString file(const char* name) const { return m_dir->filePath(QString::fromLatin1(name)); }
-    static QByteArray read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    static QByteArray read(const QString& path) { return readBytes(path); }
     static void write(const QString& path, const QByteArray& bytes)
     {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        QVERIFY(writeBytes(path, bytes));
     }
     static QString msg(const QString& text, const char* icon = "information")
     {

@@ -72,12 +72,7 @@ DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     const Twips t(this);
     setFixedSize(t.px(6156), t.px(2868));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    grey.setColor(QPalette::WindowText, Qt::black);
-    grey.setColor(QPalette::ButtonText, Qt::black);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    paintDialogGrey(this);
     setFont(dialogFont(true));
 
     auto pane = [this, &t](const char* name, const char* caption, QRect twips) {

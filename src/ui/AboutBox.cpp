@@ -16,11 +16,7 @@ AboutBox::AboutBox(QWidget* parent)
     setModal(true);
     const Twips t(this);
     setFixedSize(t.px(4188), t.px(1560));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    grey.setColor(QPalette::WindowText, Qt::black);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    paintDialogGrey(this);
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));

@@ -23,12 +23,7 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     setModal(true);
     const Twips t(this);
     setFixedSize(t.px(3372), t.px(3660));
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    grey.setColor(QPalette::WindowText, Qt::black);
-    grey.setColor(QPalette::ButtonText, Qt::black);
-    setPalette(grey);
-    setAutoFillBackground(true);
+    paintDialogGrey(this);
     setFont(dialogFont(true));
 
     auto button = [this, &t](const char* name, const QString& caption, QRect twips) {
@@ -50,8 +45,8 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     auto* ports = new QGroupBox(QStringLiteral("Modem Port"), this);
     ports->setObjectName(QStringLiteral("Frame3D1"));
     ports->setGeometry(t.rect(168, 120, 1404, 1548));
-    const QRect portPlaces[4] = {{360, 216, 756, 348}, {360, 504, 756, 348}, {360, 816, 756, 348},
-                                 {360, 1128, 780, 324}};
+    const QRect portPlaces[4] = {
+        {360, 216, 756, 348}, {360, 504, 756, 348}, {360, 816, 756, 348}, {360, 1128, 780, 324}};
     for (int i = 0; i < 4; ++i) {
         auto* option = new QRadioButton(QStringLiteral("COM%1").arg(i + 1), ports);
         option->setObjectName(QStringLiteral("Option3D%1").arg(i + 1));
@@ -59,7 +54,8 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
         option->setGeometry(t.rect(r.x(), r.y(), r.width(), r.height()));
         // What the port number means on this machine.
         option->setToolTip(CommControl::deviceFor(i + 1));
-        connect(option, &QRadioButton::clicked, &m_logic, [this, i] { m_logic.OptionClicked(i + 1); });
+        connect(option, &QRadioButton::clicked, &m_logic,
+                [this, i] { m_logic.OptionClicked(i + 1); });
         m_ports[i] = option;
     }
 
@@ -97,9 +93,12 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
         label("Panel3D3", QStringLiteral("Seconds (0 to 9)"), QRect(1032, 2112, 1956, 252));
     seconds->setBuddy(m_wait);
 
-    QPushButton* back = button("cmdBackcolor", QStringLiteral("&Backcolor"), QRect(168, 2664, 1404, 348));
-    QPushButton* fore = button("cmdForecolor", QStringLiteral("&Forecolor"), QRect(1800, 2664, 1404, 348));
-    QPushButton* cancel = button("cmdCancel", QStringLiteral("&Cancel"), QRect(168, 3144, 3036, 348));
+    QPushButton* back =
+        button("cmdBackcolor", QStringLiteral("&Backcolor"), QRect(168, 2664, 1404, 348));
+    QPushButton* fore =
+        button("cmdForecolor", QStringLiteral("&Forecolor"), QRect(1800, 2664, 1404, 348));
+    QPushButton* cancel =
+        button("cmdCancel", QStringLiteral("&Cancel"), QRect(168, 3144, 3036, 348));
     // Below the visible area: it only takes the focus after a colour choice.
     m_command1 = button("Command1", QStringLiteral("Command1"), QRect(864, 4752, 1500, 348));
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 #include <QWidget>
 
@@ -25,6 +26,17 @@ public:
 private:
     double m_dpi;
 };
+
+// The light grey, black-lettered face of the program's dialogs.
+inline void paintDialogGrey(QWidget* window)
+{
+    QPalette grey = window->palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    grey.setColor(QPalette::WindowText, Qt::black);
+    grey.setColor(QPalette::ButtonText, Qt::black);
+    window->setPalette(grey);
+    window->setAutoFillBackground(true);
+}
 
 // Stands in for the 7.8 point "MS Sans Serif" of the layout: a plain sans
 // face that every Linux desktop has, at the same point size.

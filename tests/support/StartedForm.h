@@ -2,6 +2,7 @@
 
 #include "FakePlatform.h"
 #include "shell/Shell.h"
+#include "TestFiles.h"
 #include "ui/MainForm.h"
 
 #include <QFile>
@@ -27,15 +28,9 @@ struct StartedForm
     QString path(const QString& name) const { return dir.filePath(name); }
     void writeFile(const QString& name, const QByteArray& bytes) const
     {
-        QFile file(path(name));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(bytes);
+        writeBytes(path(name), bytes);
     }
-    QByteArray readFile(const QString& name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readFile(const QString& name) const { return readBytes(path(name)); }
     void select(int position) { form.SSList1().setSelectedIndex(position); }
 
     QTemporaryDir dir;
