@@ -49,6 +49,7 @@ private Q_SLOTS:
     void addingThroughTheWindowWritesTheFiles();
     void reopeningKeepsTheBoxes();
     void closeClosesAndSelectsTheFirstEntry();
+    void alwaysOnTopMovesTheFocusOnByTab();
 };
 
 void TestDirectoryEditorWindow::opensWithItsCaptionBoxesAndFocus()
@@ -164,6 +165,21 @@ void TestDirectoryEditorWindow::closeClosesAndSelectsTheFirstEntry()
     QVERIFY(!w.window.isDirectoryEditorOpen());
     QCOMPARE(w.s.form.SSList1().selectedIndex(), 0);
     QCOMPARE(w.s.form.status(), QStringLiteral("555-0101"));
+}
+
+void TestDirectoryEditorWindow::alwaysOnTopMovesTheFocusOnByTab()
+{
+    StartedForm s({}, "[Tarnivel]\r\nAlwaysOnTop=-1\r\n");
+    MainWindow window(s.form, s.shell);
+    s.form.setView(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    s.form.DirectoryEntriesCommand();
+    DirectoryEditorWindow* editor = window.directoryEditor();
+    QVERIFY(editor);
+    // The focus has moved on before the command returned.
+    QCOMPARE(editor->focusWidget()->objectName(), QStringLiteral("Text2"));
+    QVERIFY(s.form.OntopResetPending());
 }
 
 QTEST_MAIN(TestDirectoryEditorWindow)

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -504,9 +505,11 @@ void MainWindow::tabInDirectoryEditor()
 {
     if (!m_editor)
         return;
-    QWidget* focused = m_editor->focusWidget();
-    if (focused)
-        focused->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    // A Tab key press delivered at once: the editor moves its focus to the
+    // next control in its tab order before this returns.
+    QWidget* focused = m_editor->focusWidget() ? m_editor->focusWidget() : m_editor.data();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused, &tab);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
