@@ -427,29 +427,20 @@ bool MainWindow::hotCaptionKey(QObject* watched, QEvent* event)
         event->accept(); // no shortcut: the key press comes to the handler
         return true;
     }
+    static constexpr std::pair<int, int> keyCodes[] = {
+        {Qt::Key_Escape, MainForm::KeyEscape}, {Qt::Key_Space, MainForm::KeySpace},
+        {Qt::Key_PageUp, MainForm::KeyPageUp}, {Qt::Key_PageDown, MainForm::KeyPageDown},
+        {Qt::Key_End, MainForm::KeyEnd},       {Qt::Key_Home, MainForm::KeyHome},
+        {Qt::Key_Left, MainForm::KeyLeft},     {Qt::Key_Up, MainForm::KeyUp},
+        {Qt::Key_Right, MainForm::KeyRight},   {Qt::Key_Down, MainForm::KeyDown},
+    };
     int code = 0;
     if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
         code = key->key(); // the same numbers, 65 to 90
-    else if (key->key() == Qt::Key_Escape)
-        code = MainForm::KeyEscape;
-    else if (key->key() == Qt::Key_Space)
-        code = MainForm::KeySpace;
-    else if (key->key() == Qt::Key_PageUp)
-        code = MainForm::KeyPageUp;
-    else if (key->key() == Qt::Key_PageDown)
-        code = MainForm::KeyPageDown;
-    else if (key->key() == Qt::Key_End)
-        code = MainForm::KeyEnd;
-    else if (key->key() == Qt::Key_Home)
-        code = MainForm::KeyHome;
-    else if (key->key() == Qt::Key_Left)
-        code = MainForm::KeyLeft;
-    else if (key->key() == Qt::Key_Up)
-        code = MainForm::KeyUp;
-    else if (key->key() == Qt::Key_Right)
-        code = MainForm::KeyRight;
-    else if (key->key() == Qt::Key_Down)
-        code = MainForm::KeyDown;
+    for (const auto& [qtKey, hotKey] : keyCodes) {
+        if (key->key() == qtKey)
+            code = hotKey;
+    }
     if (code)
         m_form.HotCaptionKey(code, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
                              mods & Qt::AltModifier);
