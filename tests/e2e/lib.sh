@@ -5,7 +5,7 @@
 set -euo pipefail
 
 : "${E2E_BUILD:?E2E_BUILD names the build folder}"
-for tool in Xvfb openbox xdotool xprop xwininfo xmessage; do
+for tool in Xvfb openbox xdotool xprop xwininfo xmessage xset; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is missing (scripts/install-deps test installs it)"
         exit 77

@@ -10,8 +10,15 @@ title_of() {
 title_is() {
     [ "$(title_of "$1")" = "$2" ]
 }
+bell_percent() {
+    xset q | awk '/bell percent/ {print $3}'
+}
+bell_is() {
+    [ "$(bell_percent)" = "$1" ]
+}
 
 start_display
+xset b 40 # the user's own bell volume, to be given back
 folder=$(make_program_folder)
 printf '[Tarnivel]\r\nActiveCaption=-1\r\n' >"$folder/TARNIVEL.INI"
 {
@@ -30,7 +37,8 @@ wait_for 50 title_is "$main" "Adams                         " ||
     fail "minimized title is '$(title_of "$main")'"
 wait_for 30 bash -c "xprop -id $main _NET_WM_STATE | grep -q SHADED" || fail "the window is not rolled up"
 xwininfo -id "$main" | grep -q IsViewable || fail "the rolled-up window is not on screen"
-pass "minimized: the title shows the entry"
+wait_for 30 bell_is 0 || fail "the bell is at $(bell_percent)% while minimized"
+pass "minimized: the title shows the entry, the bell is silent"
 
 xdotool key Down
 wait_for 30 title_is "$main" "Baker                         " || fail "Down gave '$(title_of "$main")'"
@@ -49,8 +57,13 @@ read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ {x=$4} /Abso
 xdotool mousemove "$((x + 60))" "$((y - 8))" click --repeat 2 --delay 80 1
 wait_for 50 title_is "$main" "Tarnivel Pro97" || fail "restored title is '$(title_of "$main")'"
 wait_for 30 bash -c "! xprop -id $main _NET_WM_STATE | grep -q SHADED" || fail "still rolled up"
-pass "rolling down restores"
+wait_for 30 bell_is 40 || fail "the bell came back at $(bell_percent)%"
+pass "rolling down restores, the bell at its old volume"
 
-click_in "$main" 185 15       # Exit
-wait_for 50 process_gone "$TARNIVEL_PID" || fail "Exit did not end the program"
-pass "Exit ends the program"
+xdotool windowminimize "$main"
+wait_for 30 bell_is 0 || fail "the bell is not silent the second time"
+kill -TERM "$TARNIVEL_PID"
+wait_for 50 process_gone "$TARNIVEL_PID" || fail "SIGTERM did not end the program"
+wait_for 30 bell_is 40 || fail "after SIGTERM the bell is at $(bell_percent)%"
+pass "SIGTERM ends the program and gives the bell back"
+
