@@ -3,7 +3,7 @@
 QString CommControl::deviceFor(int port)
 {
     const QByteArray variable = "TARNIVEL_COM" + QByteArray::number(port);
-    const QString named = qEnvironmentVariable(variable.constData());
+    QString named = qEnvironmentVariable(variable.constData());
     if (!named.isEmpty())
         return named;
     return QStringLiteral("/dev/ttyS%1").arg(port - 1);

@@ -74,7 +74,7 @@ void SerialPortComm::applySettings()
     // "baud,parity,data,stop"; a part that does not parse keeps the port's value.
     const QStringList parts = m_settings.split(u',');
     bool ok = false;
-    if (parts.size() > 0) {
+    if (!parts.isEmpty()) {
         const int baud = parts[0].trimmed().toInt(&ok);
         if (ok)
             m_serial.setBaudRate(baud);
