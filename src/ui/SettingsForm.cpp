@@ -97,7 +97,8 @@ bool SettingsForm::cmdOK_Click()
     const double wait = DialWaitValue(Text1);
     if (wait < 0 || wait > 9) {
         f.platform().dialogs.message(
-            f.AppTitle, QStringLiteral("Invalid Entry for Dial Wait.  Must be integer from 0 to 9."),
+            f.AppTitle,
+            QStringLiteral("Invalid Entry for Dial Wait.  Must be integer from 0 to 9."),
             MessageIcon::None);
         Text1.clear();
         Q_EMIT controlsChanged();
@@ -111,8 +112,10 @@ bool SettingsForm::cmdOK_Click()
     f.setListAppearance(s.Forecolor, s.Backcolor, cbBoldFont);
     for (const auto& [key, value] :
          {std::pair{"Forecolor", s.Forecolor}, std::pair{"Backcolor", s.Backcolor},
-          std::pair{"CommPort", qint32(s.CommPort)}, std::pair{"Speakerphone", qint32(s.Speakerphone)},
-          std::pair{"DialWaitSecs", qint32(s.DialWaitSecs)}, std::pair{"BoldFont", qint32(s.BoldFont)}})
+          std::pair{"CommPort", qint32(s.CommPort)},
+          std::pair{"Speakerphone", qint32(s.Speakerphone)},
+          std::pair{"DialWaitSecs", qint32(s.DialWaitSecs)},
+          std::pair{"BoldFont", qint32(s.BoldFont)}})
         WriteSetting(f.IniFilePath, key, value);
     return true;
 }
