@@ -25,6 +25,13 @@ void DirectoryEditor::setConfirm(bool on)
     Q_EMIT captionsChanged();
 }
 
+void DirectoryEditor::saveBothFiles()
+{
+    // The mirror first, then the directory: each change leaves both alike.
+    m_form.SaveDirectoryFile(m_form.MirrorFilePath);
+    m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+}
+
 void DirectoryEditor::beep()
 {
     m_form.platform().dialogs.beep();
@@ -69,8 +76,7 @@ void DirectoryEditor::cmdSave_Click()
                 .arg(DirectoryList::MaxEntries),
             MessageIcon::Exclamation);
     } else {
-        m_form.SaveDirectoryFile(m_form.MirrorFilePath);
-        m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+        saveBothFiles();
         Text1.clear();
         Text2.clear();
         Q_EMIT boxesChanged();
@@ -94,8 +100,7 @@ void DirectoryEditor::cmdSaveEdited_Click()
     const QString entry = DirectoryEntry::BuildEntry(Text3, trimBlanks(Text4));
     list.removeAt(selected);
     list.insert(entry);
-    m_form.SaveDirectoryFile(m_form.MirrorFilePath);
-    m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+    saveBothFiles();
     Text3.clear();
     Text4.clear();
     Q_EMIT boxesChanged();

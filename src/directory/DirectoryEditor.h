@@ -72,6 +72,7 @@ Q_SIGNALS:
 private:
     void setConfirm(bool on);
     void closePath();
+    void saveBothFiles();
     void beep();
 
     MainForm& m_form;
