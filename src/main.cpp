@@ -7,6 +7,7 @@
 #include "platform/TerminationSignals.h"
 #include "platform/TextHelpViewer.h"
 #include "platform/X11Bell.h"
+#include "shell/FileLocations.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindow.h"
@@ -35,7 +36,8 @@ int main(int argc, char* argv[])
     Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
 
     MainForm form(platform);
-    Shell shell(form, QCoreApplication::applicationDirPath());
+    const FileLocations files = FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
+    Shell shell(form, files.dataFolder, files.helpFolder);
     MainWindow window(form, shell);
     form.setView(&window);
     DialCycle dialCycle(form, shell, comm);

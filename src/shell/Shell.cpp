@@ -6,8 +6,11 @@
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
-Shell::Shell(MainForm& form, const QString& folder)
-    : m_form(form), m_folder(FolderWithSeparator(folder))
+Shell::Shell(MainForm& form, const QString& folder) : Shell(form, folder, folder) {}
+
+Shell::Shell(MainForm& form, const QString& folder, const QString& helpFolder)
+    : m_form(form), m_folder(FolderWithSeparator(folder)),
+      m_helpFolder(FolderWithSeparator(helpFolder))
 {}
 
 QString Shell::FolderWithSeparator(const QString& folder)
@@ -40,7 +43,7 @@ bool Shell::StartUp(const QStringList& arguments)
     const QString base = m_folder + QStringLiteral("TARNIVEL");
     f.DirectoryFilePath = base + QStringLiteral(".DIR");
     f.MirrorFilePath = base + QStringLiteral(".DI$");
-    f.HelpFilePath = base + QStringLiteral(".HLP");
+    f.HelpFilePath = m_helpFolder + QStringLiteral("TARNIVEL.HLP");
     f.IniFilePath = base + QStringLiteral(".INI");
 
     f.DialPrompt = QStringLiteral("Lift telephone handset");

@@ -9,8 +9,10 @@ class MainForm;
 class Shell
 {
 public:
-    // folder: where the program's files live, normally the executable's folder.
+    // folder: where the program's files live, normally the executable's folder;
+    // helpFolder: where its help file lies, the same folder unless given.
     Shell(MainForm& form, const QString& folder);
+    Shell(MainForm& form, const QString& folder, const QString& helpFolder);
 
     // Runs once, before the main window is shown. False when another copy is
     // running: the program has then shown its message and must end.
@@ -43,6 +45,7 @@ public:
 private:
     MainForm& m_form;
     QString m_folder;
+    QString m_helpFolder;
 };
 
 // Texts fixed when the program is built.
