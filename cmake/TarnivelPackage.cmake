@@ -35,4 +35,7 @@ execute_process(COMMAND ${GZIP_EXECUTABLE} -9nf ${doc}/changelog)
 install(FILES ${doc}/copyright ${doc}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tarnivel COMPONENT Unspecified)
 
+# cpack packs what is built, as `cmake --install` does, instead of building
+# every test first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)

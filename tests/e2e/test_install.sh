@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The program as a distribution ships it: the install tree, the Debian package
+# built by CPack, and the packaged program started by an ordinary user with an
+# empty home, who finds the files in ~/.local/share/tarnivel and the help in
+# the install's data folder.
+source "$(dirname "$0")/lib.sh"
+for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+app=org.tarnivel.Tarnivel
+expected_files="usr/bin/tarnivel
+usr/share/applications/$app.desktop
+usr/share/doc/tarnivel/changelog.gz
+usr/share/doc/tarnivel/copyright
+usr/share/icons/hicolor/scalable/apps/$app.svg
+usr/share/man/man1/tarnivel.1.gz
+usr/share/metainfo/$app.metainfo.xml
+usr/share/tarnivel/TARNIVEL.HLP"
+
+# The install tree.
+tree=$E2E_WORK/tree
+DESTDIR=$tree cmake --install "$E2E_BUILD" --prefix /usr >"$E2E_WORK/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$E2E_WORK/install.log")"
+[ "$(cd "$tree" && find . -type f | sed 's|^\./||' | sort)" = "$expected_files" ] ||
+    fail "the install tree holds: $(cd "$tree" && find . -type f | sort)"
+desktop-file-validate "$tree/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
+appstreamcli validate --no-net "$tree/usr/share/metainfo/$app.metainfo.xml" >"$E2E_WORK/as.log" 2>&1 ||
+    fail "the metainfo is not valid: $(cat "$E2E_WORK/as.log")"
+grep -q '^Keywords=.*dialer;.*modem;.*call;' "$tree/usr/share/applications/$app.desktop" ||
+    fail "the desktop entry lacks its keywords"
+zcat "$tree/usr/share/man/man1/tarnivel.1.gz" | grep -q '^\.TH TARNIVEL 1' || fail "no manual page"
+pass "the install tree holds the program, help, desktop entry, metainfo, icon and manual page; both validate"
+
+# The package.
+cpack --config "$E2E_BUILD/CPackConfig.cmake" -G DEB -B "$E2E_WORK/pkg" >"$E2E_WORK/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$E2E_WORK/cpack.log")"
+deb=$(ls "$E2E_WORK"/pkg/tarnivel_*_*.deb)
+[ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)" = "$expected_files" ] ||
+    fail "the package holds: $(dpkg-deb -c "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libqt6widgets6 libqt6serialport6 libqt6svg6 libx11-6; do
+    grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
+done
+lintian --fail-on error "$deb" >"$E2E_WORK/lintian.log" 2>&1 || fail "lintian: $(cat "$E2E_WORK/lintian.log")"
+apt-get install -s "$deb" >"$E2E_WORK/apt.log" 2>&1 || fail "apt cannot install it: $(cat "$E2E_WORK/apt.log")"
+pass "the package holds the same files, depends on what the program links, passes lintian and installs"
+
+# The packaged program, run by an ordinary user with an empty home.
+start_display
+root=$E2E_WORK/root
+dpkg-deb -x "$deb" "$root"
+chmod 755 "$E2E_WORK"
+user=65534
+home=$E2E_WORK/home
+mkdir -p "$home/runtime"
+chmod 700 "$home/runtime"
+chown -R "$user:$user" "$home"
+# The lock lives in the user's own runtime folder, not the test's.
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    LANG=C.UTF-8 "$root/usr/bin/tarnivel" >"$E2E_WORK/user.log" 2>&1) &
+TARNIVEL_PID=$!
+E2E_PIDS+=($TARNIVEL_PID)
+
+data=$home/.local/share/tarnivel
+for n in 1 2 3; do
+    box=$(window_named 'Tarnivel Pro97') || fail "message $n of the first start did not show"
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    wait_for 50 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "message $n did not close"
+done
+window_named 'Tarnivel Help' >/dev/null || fail "the help did not open from the install's data folder"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
+[ "$(od -An -c "$data/TARNIVEL.INI" 2>/dev/null | tr -s ' ')" = "$(printf '[Tarnivel]\r\nAlwaysOnTop=-1\r\n' | od -An -c | tr -s ' ')" ] ||
+    fail "no settings file in $data: $(ls -la "$data" 2>&1)"
+[ "$(stat -c '%u %a' "$data")" = "$user 700" ] || fail "the data folder is $(stat -c '%U %a' "$data")"
+pass "the first start names and writes the user's data folder, private to the user, and opens the installed help"
+
+click_in "$main" 100 120 3
+editor=$(window_named 'Add or Change Tarnivel Pro97 Entries        ') || fail "the editor did not open"
+click_in "$editor" 300 38
+xdotool key ctrl+a
+xdotool type --delay 20 'Corner Bakery'
+xdotool key Tab ctrl+a
+xdotool type --delay 20 '555-0123'
+xdotool key alt+s
+expected=$(printf 'Corner Bakery%57s555-0123\r\n' '' | od -An -tx1)
+wait_for 30 bash -c "[ \"\$(od -An -tx1 '$data/TARNIVEL.DIR' 2>/dev/null)\" = \"$expected\" ]" ||
+    fail "TARNIVEL.DIR in the data folder holds: $(od -c "$data/TARNIVEL.DIR" 2>&1 | head -5)"
+[ "$(od -An -tx1 "$data/TARNIVEL.DI\$")" = "$expected" ] || fail "TARNIVEL.DI\$ differs"
+[ -z "$(find "$root/usr/bin" -name 'TARNIVEL*')" ] || fail "files were written beside the installed program"
+pass "an entry added through the editor lands in the data folder byte for byte"
