@@ -36,7 +36,9 @@ int main(int argc, char* argv[])
     Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
 
     MainForm form(platform);
-    const FileLocations files = FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
+    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
+    const FileLocations files =
+        FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
     Shell shell(form, files.dataFolder, files.helpFolder);
     MainWindow window(form, shell);
     form.setView(&window);

@@ -66,8 +66,8 @@ void TestFileLocations::copiesFindTheirFiles()
         touch(help);
     const QString userData = at(QStringLiteral("home/.local/share/tarnivel"));
 
-    const FileLocations files = FileLocations::resolve(
-        at(QStringLiteral("bin")), userData, QStringLiteral("../share/tarnivel"));
+    const FileLocations files = FileLocations::resolve(at(QStringLiteral("bin")), userData,
+                                                       QStringLiteral("../share/tarnivel"));
 
     QCOMPARE(files.installed, installed);
     QCOMPARE(QDir::cleanPath(files.helpFolder), at(helpFolder));

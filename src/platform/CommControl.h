@@ -9,8 +9,9 @@
 // an opening and a closing, and two kinds of failure that the callers tell
 // apart: a port number the layer refuses, and a port that cannot be opened.
 //
-// Port n is the device named by the environment variable TARNIVEL_COMn, or
-// /dev/ttyS(n-1) when that is not set. Numbers from 1 to 255 are accepted.
+// Port n is the device named by the environment variable TARNIVEL_COMn, else
+// the device the user chose for it in the settings dialog, else /dev/ttyS(n-1).
+// Numbers from 1 to 255 are accepted.
 class CommControl : public QObject
 {
     Q_OBJECT
@@ -44,8 +45,11 @@ public:
     // Takes the waiting received characters (at most InputLen of them).
     virtual QByteArray input() = 0;
 
-    // The device that port number n stands for.
-    static QString deviceFor(int port);
+    // The device that port number n stands for, given the device the user
+    // chose for it (empty for none).
+    static QString deviceFor(int port, const QString& chosen = {});
+    // The device of port n without a choice of the user's.
+    static QString standardDevice(int port);
 
 Q_SIGNALS:
     // Characters have arrived; lets a wait wake up instead of polling.

@@ -121,7 +121,7 @@ bool SerialPortComm::setPortOpen(bool open, QString* error)
     }
     if (m_serial.isOpen())
         return true;
-    m_serial.setPortName(deviceFor(m_port));
+    m_serial.setPortName(deviceFor(m_port, m_chosen ? m_chosen(m_port) : QString()));
     applySettings();
     if (!m_serial.open(QIODevice::ReadWrite)) {
         if (error)

@@ -4,6 +4,8 @@
 
 #include <QSerialPort>
 
+#include <functional>
+
 // CommControl over Qt SerialPort. Before its first use the port is number 1,
 // its settings are "9600,n,8,1" and DTR and RTS are off.
 class SerialPortComm final : public CommControl
@@ -27,6 +29,10 @@ public:
     void output(const QByteArray& data) override;
     QByteArray input() override;
 
+    // Where the devices chosen for the port numbers are looked up, at each
+    // opening; without it every number stands for its standard device.
+    void setChosenDevices(std::function<QString(int)> chosen) { m_chosen = std::move(chosen); }
+
 private:
     void applySettings();
     void closeIfHungUp();
@@ -37,4 +43,5 @@ private:
     bool m_dtr = false;
     bool m_rts = false;
     int m_inputLen = 0;
+    std::function<QString(int)> m_chosen;
 };

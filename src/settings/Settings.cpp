@@ -56,6 +56,13 @@ Settings ParseSettings(const QByteArray& contents)
     s.Pause2 = clamp16(read("Pause2", defaults.Pause2));
     s.Pause3 = clamp16(read("Pause3", defaults.Pause3));
     s.Pause4 = clamp16(read("Pause4", defaults.Pause4));
+    for (int port = 1; port <= 255; ++port) {
+        bool found = false;
+        const QByteArray device = ProfileFile::readValue(
+            contents, PortsSection, QByteArray("COM" + QByteArray::number(port)), &found);
+        if (!device.isEmpty())
+            s.PortDevices.insert(port, QFile::decodeName(device));
+    }
     return s;
 }
 
@@ -81,4 +88,19 @@ void WriteSetting(const QString& iniPath, const char* key, qint32 value)
         return;
     AtomicFile::write(iniPath,
                       ProfileFile::withValue(old, SettingsSection, key, FormatSettingValue(value)));
+}
+
+bool WritePortDevice(const QString& iniPath, int port, const QString& device)
+{
+    const QByteArray value = QFile::encodeName(device);
+    // A line end in the value would break the file's lines.
+    if (value.contains('\r') || value.contains('\n'))
+        return false;
+    bool readable = true;
+    const QByteArray old = readFile(iniPath, &readable);
+    if (!readable)
+        return false;
+    return AtomicFile::write(
+        iniPath, ProfileFile::withValue(old, PortsSection,
+                                        QByteArray("COM" + QByteArray::number(port)), value));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 // The values the program keeps in TARNIVEL.INI, section [Tarnivel], with their
@@ -22,9 +23,14 @@ struct Settings
     qint16 Pause2 = 0;
     qint16 Pause3 = 2000;
     qint16 Pause4 = 2000;
+    // The serial device the user chose for a port number, from the section
+    // [Ports] (COM1=/dev/serial/by-id/...); a number without one stands for
+    // its standard device.
+    QMap<int, QString> PortDevices;
 };
 
 inline constexpr char SettingsSection[] = "Tarnivel";
+inline constexpr char PortsSection[] = "Ports";
 
 // Reads every key from the file at iniPath; a missing or unreadable file gives
 // the defaults. The dial wait is returned as read: checking it is the caller's.
@@ -40,3 +46,8 @@ QByteArray FormatSettingValue(qint32 value);
 // file is replaced atomically, so a failure leaves the old file whole; failures
 // are not reported, and the value stays in effect in memory.
 void WriteSetting(const QString& iniPath, const char* key, qint32 value);
+
+// Writes the device chosen for a port into [Ports] of iniPath at once; an
+// empty device puts the standard one back. False when the file could not be
+// written (the choice then holds for this run only).
+bool WritePortDevice(const QString& iniPath, int port, const QString& device);

@@ -21,8 +21,7 @@ bool writable(const QString& folder)
 
 } // namespace
 
-FileLocations FileLocations::resolve(const QString& executableFolder,
-                                     const QString& userDataFolder,
+FileLocations FileLocations::resolve(const QString& executableFolder, const QString& userDataFolder,
                                      const QString& installDataFromBin)
 {
     const QDir executable(executableFolder);
@@ -44,8 +43,8 @@ FileLocations FileLocations::resolve(const QString& executableFolder,
     // up later, in the messages of the writes that need it.
     if (!QFileInfo(userDataFolder).isDir()) {
         QDir().mkpath(userDataFolder);
-        QFile::setPermissions(userDataFolder, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner);
+        QFile::setPermissions(userDataFolder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return at;
 }

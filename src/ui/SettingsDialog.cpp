@@ -1,6 +1,7 @@
 #include "SettingsDialog.h"
 
 #include "platform/CommControl.h"
+#include "platform/SerialPortList.h"
 #include "ui/MainForm.h"
 #include "ui/Twips.h"
 
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -52,10 +54,14 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
         option->setObjectName(QStringLiteral("Option3D%1").arg(i + 1));
         const QRect& r = portPlaces[i];
         option->setGeometry(t.rect(r.x(), r.y(), r.width(), r.height()));
-        // What the port number means on this machine.
-        option->setToolTip(CommControl::deviceFor(i + 1));
         connect(option, &QRadioButton::clicked, &m_logic,
                 [this, i] { m_logic.OptionClicked(i + 1); });
+        // The device a port stands for is chosen from its button's menu
+        // (right-click, the Menu key or Shift+F10).
+        option->setContextMenuPolicy(Qt::CustomContextMenu);
+        option->installEventFilter(this);
+        connect(option, &QWidget::customContextMenuRequested, this,
+                [this, i](QPoint at) { chooseDevice(i + 1, m_ports[i]->mapToGlobal(at)); });
         m_ports[i] = option;
     }
 
@@ -121,10 +127,42 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     m_logic.Load();
 }
 
+void SettingsDialog::chooseDevice(int port, QPoint at)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuPortDevice"));
+    menu.setTitle(QStringLiteral("COM%1").arg(port));
+    const QString current = CommControl::deviceFor(port, m_logic.PortDevice(port));
+    auto add = [&menu, &current](const QString& text, const QString& device) {
+        QAction* action = menu.addAction(text);
+        action->setData(device);
+        action->setCheckable(true);
+        action->setChecked(device.isEmpty() ? false : device == current);
+        return action;
+    };
+    const QList<SerialPortChoice> choices = SerialPortList::available();
+    for (const SerialPortChoice& choice : choices) {
+        add(choice.description.isEmpty()
+                ? choice.device
+                : choice.device + QStringLiteral("  ") + choice.description,
+            choice.device);
+    }
+    if (choices.isEmpty())
+        menu.addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
+    menu.addSeparator();
+    QAction* standard = add(
+        QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
+    standard->setChecked(m_logic.PortDevice(port).isEmpty());
+    if (QAction* chosen = menu.exec(at))
+        m_logic.DeviceChosen(port, chosen->data().toString());
+}
+
 void SettingsDialog::showControls()
 {
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         m_ports[i]->setChecked(m_logic.selectedPort() == i + 1);
+        m_ports[i]->setToolTip(m_logic.PortTip(i + 1));
+    }
     m_speakerphone->setChecked(m_logic.cbSPhone());
     m_bold->setChecked(m_logic.cbBoldFont);
     if (m_wait->text() != m_logic.Text1)
@@ -139,6 +177,17 @@ void SettingsDialog::reject()
 
 bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    for (int i = 0; i < 4; ++i) {
+        if (watched != m_ports[i] || event->type() != QEvent::KeyPress)
+            continue;
+        // The keyboard's ways to a context menu: the Menu key and Shift+F10.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            chooseDevice(i + 1, m_ports[i]->mapToGlobal(m_ports[i]->rect().center()));
+            return true;
+        }
+    }
     if (watched == m_wait) {
         if (event->type() == QEvent::FocusIn) {
             // The first character selected, so that a digit typed replaces it.

@@ -29,6 +29,7 @@ protected:
 
 private:
     void showControls();
+    void chooseDevice(int port, QPoint at);
 
     SettingsForm m_logic;
     QRadioButton* m_ports[4] = {};

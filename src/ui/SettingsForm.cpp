@@ -1,5 +1,8 @@
 #include "SettingsForm.h"
 
+#include "platform/CommControl.h"
+#include "platform/SerialPortList.h"
+
 #include "platform/Dialogs.h"
 #include "ui/MainForm.h"
 
@@ -15,6 +18,30 @@ void SettingsForm::Load()
     cbSPhone_Click(s.Speakerphone != 0);
     Text1 = QString::number(s.DialWaitSecs);
     Q_EMIT controlsChanged();
+}
+
+void SettingsForm::DeviceChosen(int port, const QString& device)
+{
+    Settings& s = m_form.settings;
+    if (device.isEmpty())
+        s.PortDevices.remove(port);
+    else
+        s.PortDevices.insert(port, device);
+    // Like every other option, a choice that cannot be written holds for the run.
+    WritePortDevice(m_form.IniFilePath, port, device);
+    OptionClicked(port);
+}
+
+QString SettingsForm::PortDevice(int port) const
+{
+    return m_form.settings.PortDevices.value(port);
+}
+
+QString SettingsForm::PortTip(int port) const
+{
+    const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
+    return device + (SerialPortList::present(device) ? QStringLiteral(" (present)")
+                                                     : QStringLiteral(" (not present)"));
 }
 
 void SettingsForm::OptionClicked(int port)

@@ -31,6 +31,15 @@ public:
 
     // A click on Option3D1 to Option3D4: the port changes at once.
     void OptionClicked(int port);
+    // A device chosen for a port from the port button's menu (empty: the
+    // standard device): kept in the settings file at once, and the port
+    // selected as by a click.
+    void DeviceChosen(int port, const QString& device);
+    // The device chosen for a port, empty for its standard device.
+    QString PortDevice(int port) const;
+    // The device a port stands for, and whether it is there: the tooltip.
+    QString PortTip(int port) const;
+
     // A click on cbSPhone: the speakerphone setting changes at once.
     void cbSPhone_Click(bool checked);
 

@@ -91,3 +91,42 @@ wait_for 30 bash -c "[ \"\$(od -An -tx1 '$data/TARNIVEL.DIR' 2>/dev/null)\" = \"
 [ "$(od -An -tx1 "$data/TARNIVEL.DI\$")" = "$expected" ] || fail "TARNIVEL.DI\$ differs"
 [ -z "$(find "$root/usr/bin" -name 'TARNIVEL*')" ] || fail "files were written beside the installed program"
 pass "an entry added through the editor lands in the data folder byte for byte"
+
+# A port chosen from the settings dialog's device list is the next dial's: the
+# modem simulator, named by a link in the folder of stable device names as a
+# USB modem's by-id name would be.
+click_in "$main" 185 15       # Exit
+wait_for 50 process_gone "$TARNIVEL_PID" || fail "Exit did not end the program"
+byid=$E2E_WORK/by-id
+mkdir -p "$byid"
+"$E2E_BUILD/tarnivel-modemsim" --link "$byid/usb-Test_Modem_0001-if00" --log "$E2E_WORK/modem.log" --digit-ms 20 >/dev/null &
+E2E_PIDS+=($!)
+wait_for 50 test -e "$byid/usb-Test_Modem_0001-if00" || fail "the modem simulator did not start"
+chmod 755 "$byid"
+chmod 666 "$(readlink -f "$byid/usb-Test_Modem_0001-if00")"
+printf '[Tarnivel]\r\nDialWaitSecs=0\r\n' >"$data/TARNIVEL.INI"
+chown "$user:$user" "$data/TARNIVEL.INI"
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    LANG=C.UTF-8 TARNIVEL_SERIAL_BY_ID="$byid" "$root/usr/bin/tarnivel" >"$E2E_WORK/user2.log" 2>&1) &
+TARNIVEL_PID=$!
+E2E_PIDS+=($TARNIVEL_PID)
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show again"
+click_in "$main" 115 15       # the Options button
+sleep 0.5
+xdotool key s                 # Settings Change...
+settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
+click_in "$settings" 60 53 3  # a right-click on COM2
+sleep 0.5
+xdotool key Up Up Return      # the last device of the list, above "Standard device"
+sleep 0.3
+xdotool key alt+o             # OK
+wait_window_gone 'Tarnivel Pro97 Settings    ' || fail "the settings dialog did not close"
+grep -q "^COM2=$byid/usb-Test_Modem_0001-if00"$'\r' "$data/TARNIVEL.INI" ||
+    fail "the device was not kept: $(cat -A "$data/TARNIVEL.INI")"
+grep -q $'^CommPort= 2\r' "$data/TARNIVEL.INI" || fail "COM2 was not taken: $(cat -A "$data/TARNIVEL.INI")"
+click_in "$main" 60 50        # the entry
+xdotool key Return            # dial it
+wait_for 100 grep -q 'DIAL 555-0123 (voice)' "$E2E_WORK/modem.log" ||
+    fail "the dial did not reach the chosen device: $(cat "$E2E_WORK/modem.log" 2>&1)"
+pass "a device chosen from a port button's menu is kept in the settings and dialed through"
