@@ -29,8 +29,14 @@ sleep 10
 early=$(rss_kb "$TARNIVEL_PID")
 sleep $((noise_seconds - 10))
 late=$(rss_kb "$TARNIVEL_PID")
-[ $((late - early)) -lt 2048 ] || fail "memory grew from $early kB to $late kB under noise"
-pass "memory stays flat under $noise_seconds s of noise ($early kB, then $late kB)"
+if ldd "$folder/tarnivel" | grep -q libasan; then
+    # AddressSanitizer holds freed memory in quarantine (up to 256 MB), so the
+    # resident size grows with every allocation; the plain build's run checks it.
+    pass "memory not judged under AddressSanitizer ($early kB, then $late kB)"
+else
+    [ $((late - early)) -lt 2048 ] || fail "memory grew from $early kB to $late kB under noise"
+    pass "memory stays flat under $noise_seconds s of noise ($early kB, then $late kB)"
+fi
 
 kill "$simulator"
 wait "$simulator" 2>/dev/null || true
