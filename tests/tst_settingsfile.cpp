@@ -33,6 +33,8 @@ private Q_SLOTS:
     void settingsTakeDefaultsAndClamp();
     void failedWriteLeavesOldFileWhole();
     void folderInPlaceOfFileGivesDefaultsAndStaysUntouched();
+    void portDevicesAreReadFromTheirSection_data();
+    void portDevicesAreReadFromTheirSection();
 };
 
 void TestSettingsFile::readsValueTexts_data()
@@ -190,6 +192,36 @@ void TestSettingsFile::folderInPlaceOfFileGivesDefaultsAndStaysUntouched()
     QCOMPARE(ReadSettings(ini).Pause3, 2000);
     WriteSetting(ini, "AlwaysOnTop", -1);
     QVERIFY(QFileInfo(ini).isDir());
+}
+
+void TestSettingsFile::portDevicesAreReadFromTheirSection_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("com2");
+    QTest::addColumn<int>("devices");
+    QTest::newRow("a device") << QByteArray("[Ports]\r\nCOM2=/dev/ttyACM0\r\n")
+                              << QStringLiteral("/dev/ttyACM0") << 1;
+    QTest::newRow("names in any case, blanks dropped")
+        << QByteArray("[ports]\r\n com2 = /dev/ttyACM0 \r\n") << QStringLiteral("/dev/ttyACM0")
+        << 1;
+    QTest::newRow("the first line of a port counts")
+        << QByteArray("[Ports]\r\nCOM2=/dev/a\r\nCOM2=/dev/b\r\n") << QStringLiteral("/dev/a") << 1;
+    QTest::newRow("empty values, other keys and numbers out of range are no choice")
+        << QByteArray(
+               "[Ports]\r\nCOM2=\r\nCOM0=/dev/x\r\nCOM256=/dev/y\r\nCOMx=/dev/z\r\nmodem=1\r\n")
+        << QString() << 0;
+    QTest::newRow("only its own section")
+        << QByteArray("[Tarnivel]\r\nCOM2=/dev/ttyACM0\r\n") << QString() << 0;
+}
+
+void TestSettingsFile::portDevicesAreReadFromTheirSection()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, com2);
+    QFETCH(int, devices);
+    const Settings s = ParseSettings(file);
+    QCOMPARE(s.PortDevices.value(2), com2);
+    QCOMPARE(s.PortDevices.size(), devices);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsFile)

@@ -135,6 +135,23 @@ QByteArray readValue(const QByteArray& contents, QByteArrayView section, QByteAr
     return trimBlanks(text.sliced(text.indexOf('=') + 1)).toByteArray();
 }
 
+QList<QPair<QByteArray, QByteArray>> entries(const QByteArray& contents, QByteArrayView section)
+{
+    QList<QPair<QByteArray, QByteArray>> found;
+    const QList<Line> lines = splitLines(contents);
+    const SectionSpan span = findSection(contents, lines, section);
+    if (span.header < 0)
+        return found;
+    for (qsizetype i = span.header + 1; i < span.end; ++i) {
+        const QByteArrayView text = lineText(contents, lines[i]);
+        const qsizetype equals = text.indexOf('=');
+        if (equals >= 0)
+            found.append({trimBlanks(text.first(equals)).toByteArray(),
+                          trimBlanks(text.sliced(equals + 1)).toByteArray()});
+    }
+    return found;
+}
+
 qint32 parseLeadingInt(QByteArrayView text)
 {
     qsizetype pos = 0;

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
+#include <QPair>
 
 // A Windows-style profile ("INI") file held in memory as its raw bytes.
 // Section and key names match without regard to ASCII letter case. Editing
@@ -13,6 +15,10 @@ namespace ProfileFile {
 // the result is empty) when the section or the key is missing.
 QByteArray readValue(const QByteArray& contents, QByteArrayView section, QByteArrayView key,
                      bool* found);
+
+// Every key line of a section as (name, value text), blanks around both
+// dropped, in the file's order.
+QList<QPair<QByteArray, QByteArray>> entries(const QByteArray& contents, QByteArrayView section);
 
 // Reads a whole number the way the settings reader of the program always has:
 // a missing section or key, or an empty value, gives defaultValue; otherwise an

@@ -56,11 +56,13 @@ Settings ParseSettings(const QByteArray& contents)
     s.Pause2 = clamp16(read("Pause2", defaults.Pause2));
     s.Pause3 = clamp16(read("Pause3", defaults.Pause3));
     s.Pause4 = clamp16(read("Pause4", defaults.Pause4));
-    for (int port = 1; port <= 255; ++port) {
-        bool found = false;
-        const QByteArray device = ProfileFile::readValue(
-            contents, PortsSection, QByteArray("COM" + QByteArray::number(port)), &found);
-        if (!device.isEmpty())
+    // As for every key, the first line of a port counts.
+    for (const auto& [key, device] : ProfileFile::entries(contents, PortsSection)) {
+        if (key.size() < 4 || !key.first(3).toUpper().startsWith("COM") || device.isEmpty())
+            continue;
+        bool number = false;
+        const int port = key.sliced(3).toInt(&number);
+        if (number && port >= 1 && port <= 255 && !s.PortDevices.contains(port))
             s.PortDevices.insert(port, QFile::decodeName(device));
     }
     return s;
