@@ -24,9 +24,6 @@ public:
 public Q_SLOTS:
     void reject() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showControls();
 
