@@ -1,12 +1,21 @@
+// Mouse events go through the window system, as from an X server: a
+// double-click arrives as press, release, press, double-click, release, and a
+// press reaches whatever widget lies under the pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "AccessibilityProbe.h"
+#include "dialing/DialCycle.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 // The real main window on the offscreen platform, over doubles of the platform.
 class TestMainWindow : public QObject
@@ -22,22 +31,70 @@ private Q_SLOTS:
     void clickingAnEntryShowsItsNumber();
     void escapeAborts();
     void panelsShowTheFormsTexts();
+    void mouseOnTheList_data();
+    void mouseOnTheList();
+    void buttonsOnTheOtherControls_data();
+    void buttonsOnTheOtherControls();
+    void keysInTheList_data();
+    void keysInTheList();
+    void dialRequestOnAnEntryWithoutNumber_data();
+    void dialRequestOnAnEntryWithoutNumber();
+    void controlsSpeakToScreenReaders_data();
+    void controlsSpeakToScreenReaders();
+    void panelsAnnounceEveryText();
+    void optionsPopupIsReachableByKeyboard();
 };
 
 namespace {
+// Three entries: Ann and Bob with numbers, Zed without the separator.
+const QByteArray ThreeEntries =
+    entryLine("Ann", "555-0101") + entryLine("Bob", "555-0202") + "Zed without separator\r\n";
+const QString Marker = QStringLiteral("Hanging up modem"); // a status no action here writes
+
+// The real main window over doubles of the platform, with its dial cycle: a
+// dial that starts stays in its nine-second dial wait for the whole test.
 struct Window
 {
-    explicit Window(const QByteArray& directory = {}) : s(directory), window(s.form, s.shell)
+    explicit Window(const QByteArray& directory = {})
+        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
+          window(s.form, s.shell)
     {
+        s.form.setDialCycle(&cycle);
         s.form.setView(&window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
     }
     template <typename T> T* find(const char* name)
     {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
+    QListView* list() const { return window.list(); }
+    QWidget* viewport() const { return window.list()->viewport(); }
+    // The middle of an entry, or of the empty area below the last one (-1).
+    QPoint at(int row) const
+    {
+        if (row < 0)
+            return QPoint(viewport()->width() / 2, viewport()->height() - 4);
+        return list()->visualRect(list()->model()->index(row, 0)).center();
+    }
+    bool dialing() { return s.form.DialInProgress && cycle.TimerDial().isActive(); }
+    int selected() { return s.form.SSList1().selectedIndex(); }
+    // Keys as the keyboard sends them: to the window with the focus, through
+    // its shortcuts first.
+    void type(const QKeySequence& keys) { QTest::keySequence(window.windowHandle(), keys); }
+    // The user clicks an entry, and the status then shows a text that only a
+    // run of the selection handler replaces.
+    void userSelects(int row)
+    {
+        QTest::mouseClick(viewport(), Qt::LeftButton, {}, at(row));
+        QCOMPARE(selected(), row);
+        s.form.setStatus(Marker);
+        s.fake.log.clear();
+    }
+
     StartedForm s;
+    DialCycle cycle;
     MainWindow window;
 };
 } // namespace
@@ -152,6 +209,415 @@ void TestMainWindow::panelsShowTheFormsTexts()
     w.s.form.setStatus(QStringLiteral("Dialing number"));
     QCOMPARE(w.find<QLabel>("Panel3D4")->text(), QStringLiteral("Dialing number"));
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Tarnivel Pro97"));
+}
+
+// Only the left button selects and dials, and no click takes the selection
+// away. Each row starts with one entry selected by a left click (or none,
+// with the focus frame on an entry) and "Hanging up modem" in the status.
+void TestMainWindow::mouseOnTheList_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("target"); // an entry, or -1: the empty area below the last
+    QTest::addColumn<int>("before"); // selected by a left click; -1: none
+    QTest::addColumn<int>("frame");  // with none selected, the entry under the focus frame
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<bool>("dials");
+    QTest::addColumn<bool>("editor");
+
+    const QString click = QStringLiteral("click");
+    const QString dclick = QStringLiteral("double-click");
+    const QString drag = QStringLiteral("drag to the empty area");
+    const Qt::KeyboardModifiers none;
+    const QString ann = QStringLiteral("555-0101");
+    const QString bob = QStringLiteral("555-0202");
+    const QString invalid = QStringLiteral("Invalid directory entry");
+    const QString prompt = QStringLiteral("Lift telephone handset");
+    auto row = [](const char* name) -> QTestData& {
+        return QTest::newRow(name);
+    };
+
+    row("left click on another entry selects it")
+        << click << Qt::LeftButton << none << 1 << 0 << -1 << 1 << bob << 0 << false << false;
+    row("left click on the selected entry shows its number again")
+        << click << Qt::LeftButton << none << 0 << 0 << -1 << 0 << ann << 0 << false << false;
+    row("Ctrl+left click on the selected entry keeps it")
+        << click << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0 << -1
+        << 0 << ann << 0 << false << false;
+    row("Shift+left click on the selected entry keeps it")
+        << click << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ShiftModifier) << 0 << 0 << -1 << 0
+        << ann << 0 << false << false;
+    row("Ctrl+left click on another entry selects it")
+        << click << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 0 << -1
+        << 1 << bob << 0 << false << false;
+    row("left click below the last entry runs nothing")
+        << click << Qt::LeftButton << none << -1 << 0 << -1 << 0 << Marker << 0 << false << false;
+    row("left click below the last entry, entry without number selected")
+        << click << Qt::LeftButton << none << -1 << 2 << -1 << 2 << Marker << 0 << false << false;
+    row("left click below the last entry, none selected")
+        << click << Qt::LeftButton << none << -1 << -1 << 1 << -1 << Marker << 0 << false << false;
+    row("left click on the entry under the focus frame runs the handler once")
+        << click << Qt::LeftButton << none << 2 << -1 << 2 << 2 << invalid << 1 << false << false;
+    row("left drag from the selected entry to the empty area keeps it")
+        << drag << Qt::LeftButton << none << 0 << 0 << -1 << 0 << ann << 0 << false << false;
+    row("left double-click on the selected entry dials")
+        << dclick << Qt::LeftButton << none << 0 << 0 << -1 << 0 << prompt << 0 << true << false;
+    row("left double-click on another entry dials it")
+        << dclick << Qt::LeftButton << none << 1 << 0 << -1 << 1 << prompt << 0 << true << false;
+    row("Ctrl+left double-click on the selected entry dials")
+        << dclick << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 0 << 0 << -1
+        << 0 << prompt << 0 << true << false;
+    row("left double-click below the last entry does nothing")
+        << dclick << Qt::LeftButton << none << -1 << 0 << -1 << 0 << Marker << 0 << false << false;
+    row("right click on another entry opens the editor only")
+        << click << Qt::RightButton << none << 1 << 0 << -1 << 0 << Marker << 0 << false << true;
+    row("Ctrl+right click on another entry opens the editor only")
+        << click << Qt::RightButton << Qt::KeyboardModifiers(Qt::ControlModifier) << 1 << 0 << -1
+        << 0 << Marker << 0 << false << true;
+    row("right double-click on the selected entry never dials")
+        << dclick << Qt::RightButton << none << 0 << 0 << -1 << 0 << Marker << 0 << false << true;
+    row("right double-click on another entry never dials")
+        << dclick << Qt::RightButton << none << 1 << 0 << -1 << 0 << Marker << 0 << false << true;
+    row("right click below the last entry opens the editor")
+        << click << Qt::RightButton << none << -1 << 0 << -1 << 0 << Marker << 0 << false << true;
+    for (const auto& [name, button] :
+         {std::pair{"middle", Qt::MiddleButton}, std::pair{"back", Qt::BackButton},
+          std::pair{"forward", Qt::ForwardButton}}) {
+        QTest::addRow("%s click on another entry does nothing", name)
+            << click << button << none << 1 << 0 << -1 << 0 << Marker << 0 << false << false;
+        QTest::addRow("Shift+%s click on another entry does nothing", name)
+            << click << button << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << 0 << -1 << 0
+            << Marker << 0 << false << false;
+        QTest::addRow("%s double-click on the selected entry never dials", name)
+            << dclick << button << none << 0 << 0 << -1 << 0 << Marker << 0 << false << false;
+        QTest::addRow("%s double-click on the entry under the focus frame", name)
+            << dclick << button << none << 1 << -1 << 1 << -1 << Marker << 0 << false << false;
+    }
+}
+
+void TestMainWindow::mouseOnTheList()
+{
+    QFETCH(QString, action);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, target);
+    QFETCH(int, before);
+    QFETCH(int, frame);
+    Window w(ThreeEntries);
+    if (before >= 0) {
+        w.userSelects(before);
+    } else {
+        w.list()->setFocus();
+        w.list()->selectionModel()->setCurrentIndex(w.list()->model()->index(frame, 0),
+                                                    QItemSelectionModel::NoUpdate);
+        w.s.form.setStatus(Marker);
+    }
+
+    if (action == u"click") {
+        QTest::mouseClick(w.viewport(), button, modifiers, w.at(target));
+    } else if (action == u"double-click") {
+        QTest::mouseDClick(w.viewport(), button, modifiers, w.at(target));
+    } else {
+        QTest::mousePress(w.viewport(), button, modifiers, w.at(target));
+        QTest::mouseMove(w.viewport(), w.at(-1));
+        QTest::mouseRelease(w.viewport(), button, modifiers, w.at(-1));
+    }
+
+    QTEST(w.selected(), "after");
+    const QModelIndexList highlighted = w.list()->selectionModel()->selectedIndexes();
+    QCOMPARE(highlighted.isEmpty() ? -1 : highlighted.first().row(), w.selected());
+    QTEST(w.s.form.status(), "status");
+    QTEST(w.s.fake.beeps(), "beeps");
+    QTEST(w.dialing(), "dials");
+    QTEST(w.window.isDirectoryEditorOpen(), "editor");
+}
+
+// Mouse buttons on the panels and a picture button: a right press on the
+// list or a panel opens the directory editor; no other button does anything
+// there, and only the left button presses a picture button.
+void TestMainWindow::buttonsOnTheOtherControls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("editor");
+    QTest::addColumn<bool>("dials");
+    for (const char* control : {"Panel3D4", "Panel3D2", "Panel3D1"}) {
+        QTest::addRow("right on %s", control)
+            << QString::fromLatin1(control) << Qt::RightButton << true << false;
+        QTest::addRow("middle on %s", control)
+            << QString::fromLatin1(control) << Qt::MiddleButton << false << false;
+        QTest::addRow("back on %s", control)
+            << QString::fromLatin1(control) << Qt::BackButton << false << false;
+    }
+    QTest::newRow("left on cmdDial")
+        << QStringLiteral("cmdDial") << Qt::LeftButton << false << true;
+    QTest::newRow("right on cmdDial")
+        << QStringLiteral("cmdDial") << Qt::RightButton << false << false;
+    QTest::newRow("middle on cmdDial")
+        << QStringLiteral("cmdDial") << Qt::MiddleButton << false << false;
+    QTest::newRow("forward on cmdDial")
+        << QStringLiteral("cmdDial") << Qt::ForwardButton << false << false;
+}
+
+void TestMainWindow::buttonsOnTheOtherControls()
+{
+    QFETCH(QString, control);
+    QFETCH(Qt::MouseButton, button);
+    Window w(ThreeEntries);
+    w.userSelects(0);
+    auto* target = w.find<QWidget>(qPrintable(control));
+    // On the background panel, a point that no other control covers.
+    const QPoint at =
+        control == u"Panel3D1" ? QPoint(4, target->height() / 2) : target->rect().center();
+    QTest::mouseClick(target, button, {}, at);
+    QTest::mouseDClick(target, button, {}, at);
+    QTEST(w.window.isDirectoryEditorOpen(), "editor");
+    QTEST(w.dialing(), "dials");
+    QCOMPARE(w.selected(), 0);
+    QCOMPARE(w.s.fake.beeps(), 0);
+}
+
+// Keys in the list, which has the focus: the list sees Enter and Space before
+// it handles them itself. "frame" puts the focus frame on an entry while
+// none is selected.
+void TestMainWindow::keysInTheList_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("before"); // selected by a left click; -1: none
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<int>("after");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<bool>("dials");
+
+    const QString ann = QStringLiteral("555-0101");
+    const QString bob = QStringLiteral("555-0202");
+    const QString invalid = QStringLiteral("Invalid directory entry");
+    const QString prompt = QStringLiteral("Lift telephone handset");
+    auto row = [](const char* name, const char* keys) -> QTestData& {
+        return QTest::newRow(name) << QKeySequence(QString::fromLatin1(keys));
+    };
+
+    row("Space, none selected: the entry under the frame", "Space")
+        << -1 << 1 << 1 << bob << 0 << false;
+    row("Space twice, none selected: the second dials", "Space, Space")
+        << -1 << 1 << 1 << prompt << 0 << true;
+    row("Ctrl+Space, none selected: the entry under the frame", "Ctrl+Space")
+        << -1 << 1 << 1 << bob << 0 << false;
+    row("Enter, none selected: nothing", "Return") << -1 << 1 << -1 << Marker << 0 << false;
+    row("keypad Enter, none selected: nothing", "Enter") << -1 << 1 << -1 << Marker << 0 << false;
+    row("Space on the entry without number, none selected", "Space")
+        << -1 << 2 << 2 << invalid << 1 << false;
+    row("Space, an entry selected: dials", "Space") << 0 << -1 << 0 << prompt << 0 << true;
+    row("Enter, an entry selected: dials", "Return") << 0 << -1 << 0 << prompt << 0 << true;
+    row("keypad Enter, an entry selected: dials", "Enter") << 0 << -1 << 0 << prompt << 0 << true;
+    row("Ctrl+Space, an entry selected: dials and keeps it", "Ctrl+Space")
+        << 0 << -1 << 0 << prompt << 0 << true;
+    row("Shift+Space, an entry selected: dials", "Shift+Space")
+        << 0 << -1 << 0 << prompt << 0 << true;
+    row("Ctrl+Enter, an entry selected: dials", "Ctrl+Return")
+        << 0 << -1 << 0 << prompt << 0 << true;
+    row("Enter on the entry without number: not dialed", "Return")
+        << 2 << -1 << 2 << invalid << 1 << false;
+    row("Down, none selected: the entry after the frame", "Down")
+        << -1 << 0 << 1 << bob << 0 << false;
+    row("Ctrl+Down moves the selection", "Ctrl+Down") << 0 << -1 << 1 << bob << 0 << false;
+    row("Up on the first entry keeps it", "Up") << 0 << -1 << 0 << Marker << 0 << false;
+    row("Ctrl+A keeps the one selection", "Ctrl+A") << 1 << -1 << 1 << Marker << 0 << false;
+    row("a letter selects the entry it begins", "B") << 0 << -1 << 1 << bob << 0 << false;
+    row("End selects the last entry", "End") << 0 << -1 << 2 << invalid << 1 << false;
+}
+
+void TestMainWindow::keysInTheList()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(int, before);
+    QFETCH(int, frame);
+    Window w(ThreeEntries);
+    if (before >= 0) {
+        w.userSelects(before);
+    } else {
+        w.list()->setFocus();
+        w.list()->selectionModel()->setCurrentIndex(w.list()->model()->index(frame, 0),
+                                                    QItemSelectionModel::NoUpdate);
+        w.s.form.setStatus(Marker);
+    }
+    QCOMPARE(QApplication::focusWidget(), w.list());
+
+    w.type(keys);
+
+    QTEST(w.selected(), "after");
+    const QModelIndexList highlighted = w.list()->selectionModel()->selectedIndexes();
+    QCOMPARE(highlighted.isEmpty() ? -1 : highlighted.first().row(), w.selected());
+    QTEST(w.s.form.status(), "status");
+    QTEST(w.s.fake.beeps(), "beeps");
+    QTEST(w.dialing(), "dials");
+}
+
+// A dial request on an entry without the separator: refused with a beep while
+// idle, since the number shown belongs to another entry; during a dial cycle
+// it only answers busy, as every request does. The press that starts a
+// double-click still runs the selection handler, which beeps.
+void TestMainWindow::dialRequestOnAnEntryWithoutNumber_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("cycleRunning");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("beeps");
+
+    const QString invalid = QStringLiteral("Invalid directory entry");
+    const QString busy = QStringLiteral("Busy, please wait...");
+    for (const bool running : {false, true}) {
+        const char* when = running ? "during a cycle" : "idle";
+        QTest::addRow("double-click, %s", when) << QStringLiteral("double-click") << running
+                                                << (running ? busy : invalid) << (running ? 1 : 2);
+        QTest::addRow("Enter, %s", when) << QStringLiteral("Return") << running
+                                         << (running ? busy : invalid) << (running ? 0 : 1);
+        QTest::addRow("Space, %s", when) << QStringLiteral("Space") << running
+                                         << (running ? busy : invalid) << (running ? 0 : 1);
+        QTest::addRow("Dial button, %s", when) << QStringLiteral("Dial button") << running
+                                               << (running ? busy : invalid) << (running ? 0 : 1);
+    }
+}
+
+void TestMainWindow::dialRequestOnAnEntryWithoutNumber()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, cycleRunning);
+    Window w(ThreeEntries);
+    if (cycleRunning) {
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(0));
+        QVERIFY(w.dialing());
+    }
+    w.userSelects(2);
+    QCOMPARE(w.s.form.CurrentNumber, cycleRunning ? QStringLiteral("555-0101") : QString());
+
+    if (request == u"double-click")
+        QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(2));
+    else if (request == u"Dial button")
+        QTest::mouseClick(w.find<QPushButton>("cmdDial"), Qt::LeftButton);
+    else
+        w.type(QKeySequence(request));
+
+    QTEST(w.s.form.status(), "status");
+    QTEST(w.s.fake.beeps(), "beeps");
+    QCOMPARE(w.dialing(), cycleRunning);
+    QCOMPARE(w.s.fake.comm.log, QStringList()); // nothing reached the modem
+}
+
+// What a screen reader reads from each control: a text panel's name is its
+// text, its role the description; a picture button's name says what it is
+// and its description is its tip.
+void TestMainWindow::controlsSpeakToScreenReaders_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    auto row = [](const char* control, QAccessible::Role role, const char* name,
+                  const char* description) {
+        QTest::newRow(control) << QString::fromLatin1(control) << role << QString::fromLatin1(name)
+                               << QString::fromLatin1(description);
+    };
+    row("Panel3D4", QAccessible::StaticText, "Select directory entry", "Status");
+    row("Panel3D2", QAccessible::StaticText, "Move mouse for tips here", "Tip");
+    row("cmdDial", QAccessible::Button, "Dial", "Dial highlighted entry");
+    row("cmdPad", QAccessible::Button, "Scratch Pad", "Scratch pad for notes");
+    row("cmdAbort", QAccessible::Button, "Abort", "Abort this outgoing call");
+    row("cmdConfig", QAccessible::Button, "Options", "Change options and settings");
+    row("cmdHelp", QAccessible::Button, "Help", "Help for Tarnivel Pro97");
+    row("cmdExit", QAccessible::Button, "Exit", "Exit program and terminate");
+    row("SSList1", QAccessible::List, "Directory", "Double-click entry to dial");
+    row("frmTarnivel", QAccessible::Window, "Tarnivel Pro97", "");
+    row("Command1", QAccessible::Button, "Command1", "");
+}
+
+void TestMainWindow::controlsSpeakToScreenReaders()
+{
+    QFETCH(QString, control);
+    Window w(ThreeEntries);
+    QObject* object = control == u"frmTarnivel" ? &w.window : w.find<QWidget>(qPrintable(control));
+    QVERIFY(object);
+    QTEST(AccessibilityProbe::role(object), "role");
+    QTEST(AccessibilityProbe::text(object, QAccessible::Name), "name");
+    QTEST(AccessibilityProbe::text(object, QAccessible::Description), "description");
+}
+
+// Every text the panels show reaches a listening screen reader as it
+// changes: the number after a click, the prompt after a double-click, the tip
+// after a pointer move.
+void TestMainWindow::panelsAnnounceEveryText()
+{
+    Window w(ThreeEntries);
+    if (!AccessibilityProbe::start())
+        QSKIP("This platform offers no accessibility");
+    AccessibilityProbe::forget();
+    auto* status = w.find<QLabel>("Panel3D4");
+    auto* tip = w.find<QLabel>("Panel3D2");
+
+    QTest::mouseClick(w.viewport(), Qt::LeftButton, {}, w.at(1));
+    QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(1));
+    QTest::mouseMove(w.find<QPushButton>("cmdHelp"), QPoint(5, 5));
+    QTRY_COMPARE(tip->text(), QStringLiteral("Help for Tarnivel Pro97"));
+    QTest::mouseClick(w.find<QPushButton>("cmdAbort"), Qt::LeftButton);
+
+    QCOMPARE(AccessibilityProbe::namesAnnounced(status),
+             (QStringList{"555-0202", "Lift telephone handset"}));
+    QVERIFY(AccessibilityProbe::namesAnnounced(tip).contains(
+        QStringLiteral("Help for Tarnivel Pro97")));
+    QCOMPARE(AccessibilityProbe::text(status, QAccessible::Name), status->text());
+    QCOMPARE(AccessibilityProbe::text(tip, QAccessible::Name), tip->text());
+    QCOMPARE(AccessibilityProbe::text(status, QAccessible::Description), QStringLiteral("Status"));
+}
+
+// The Options button is reached with the keyboard and opens the popup with
+// Space; its items are named and show their check marks to a screen reader,
+// and the arrow keys and Enter choose one.
+void TestMainWindow::optionsPopupIsReachableByKeyboard()
+{
+    Window w(ThreeEntries);
+    w.s.form.setMnuOntop(true);
+    auto* options = w.find<QPushButton>("cmdConfig");
+    w.list()->setFocus();
+    for (int i = 0; i < 12 && QApplication::focusWidget() != options; ++i)
+        w.type(QKeySequence(QStringLiteral("Shift+Tab")));
+    QCOMPARE(QApplication::focusWidget(), options);
+
+    QStringList items;
+    QList<bool> checked;
+    bool menuRole = false;
+    QTimer poll; // the popup runs its own event loop; look at it once it is up
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        poll.stop();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(popup);
+        menuRole = face->role() == QAccessible::PopupMenu;
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface* item = face->child(i);
+            if (item->role() == QAccessible::MenuItem) {
+                items << item->text(QAccessible::Name);
+                checked << bool(item->state().checked);
+            }
+        }
+        QTest::keyClick(popup, Qt::Key_Down); // the first item
+        QTest::keyClick(popup, Qt::Key_Return);
+    });
+    poll.start();
+    w.type(QKeySequence(QStringLiteral("Space")));
+
+    QVERIFY(menuRole);
+    QCOMPARE(items, (QStringList{"Minimize on Use", "Always on Top", "Hot Caption",
+                                 "Settings Change...", "Directory Entries...", "Manual Dial...",
+                                 "Hangup Modem...", "About..."}));
+    QCOMPARE(checked, (QList<bool>{false, true, false, false, false, false, false, false}));
+    QVERIFY(w.s.form.mnuMinimize()); // Minimize on Use, chosen with the keys
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -1,3 +1,7 @@
+// Mouse events go through the window system, to whatever lies under the pointer.
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "AccessibilityProbe.h"
 #include "StartedForm.h"
 #include "ui/SettingsDialog.h"
 
@@ -5,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -19,13 +24,45 @@ class TestSettingsDialog : public QObject
 
 private Q_SLOTS:
     void opensAgainstTheRightEdge();
+    void dialWaitBoxKeys_data();
     void dialWaitBoxKeys();
+    void dialWaitBoxFocusArrives_data();
+    void dialWaitBoxFocusArrives();
     void portButtonsNameTheirDevices();
     void deviceChosenFromThePortMenu_data();
     void deviceChosenFromThePortMenu();
     void escapeCancelsThePreview();
     void okClosesOnlyWithAValidWait();
+    void controlsSpeakToScreenReaders_data();
+    void controlsSpeakToScreenReaders();
 };
+
+namespace {
+// The dialog on screen, active, over a started program whose dial wait is 3.
+struct Shown
+{
+    Shown() : dialog(s.form)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    }
+    template <typename T> T* find(const char* name)
+    {
+        return dialog.findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* wait() { return find<QLineEdit>("Text1"); }
+    // Keys as the keyboard sends them: to the focused control, shortcuts first.
+    void type(const QKeySequence& keys) { QTest::keySequence(dialog.windowHandle(), keys); }
+    QString focused() const
+    {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    }
+
+    StartedForm s;
+    SettingsDialog dialog;
+};
+} // namespace
 
 void TestSettingsDialog::opensAgainstTheRightEdge()
 {
@@ -43,48 +80,105 @@ void TestSettingsDialog::opensAgainstTheRightEdge()
     QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("Command1"))->y() > dialog.height());
 }
 
+// Keys in the dial-wait box, which the Tab key has just reached: only the
+// characters that a key types go through the filter.
+void TestSettingsDialog::dialWaitBoxKeys_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("beeps");
+    QTest::addColumn<QString>("focus"); // empty: the dialog has closed
+    auto row = [](const char* name, const char* keys) -> QTestData& {
+        return QTest::newRow(name) << QKeySequence(QString::fromLatin1(keys));
+    };
+    const QString box = QStringLiteral("Text1");
+    row("a digit replaces the selected one", "7") << "7" << 0 << box;
+    row("two digits", "1, 2") << "12" << 0 << box;
+    row("a letter beeps", "A") << "3" << 1 << box;
+    row("Shift and a letter beeps", "Shift+B") << "3" << 1 << box;
+    row("a blank beeps", "Space") << "3" << 1 << box;
+    row("Backspace beeps and deletes nothing", "End, Backspace") << "3" << 1 << box;
+    row("Enter is swallowed quietly", "Return") << "3" << 0 << box;
+    row("keypad Enter is swallowed quietly", "Enter") << "3" << 0 << box;
+    row("Delete removes the selected digit", "Del") << "" << 0 << box;
+    row("the arrows move, Delete deletes", "Right, Left, Del") << "" << 0 << box;
+    row("Home and End move", "End, Home, 5") << "53" << 0 << box;
+    row("Tab moves to the next control", "Tab") << "3" << 0 << "cmdBackcolor";
+    row("Shift+Tab moves to the one before", "Shift+Tab") << "3" << 0 << "cbBoldFont";
+    row("Escape cancels the dialog", "Esc") << "3" << 0 << "";
+}
+
 void TestSettingsDialog::dialWaitBoxKeys()
 {
-    StartedForm s;
-    SettingsDialog dialog(s.form);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    auto* wait = dialog.findChild<QLineEdit*>(QStringLiteral("Text1"));
-    wait->setFocus();
-    QTRY_COMPARE(wait->selectedText(), QStringLiteral("3")); // the first character
-    QTest::keyClick(wait, Qt::Key_A);
-    QCOMPARE(wait->text(), QStringLiteral("3"));
-    QCOMPARE(s.fake.beeps(), 1);
-    QTest::keyClick(wait, Qt::Key_End);
-    QTest::keyClick(wait, Qt::Key_Backspace); // swallowed, with a beep
-    QCOMPARE(wait->text(), QStringLiteral("3"));
-    QCOMPARE(s.fake.beeps(), 2);
-    QTest::keyClick(wait, Qt::Key_Return); // nothing at all
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(s.fake.beeps(), 2);
-    QTest::keyClick(wait, Qt::Key_Home);
-    QTest::keyClick(wait, Qt::Key_Delete);
-    QCOMPARE(wait->text(), QString());
-    QTest::keyClicks(wait, QStringLiteral("78"));
-    QCOMPARE(wait->text(), QStringLiteral("78"));
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, focus);
+    Shown d;
+    d.find<QCheckBox>("cbBoldFont")->setFocus();
+    d.type(QKeySequence(Qt::Key_Tab));
+    QCOMPARE(d.focused(), QStringLiteral("Text1"));
+    QCOMPARE(d.wait()->selectedText(), QStringLiteral("3"));
+
+    d.type(keys);
+
+    QTEST(d.wait()->text(), "text");
+    QTEST(d.s.fake.beeps(), "beeps");
+    QCOMPARE(d.dialog.isVisible(), !focus.isEmpty());
+    if (focus.isEmpty())
+        QCOMPARE(d.dialog.result(), int(QDialog::Rejected));
+    else
+        QCOMPARE(d.focused(), focus);
+}
+
+// Each way the focus reaches the dial-wait box: from the keyboard the first
+// character is selected, so that a digit typed replaces it; a click places
+// the insertion point where the user clicked.
+void TestSettingsDialog::dialWaitBoxFocusArrives_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("cursor");
+    QTest::newRow("Tab from Bold Font") << QStringLiteral("Tab") << QStringLiteral("3") << 1;
+    QTest::newRow("Shift+Tab from Backcolor")
+        << QStringLiteral("Shift+Tab") << QStringLiteral("3") << 1;
+    QTest::newRow("a click after the digit") << QStringLiteral("click") << QString() << 1;
+    QTest::newRow("a click before the digit") << QStringLiteral("click start") << QString() << 0;
+}
+
+void TestSettingsDialog::dialWaitBoxFocusArrives()
+{
+    QFETCH(QString, how);
+    Shown d;
+    QLineEdit* box = d.wait();
+    if (how == u"Tab") {
+        d.find<QCheckBox>("cbBoldFont")->setFocus();
+        d.type(QKeySequence(Qt::Key_Tab));
+    } else if (how == u"Shift+Tab") {
+        d.find<QPushButton>("cmdBackcolor")->setFocus();
+        d.type(QKeySequence(QStringLiteral("Shift+Tab")));
+    } else {
+        d.find<QPushButton>("cmdOK")->setFocus();
+        const int x = how == u"click" ? box->width() - 3 : 1;
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(x, box->height() / 2));
+    }
+    QCOMPARE(d.focused(), QStringLiteral("Text1"));
+    QCoreApplication::processEvents();
+    QTEST(box->selectedText(), "selected");
+    QTEST(box->cursorPosition(), "cursor");
 }
 
 void TestSettingsDialog::portButtonsNameTheirDevices()
 {
     qputenv("TARNIVEL_COM2", "/dev/ttyACM0");
-    StartedForm s;
-    SettingsDialog dialog(s.form);
-    const auto port = [&dialog](int n) {
-        return dialog.findChild<QRadioButton*>(QStringLiteral("Option3D%1").arg(n));
-    };
+    Shown d;
     const QString present = QFileInfo::exists(QStringLiteral("/dev/ttyS0"))
                                 ? QStringLiteral(" (present)")
                                 : QStringLiteral(" (not present)");
-    QCOMPARE(port(1)->toolTip(), QStringLiteral("/dev/ttyS0") + present);
-    QVERIFY(port(2)->toolTip().startsWith(QStringLiteral("/dev/ttyACM0 (")));
+    QCOMPARE(d.find<QRadioButton>("Option3D1")->toolTip(), QStringLiteral("/dev/ttyS0") + present);
+    QVERIFY(
+        d.find<QRadioButton>("Option3D2")->toolTip().startsWith(QStringLiteral("/dev/ttyACM0 (")));
     qunsetenv("TARNIVEL_COM2");
-    QTest::mouseClick(port(4), Qt::LeftButton);
-    QCOMPARE(s.form.settings.CommPort, 4);
+    QTest::mouseClick(d.find<QRadioButton>("Option3D4"), Qt::LeftButton);
+    QCOMPARE(d.s.form.settings.CommPort, 4);
 }
 
 void TestSettingsDialog::deviceChosenFromThePortMenu_data()
@@ -158,17 +252,69 @@ void TestSettingsDialog::escapeCancelsThePreview()
 
 void TestSettingsDialog::okClosesOnlyWithAValidWait()
 {
-    StartedForm s;
-    SettingsDialog dialog(s.form);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.logic().Text1 = QStringLiteral("12");
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QString());
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cmdOK")), Qt::LeftButton);
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    Shown d;
+    d.find<QCheckBox>("cbBoldFont")->setFocus();
+    d.type(QKeySequence(QStringLiteral("Tab, 1, 2")));
+    QCOMPARE(d.wait()->text(), QStringLiteral("12"));
+    QTest::mouseClick(d.find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QCOMPARE(
+        d.s.fake.messages(),
+        QStringList{QStringLiteral(
+            "Tarnivel Pro97|Invalid Entry for Dial Wait.  Must be integer from 0 to 9.|none")});
+    QVERIFY(d.dialog.isVisible());
+    QCOMPARE(d.wait()->text(), QString());
+    QTest::mouseClick(d.find<QPushButton>("cmdOK"), Qt::LeftButton);
+    QVERIFY(!d.dialog.isVisible());
+    QCOMPARE(d.dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(d.s.form.settings.DialWaitSecs, 0);
+}
+
+// What a screen reader reads from each control of the dialog: every control
+// is named, a box without a caption by its label.
+void TestSettingsDialog::controlsSpeakToScreenReaders_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("value");
+    auto row = [](const char* control, QAccessible::Role role, const char* name,
+                  const char* description = "", const char* value = "") {
+        QTest::newRow(control) << QString::fromLatin1(control) << role << QString::fromLatin1(name)
+                               << QString::fromLatin1(description) << QString::fromLatin1(value);
+    };
+    row("frmSettings", QAccessible::Dialog, "Tarnivel Pro97 Settings    ");
+    row("cmdOK", QAccessible::Button, "OK");
+    row("Frame3D1", QAccessible::Grouping, "Modem Port");
+    // A port button is described by its device and whether it is there.
+    row("Option3D1", QAccessible::RadioButton, "COM1", "/dev/ttyS0 (");
+    row("Option3D4", QAccessible::RadioButton, "COM4", "/dev/ttyS3 (");
+    row("cbSPhone", QAccessible::CheckBox, "Speakerphone Message");
+    row("cbBoldFont", QAccessible::CheckBox, "Bold Font");
+    row("Frame3D2", QAccessible::Grouping, "Dial Wait");
+    row("Text1", QAccessible::EditableText, "Dial Wait", "Seconds (0 to 9)", "3");
+    row("cmdBackcolor", QAccessible::Button, "Backcolor", "Background colour of the list");
+    row("cmdForecolor", QAccessible::Button, "Forecolor", "Text colour of the list");
+    row("cmdCancel", QAccessible::Button, "Cancel");
+}
+
+void TestSettingsDialog::controlsSpeakToScreenReaders()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, value);
+    Shown d;
+    QObject* object = control == u"frmSettings" ? &d.dialog : d.find<QWidget>(qPrintable(control));
+    QVERIFY(object);
+    QTEST(AccessibilityProbe::role(object), "role");
+    QTEST(AccessibilityProbe::text(object, QAccessible::Name), "name");
+    QFETCH(QString, description);
+    const QString described = AccessibilityProbe::text(object, QAccessible::Description);
+    if (description.isEmpty())
+        QVERIFY2(described.isEmpty(), qPrintable(described));
+    else
+        QVERIFY2(described.startsWith(description), qPrintable(described));
+    if (!value.isEmpty())
+        QCOMPARE(AccessibilityProbe::text(object, QAccessible::Value), value);
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -133,29 +133,35 @@ void MainForm::SelectionHandler()
 
 void MainForm::MouseMoved(Control over)
 {
+    setTip(TipText(over));
+}
+
+QString MainForm::TipText(Control over)
+{
     switch (over) {
     case Control::cmdDial:
-        return setTip(QStringLiteral("Dial highlighted entry"));
+        return QStringLiteral("Dial highlighted entry");
     case Control::cmdPad:
-        return setTip(QStringLiteral("Scratch pad for notes"));
+        return QStringLiteral("Scratch pad for notes");
     case Control::cmdAbort:
-        return setTip(QStringLiteral("Abort this outgoing call"));
+        return QStringLiteral("Abort this outgoing call");
     case Control::cmdConfig:
-        return setTip(QStringLiteral("Change options and settings"));
+        return QStringLiteral("Change options and settings");
     case Control::cmdHelp:
-        return setTip(QStringLiteral("Help for Tarnivel Pro97"));
+        return QStringLiteral("Help for Tarnivel Pro97");
     case Control::cmdExit:
-        return setTip(QStringLiteral("Exit program and terminate"));
+        return QStringLiteral("Exit program and terminate");
     case Control::SSList1:
-        return setTip(QStringLiteral("Double-click entry to dial"));
+        return QStringLiteral("Double-click entry to dial");
     case Control::Panel3D4:
-        return setTip(QStringLiteral("Reports program status"));
+        return QStringLiteral("Reports program status");
     case Control::Panel3D2:
-        return setTip(QStringLiteral("Move mouse for tips here"));
+        return QStringLiteral("Move mouse for tips here");
     case Control::Panel3D1:
     case Control::Surface:
-        return setTip(QStringLiteral("Right-click to change entries"));
+        break;
     }
+    return QStringLiteral("Right-click to change entries");
 }
 
 void MainForm::RightPressed(Control on)
@@ -192,9 +198,10 @@ void MainForm::cmdDial_Click()
 void MainForm::ListDoubleClicked()
 {
     // An entry without a separator has no number of its own; CurrentNumber
-    // would still hold the previous entry's, so it is not dialed.
+    // would still hold the previous entry's, so it is not dialed. A request
+    // during a dial is answered busy before anything else is looked at.
     const QString entry = selectedEntry();
-    if (!entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
+    if (!DialInProgress && !entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
         return;

@@ -120,6 +120,9 @@ public:
         Surface, // the window's own surface
     };
     void MouseMoved(Control over);
+    // The tip shown for a control; screen readers get it as the control's
+    // description.
+    static QString TipText(Control over);
     // A right-button press: the list and the three panels always open the
     // directory editor, the window's surface only while the popup is closed.
     void RightPressed(Control on);
@@ -146,7 +149,8 @@ public:
     void HotCaptionCommand();
     void HotCaptionInfo();
 
-    // A double-click on an entry, or Enter or Space in the list.
+    // A double-click on an entry, or Enter or Space in the list. During a
+    // dial every request only answers busy.
     void ListDoubleClicked();
     void ListKeyPressed(int character);
     // Starts a dial of CurrentNumber.

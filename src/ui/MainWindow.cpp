@@ -9,6 +9,8 @@
 #include "ui/SettingsDialog.h"
 #include "ui/Twips.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -23,10 +25,13 @@
 
 namespace {
 
-// The list SSList1: reports a left press on the entry already selected (a
-// press that changes the selection reports itself through the model), keeps a
-// right press from moving the selection, and reports each typed character
-// before the list itself handles the key.
+// The list SSList1. Only the left button selects and dials: a right press
+// reports itself (it opens the directory editor), other buttons do nothing.
+// One entry stays selected until the program clears the selection: no click,
+// drag or key deselects or toggles it. A left press on the entry already
+// selected is reported (a press that changes the selection reports itself
+// through the model), and Enter and Space are reported before the list itself
+// handles them.
 class DirectoryListView final : public QListView
 {
     Q_OBJECT
@@ -42,23 +47,91 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent* event) override
     {
-        if (event->button() == Qt::RightButton) {
-            Q_EMIT rightPressed();
+        if (event->button() != Qt::LeftButton) {
+            if (event->button() == Qt::RightButton)
+                Q_EMIT rightPressed();
+            event->accept();
             return;
         }
-        const QModelIndex before = currentIndex();
+        const QModelIndex selected = selectedEntry();
         QListView::mousePressEvent(event);
-        if (event->button() == Qt::LeftButton && before.isValid() &&
-            indexAt(event->position().toPoint()) == before && currentIndex() == before)
+        if (selected.isValid() && indexAt(event->position().toPoint()) == selected)
             Q_EMIT pressedOnSelected();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            event->accept();
+            return;
+        }
+        QListView::mouseReleaseEvent(event);
+    }
+    // The second press of a double-click comes as this event alone.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            if (event->button() == Qt::RightButton)
+                Q_EMIT rightPressed();
+            event->accept();
+            return;
+        }
+        QListView::mouseDoubleClickEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (!event->text().isEmpty())
-            Q_EMIT characterTyped(event->text().at(0).unicode());
+        // The focus frame marks the entry that Space selects; a list that was
+        // reloaded has none until the focus arrives again.
+        if (!currentIndex().isValid() && model()->rowCount() > 0) {
+            const QModelIndex selected = selectedEntry();
+            selectionModel()->setCurrentIndex(selected.isValid() ? selected : model()->index(0, 0),
+                                              QItemSelectionModel::NoUpdate);
+        }
+        if (const int character = typedCharacter(event))
+            Q_EMIT characterTyped(character);
         QListView::keyPressEvent(event);
     }
+    // Qt clears or toggles a single selection on Ctrl+click, Ctrl+Space, and
+    // a press or drag into the empty area; here an entry reached is selected
+    // and nothing else changes.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent*) const override
+    {
+        return index.isValid() ? QItemSelectionModel::ClearAndSelect
+                               : QItemSelectionModel::NoUpdate;
+    }
+
+private:
+    QModelIndex selectedEntry() const
+    {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        return selected.isEmpty() ? QModelIndex() : selected.first();
+    }
+    // Enter and Space count with Shift or Ctrl held too, whatever text the
+    // keyboard layout gives them then; with Alt they belong to the menus.
+    static int typedCharacter(const QKeyEvent* event)
+    {
+        if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+            return 0;
+        switch (event->key()) {
+        case Qt::Key_Space:
+            return 32;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 13;
+        default:
+            return event->text().isEmpty() ? 0 : event->text().at(0).unicode();
+        }
+    }
 };
+
+// A plain widget that is a top-level window shows itself to screen readers
+// as a window, as a dialog or a main window does.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className == u"MainWindow" && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
 
 // A sunken one-line panel.
 QLabel* panel(QWidget* parent, const char* name, bool bold)
@@ -81,6 +154,11 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       m_form(form), m_shell(shell)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("frmTarnivel"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/tarnivel.svg")));
     setWindowTitle(form.caption());
@@ -123,6 +201,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
             pictureButton(b.name, QString::fromLatin1(b.accessible),
                           QStringLiteral(":/icons/%1.svg").arg(QLatin1String(b.icon)),
                           QRect(b.left, 0, b.width, 456));
+        button->setAccessibleDescription(MainForm::TipText(b.control));
         m_controls.insert(button, b.control);
         if (b.click)
             connect(button, &QPushButton::clicked, &m_form, b.click);
@@ -134,6 +213,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     m_list = list;
     list->setObjectName(QStringLiteral("SSList1"));
     list->setAccessibleName(QStringLiteral("Directory"));
+    list->setAccessibleDescription(MainForm::TipText(MainForm::Control::SSList1));
     list->setGeometry(t.rect(192, 590, 2580, 2736));
     list->setModel(&form.SSList1());
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -159,10 +239,11 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
 
     m_status = panel(this, "Panel3D4", true);
     m_status->setGeometry(t.rect(192, 3396, 2580, 384));
-    m_status->setAccessibleName(QStringLiteral("Status"));
+    // A screen reader reads a panel's text as its name, and hears each change.
+    m_status->setAccessibleDescription(QStringLiteral("Status"));
     m_tip = panel(this, "Panel3D2", false);
     m_tip->setGeometry(t.rect(192, 3936, 2580, 240));
-    m_tip->setAccessibleName(QStringLiteral("Tip"));
+    m_tip->setAccessibleDescription(QStringLiteral("Tip"));
     m_controls.insert(m_status, MainForm::Control::Panel3D4);
     m_controls.insert(m_tip, MainForm::Control::Panel3D2);
 
@@ -275,7 +356,8 @@ void MainWindow::syncSelectionFromModel(int position)
     QItemSelectionModel* selection = m_list->selectionModel();
     const QModelIndex index = m_form.SSList1().index(position);
     if (!index.isValid()) {
-        selection->clear();
+        // The focus frame stays where it was: Space selects that entry again.
+        selection->clearSelection();
         return;
     }
     if (!selection->isSelected(index))

@@ -15,7 +15,58 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTimer>
+
+namespace {
+
+// The dial-wait box Text1. Only the characters that a key types go through the
+// filter; Tab and Shift+Tab move the focus, Escape cancels the dialog, and
+// keys that type nothing (Delete, the arrows, Home, End) work as usual.
+class DialWaitBox final : public QLineEdit
+{
+public:
+    DialWaitBox(SettingsForm& logic, QWidget* parent) : QLineEdit(parent), m_logic(logic) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLineEdit::focusInEvent(event);
+        // Arriving from the keyboard or the program, the first character is
+        // selected, so that a digit typed replaces it. A click places the
+        // insertion point where the user clicked; a window or menu that gives
+        // the focus back leaves the box as it was.
+        switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            setSelection(0, 1);
+            break;
+        default:
+            break;
+        }
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Delete:
+            break;
+        default:
+            if (!event->text().isEmpty() && !m_logic.Text1KeyTyped(event->text().at(0).unicode())) {
+                event->accept();
+                return;
+            }
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    SettingsForm& m_logic;
+};
+
+} // namespace
 
 SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(form)
@@ -67,25 +118,26 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
 
     m_speakerphone = new QCheckBox(this);
     m_speakerphone->setObjectName(QStringLiteral("cbSPhone"));
-    m_speakerphone->setAccessibleName(QStringLiteral("Speakerphone Message"));
     m_speakerphone->setGeometry(t.rect(1752, 744, 372, 420));
     connect(m_speakerphone, &QCheckBox::clicked, &m_logic, &SettingsForm::cbSPhone_Click);
     QLabel* speakerLabel =
         label("Panel3D2", QStringLiteral("Speakerphone Message"), QRect(1992, 768, 1250, 396));
     speakerLabel->setWordWrap(true);
     speakerLabel->setBuddy(m_speakerphone);
+    // The box has no caption of its own: a screen reader names it by its label.
+    m_speakerphone->setAccessibleName(speakerLabel->text());
 
     m_bold = new QCheckBox(QStringLiteral("    Bold Font"), this);
     m_bold->setObjectName(QStringLiteral("cbBoldFont"));
+    m_bold->setAccessibleName(m_bold->text().trimmed());
     m_bold->setGeometry(t.rect(1752, 1320, 1476, 252));
     connect(m_bold, &QCheckBox::toggled, &m_logic, [this](bool on) { m_logic.cbBoldFont = on; });
 
     auto* waitFrame = new QGroupBox(QStringLiteral("Dial Wait"), this);
     waitFrame->setObjectName(QStringLiteral("Frame3D2"));
     waitFrame->setGeometry(t.rect(168, 1824, 3036, 660));
-    m_wait = new QLineEdit(this);
+    m_wait = new DialWaitBox(m_logic, this);
     m_wait->setObjectName(QStringLiteral("Text1"));
-    m_wait->setAccessibleName(QStringLiteral("Dial wait in seconds"));
     m_wait->setMaxLength(2);
     m_wait->setFont(dialogFont(false));
     QPalette white = m_wait->palette();
@@ -93,16 +145,20 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     white.setColor(QPalette::Text, Qt::black);
     m_wait->setPalette(white);
     m_wait->setGeometry(t.rect(504, 2076, 324, 288));
-    m_wait->installEventFilter(this);
     connect(m_wait, &QLineEdit::textChanged, &m_logic, &SettingsForm::Text1Changed);
     QLabel* seconds =
         label("Panel3D3", QStringLiteral("Seconds (0 to 9)"), QRect(1032, 2112, 1956, 252));
     seconds->setBuddy(m_wait);
+    // Named by its frame, described by its label, as a screen reader says it.
+    m_wait->setAccessibleName(waitFrame->title());
+    m_wait->setAccessibleDescription(seconds->text());
 
     QPushButton* back =
         button("cmdBackcolor", QStringLiteral("&Backcolor"), QRect(168, 2664, 1404, 348));
     QPushButton* fore =
         button("cmdForecolor", QStringLiteral("&Forecolor"), QRect(1800, 2664, 1404, 348));
+    back->setAccessibleDescription(QStringLiteral("Background colour of the list"));
+    fore->setAccessibleDescription(QStringLiteral("Text colour of the list"));
     QPushButton* cancel =
         button("cmdCancel", QStringLiteral("&Cancel"), QRect(168, 3144, 3036, 348));
     // Below the visible area: it only takes the focus after a colour choice.
@@ -186,18 +242,6 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event)
             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
             chooseDevice(i + 1, m_ports[i]->mapToGlobal(m_ports[i]->rect().center()));
             return true;
-        }
-    }
-    if (watched == m_wait) {
-        if (event->type() == QEvent::FocusIn) {
-            // The first character selected, so that a digit typed replaces it.
-            QTimer::singleShot(0, m_wait, [this] { m_wait->setSelection(0, 1); });
-        } else if (event->type() == QEvent::KeyPress) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            // Keys that type no character (Delete, the arrows, Home, End) work as usual.
-            const bool typesCharacter = !key->text().isEmpty() && key->key() != Qt::Key_Delete;
-            if (typesCharacter && !m_logic.Text1KeyTyped(key->text().at(0).unicode()))
-                return true;
         }
     }
     return QDialog::eventFilter(watched, event);

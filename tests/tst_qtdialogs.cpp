@@ -1,0 +1,123 @@
+#include "AccessibilityProbe.h"
+#include "platform/QtDialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// The program's message and input boxes as Qt shows them, read the way a
+// screen reader reads them while they are up, and answered from the keyboard.
+class TestQtDialogs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void messageBoxSpeaksItsTitleAndText_data();
+    void messageBoxSpeaksItsTitleAndText();
+    void inputBoxNamesItsBoxByThePrompt();
+};
+
+namespace {
+// Runs whileUp once a modal box is on screen; the box runs its own event loop.
+void whenModalShows(const std::function<void(QWidget*)>& whileUp)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, whileUp] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        whileUp(box);
+    });
+    poll->start();
+}
+} // namespace
+
+void TestQtDialogs::messageBoxSpeaksItsTitleAndText_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown"); // the text as the box shows it
+    QTest::newRow("no icon") << int(MessageIcon::None) << QStringLiteral("Tarnivel Pro97")
+                             << QStringLiteral("Unable to locate NOTEPAD.EXE in system path.")
+                             << QStringLiteral("Unable to locate NOTEPAD.EXE in system path.");
+    QTest::newRow("information, two lines")
+        << int(MessageIcon::Information) << QStringLiteral("Tarnivel Pro")
+        << QStringLiteral("No arguments.\r\nUse the settings menu.")
+        << QStringLiteral("No arguments.\nUse the settings menu.");
+    QTest::newRow("exclamation") << int(MessageIcon::Exclamation)
+                                 << QStringLiteral("Tarnivel Pro97")
+                                 << QStringLiteral("Comm port  1  not currently available.")
+                                 << QStringLiteral("Comm port  1  not currently available.");
+    QTest::newRow("critical") << int(MessageIcon::Critical) << QStringLiteral("Tarnivel Pro97")
+                              << QStringLiteral("Directory file missing.")
+                              << QStringLiteral("Directory file missing.");
+}
+
+void TestQtDialogs::messageBoxSpeaksItsTitleAndText()
+{
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QtDialogs dialogs;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString name;
+    QString value;
+    QStringList labels;
+    whenModalShows([&](QWidget* box) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+        role = face->role();
+        name = face->text(QAccessible::Name);
+        value = face->text(QAccessible::Value);
+        for (int i = 0; i < face->childCount(); ++i) {
+            // An empty label (the place of the icon) is passed over.
+            const QString label = face->child(i)->text(QAccessible::Name);
+            if (face->child(i)->role() == QAccessible::StaticText && !label.isEmpty())
+                labels << label;
+        }
+        QTest::keyClick(box, Qt::Key_Return); // OK
+    });
+    dialogs.message(title, text, MessageIcon(icon));
+
+    QCOMPARE(role, QAccessible::AlertMessage);
+    QCOMPARE(name, title);
+    QCOMPARE(value, shown);
+    QCOMPARE(labels, QStringList{shown});
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// Manual Dial's box: the text box is named by the prompt above it, and its
+// value is the number offered, selected, so that typing replaces it.
+void TestQtDialogs::inputBoxNamesItsBoxByThePrompt()
+{
+    QtDialogs dialogs;
+    QString title;
+    QString name;
+    QString value;
+    whenModalShows([&](QWidget* box) {
+        title = AccessibilityProbe::text(box, QAccessible::Name);
+        auto* edit = box->findChild<QLineEdit*>();
+        name = AccessibilityProbe::text(edit, QAccessible::Name);
+        value = AccessibilityProbe::text(edit, QAccessible::Value);
+        QTest::keyClicks(edit, QStringLiteral("9"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString typed = dialogs.inputText(
+        QStringLiteral("1.  Enter telephone number.\r\n2.  Click OK button to dial."),
+        QStringLiteral("Dial Number Manually    "), QStringLiteral("555-0101"));
+    QCOMPARE(title, QStringLiteral("Dial Number Manually    "));
+    QCOMPARE(name, QStringLiteral("1.  Enter telephone number.\n2.  Click OK button to dial."));
+    QCOMPARE(value, QStringLiteral("555-0101"));
+    QCOMPARE(typed, QStringLiteral("9"));
+}
+
+QTEST_MAIN(TestQtDialogs)
+#include "tst_qtdialogs.moc"
