@@ -54,6 +54,8 @@ private Q_SLOTS:
     void savesLeaveTheConfirmStateAlone();
     void numberFilter_data();
     void numberFilter();
+    void insertableTextHoldsNoControlCharacter_data();
+    void insertableTextHoldsNoControlCharacter();
     void closeSelectsTheFirstEntry();
     void closingFromOutsideRunsTheClosePath();
     void fullListRefusesNewEntries();
@@ -274,6 +276,45 @@ void TestDirectoryEditor::numberFilter()
     Editing e({});
     QCOMPARE(e.editor.NumberKeyTyped(character), passes);
     QCOMPARE(e.s.fake.beeps(), passes ? 0 : 1);
+}
+
+void TestDirectoryEditor::insertableTextHoldsNoControlCharacter_data()
+{
+    QTest::addColumn<QString>("piece");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "Smith, Ann"
+                           << "Smith, Ann";
+    QTest::newRow("LF inside") << "Smith\nJones"
+                               << "Smith Jones";
+    QTest::newRow("CR LF inside") << "Smith\r\nJones"
+                                  << "Smith Jones";
+    QTest::newRow("lone CR inside") << "Smith\rJones"
+                                    << "Smith Jones";
+    QTest::newRow("line end at the end") << "555-0100\n"
+                                         << "555-0100";
+    QTest::newRow("line ends at both ends") << "\r\n555-0100\r\n"
+                                            << "555-0100";
+    QTest::newRow("tab inside") << "Ann\tSmith"
+                                << "Ann Smith";
+    QTest::newRow("DEL and NUL run") << QStringLiteral("a\x7f") + QChar(0) + "b"
+                                     << "a b";
+    QTest::newRow("blanks beside a run stay") << "a \n b"
+                                              << "a   b";
+    QTest::newRow("blanks at the ends stay") << " a "
+                                             << " a ";
+    QTest::newRow("only control codes") << "\r\n\t"
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("e acute and the euro sign stay") << "Caf\u00e9 \u20ac"
+                                                    << "Caf\u00e9 \u20ac";
+}
+
+void TestDirectoryEditor::insertableTextHoldsNoControlCharacter()
+{
+    QFETCH(QString, piece);
+    QFETCH(QString, expected);
+    QCOMPARE(DirectoryEditor::InsertableText(piece), expected);
 }
 
 void TestDirectoryEditor::closeSelectsTheFirstEntry()

@@ -188,6 +188,27 @@ bool DirectoryEditor::NumberCharacterPasses(int character)
     }
 }
 
+QString DirectoryEditor::InsertableText(const QString& piece)
+{
+    const auto isControl = [](QChar c) {
+        return c.unicode() < 32 || c.unicode() == 127;
+    };
+    QString out;
+    out.reserve(piece.size());
+    bool pendingBlank = false;
+    for (const QChar c : piece) {
+        if (isControl(c)) {
+            pendingBlank = !out.isEmpty();
+            continue;
+        }
+        if (pendingBlank)
+            out += u' ';
+        pendingBlank = false;
+        out += c;
+    }
+    return out;
+}
+
 bool DirectoryEditor::NumberKeyTyped(int character)
 {
     if (NumberCharacterPasses(character))

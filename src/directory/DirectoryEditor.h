@@ -58,6 +58,12 @@ public:
     bool NumberKeyTyped(int character);
     static bool NumberCharacterPasses(int character);
 
+    // A piece of text on its way into a box, by any route, without control
+    // codes (below 32, and 127): a line end would split the entry into two
+    // lines of the file. Each run of them inside the piece becomes one blank;
+    // a run at its start or end is dropped.
+    static QString InsertableText(const QString& piece);
+
     static constexpr int TypingLimit = 35;
     static inline const QString NamePlaceholder = QStringLiteral("Last, First Middle");
     static inline const QString NumberPlaceholder = QStringLiteral("1-800-234-5678");

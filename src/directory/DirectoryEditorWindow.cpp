@@ -9,17 +9,39 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 namespace {
 
-// A box of the editor. Typing and pasting stop at 35 characters, though the
-// program itself may put a longer text in (a name filled out to 45). On
-// focus, the text from the insertion point to the end is selected, so that
-// typing replaces it. A number box passes each typed character through the
-// editor's filter first.
+// A key types its text the way the line edit itself decides: a text that
+// starts with a control code (Backspace, Enter, Tab, Delete's "\x7f") or a key
+// held with Ctrl alone types nothing, and keeps its own meaning.
+bool typesCharacter(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || text.front().category() == QChar::Other_Control)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    return mods != Qt::ControlModifier && mods != (Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+} // namespace
+
+// A box of the editor.
+// - What the user puts in by any route (typing, the paste keys, the menu's
+//   Paste, the middle button, a drop, an input method) passes through
+//   DirectoryEditor::InsertableText, so no line end ever reaches an entry, and
+//   stops at 35 characters; the program itself may put a longer text in (a
+//   name filled out to 45).
+// - A number box passes each typed character through the editor's filter;
+//   pasted and dropped text is not filtered.
+// - A text the program puts in leaves the insertion point at the start. When
+//   the focus arrives by the keyboard or by the program, the text from the
+//   insertion point to the end is selected, so that typing replaces it; a
+//   click places the insertion point where it lands and selects nothing.
 class EntryBox final : public QLineEdit
 {
 public:
@@ -27,42 +49,164 @@ public:
         : QLineEdit(parent), m_numberFilter(numberFilter)
     {}
 
+    void setProgramText(const QString& text)
+    {
+        setText(text);
+        setCursorPosition(0);
+    }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
         if (event->matches(QKeySequence::Paste)) {
-            const int room =
-                DirectoryEditor::TypingLimit - int(text().size()) + int(selectedText().size());
-            // Pasted text is not filtered: the paste shortcut is a control code.
-            insert(QApplication::clipboard()->text().left(std::max(room, 0)));
+            pasteFrom(QClipboard::Clipboard);
+            event->accept();
+            return;
+        }
+        if (!typesCharacter(event) || isReadOnly()) {
+            QLineEdit::keyPressEvent(event);
             return;
         }
         const QString typed = event->text();
-        if (!typed.isEmpty()) {
-            const int code = typed.at(0).unicode();
-            if (m_numberFilter && !m_numberFilter->NumberKeyTyped(code))
-                return;
-            if (code >= 32 && code != 127 &&
-                text().size() - selectedText().size() >= DirectoryEditor::TypingLimit)
-                return;
+        QString piece = numberFiltered(typed);
+        piece = DirectoryEditor::InsertableText(piece).left(room(selectedText().size()));
+        if (piece == typed)
+            QLineEdit::keyPressEvent(event);
+        else if (!piece.isEmpty())
+            insert(piece);
+        event->accept();
+    }
+    void inputMethodEvent(QInputMethodEvent* event) override
+    {
+        const QString commit = event->commitString();
+        if (commit.isEmpty() || isReadOnly()) {
+            QLineEdit::inputMethodEvent(event);
+            return;
         }
-        QLineEdit::keyPressEvent(event);
+        // What an input method commits is typed too.
+        const QString piece = DirectoryEditor::InsertableText(numberFiltered(commit))
+                                  .left(room(selectedText().size() + event->replacementLength()));
+        if (piece == commit) {
+            QLineEdit::inputMethodEvent(event);
+            return;
+        }
+        QInputMethodEvent changed(event->preeditString(), event->attributes());
+        changed.setCommitString(piece, event->replacementStart(), event->replacementLength());
+        QLineEdit::inputMethodEvent(&changed);
+        event->setAccepted(changed.isAccepted());
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // The middle button pastes the X11 selection where its press put the
+        // insertion point.
+        if (event->button() == Qt::MiddleButton && !isReadOnly() &&
+            QGuiApplication::clipboard()->supportsSelection()) {
+            deselect();
+            pasteFrom(QClipboard::Selection);
+            event->accept();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        QMenu* menu = createStandardContextMenu();
+        if (!menu)
+            return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        // The menu's Paste takes the same way as the paste keys.
+        const QString paste = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->text().section(u'\t', 0, 0) != paste)
+                continue;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this,
+                    [this] { pasteFrom(QClipboard::Clipboard); });
+        }
+        menu->popup(event->globalPos());
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        const QMimeData* data = event->mimeData();
+        const bool movedWithin = event->source() == this && event->dropAction() == Qt::MoveAction;
+        if (!data || !data->hasText() || isReadOnly() || movedWithin) {
+            QLineEdit::dropEvent(event);
+            return;
+        }
+        // A drop inserts at the drop point and leaves the rest of the text.
+        QMimeData piece;
+        piece.setText(DirectoryEditor::InsertableText(data->text()).left(room(0)));
+        QDropEvent changed(event->position(), event->possibleActions(), &piece, event->buttons(),
+                           event->modifiers());
+        changed.setDropAction(event->dropAction());
+        QLineEdit::dropEvent(&changed);
+        event->setDropAction(changed.dropAction());
+        event->setAccepted(changed.isAccepted());
     }
     void focusInEvent(QFocusEvent* event) override
     {
+        const int insertion = hasSelectedText() ? selectionStart() : cursorPosition();
         QLineEdit::focusInEvent(event);
-        // After the click that gave the focus has placed the insertion point.
-        QTimer::singleShot(0, this, [this] {
-            if (hasFocus())
-                setSelection(cursorPosition(), int(text().size()) - cursorPosition());
-        });
+        const bool arrives = [&] {
+            switch (event->reason()) {
+            case Qt::MouseFocusReason: // the click places the insertion point
+            case Qt::PopupFocusReason: // back from a menu over the box
+                return false;
+            case Qt::ActiveWindowFocusReason:
+                // The window coming back gives the box back as it was left; a
+                // box the focus moved to while the window was inactive (the
+                // first box of a window that opens, the Tab of the Always on
+                // Top hand-over) receives it now.
+                return !m_keptWhileInactive;
+            default:
+                return true;
+            }
+        }();
+        m_keptWhileInactive = false;
+        if (arrives) {
+            // The insertion point stays at the start of the selection, where
+            // the next arrival starts from too.
+            const int end = int(text().size());
+            setSelection(end, insertion - end);
+        }
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_keptWhileInactive = event->reason() == Qt::ActiveWindowFocusReason;
+        QLineEdit::focusOutEvent(event);
     }
 
 private:
-    DirectoryEditor* m_numberFilter;
-};
+    // How many characters the user may still put in when `replaced` of them go.
+    int room(qsizetype replaced) const
+    {
+        return std::max(0, DirectoryEditor::TypingLimit - int(text().size() - replaced));
+    }
+    QString numberFiltered(const QString& typed) const
+    {
+        if (!m_numberFilter)
+            return typed;
+        QString kept;
+        for (const QChar c : typed) {
+            if (m_numberFilter->NumberKeyTyped(c.unicode()))
+                kept += c;
+        }
+        return kept;
+    }
+    void pasteFrom(QClipboard::Mode mode)
+    {
+        if (isReadOnly())
+            return;
+        const QString piece =
+            DirectoryEditor::InsertableText(QGuiApplication::clipboard()->text(mode))
+                .left(room(selectedText().size()));
+        if (!piece.isEmpty() || hasSelectedText())
+            insert(piece);
+    }
 
-} // namespace
+    DirectoryEditor* m_numberFilter;
+    bool m_keptWhileInactive = false;
+};
 
 DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(form)
@@ -165,13 +309,13 @@ DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
 
 void DirectoryEditorWindow::showBoxes()
 {
-    const QList<QPair<QLineEdit*, QString*>> boxes{{m_text1, &m_editor.Text1},
-                                                   {m_text2, &m_editor.Text2},
-                                                   {m_text3, &m_editor.Text3},
-                                                   {m_text4, &m_editor.Text4}};
+    const QList<QPair<EntryBox*, QString*>> boxes{{m_text1, &m_editor.Text1},
+                                                  {m_text2, &m_editor.Text2},
+                                                  {m_text3, &m_editor.Text3},
+                                                  {m_text4, &m_editor.Text4}};
     for (const auto& [line, text] : boxes) {
         if (line->text() != *text)
-            line->setText(*text);
+            line->setProgramText(*text);
     }
 }
 

@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QWidget>
 
-class QLineEdit;
+class EntryBox;
 class QPushButton;
 class MainForm;
 
@@ -29,10 +29,10 @@ private:
     void showCaptions();
 
     DirectoryEditor m_editor;
-    QLineEdit* m_text1 = nullptr;
-    QLineEdit* m_text2 = nullptr;
-    QLineEdit* m_text3 = nullptr;
-    QLineEdit* m_text4 = nullptr;
+    EntryBox* m_text1 = nullptr;
+    EntryBox* m_text2 = nullptr;
+    EntryBox* m_text3 = nullptr;
+    EntryBox* m_text4 = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_close = nullptr;
     QHash<DirectoryEditor::Control, QWidget*> m_controls;

@@ -559,8 +559,12 @@ DirectoryEditorWindow* MainWindow::loadDirectoryEditor()
 
 void MainWindow::showDirectoryEditor()
 {
-    // An editor that is open comes to the front and keeps its boxes.
+    // An editor that is open comes to the front and keeps its boxes, also
+    // when the window manager has minimized it (its frame may offer that
+    // though the editor asks for no minimize button).
     DirectoryEditorWindow* editor = loadDirectoryEditor();
+    if (editor->isMinimized())
+        editor->setWindowState(editor->windowState() & ~Qt::WindowMinimized);
     editor->show();
     editor->raise();
     editor->activateWindow();

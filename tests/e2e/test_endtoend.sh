@@ -46,10 +46,12 @@ pass "the settings file is [Tarnivel] CR LF AlwaysOnTop=-1 CR LF"
 # A new entry through the editor, opened by a right-click on the list.
 click_in "$main" 100 120 3
 editor=$(window_named 'Add or Change Tarnivel Pro97 Entries        ') || fail "the editor did not open"
-click_in "$editor" 300 38     # the new name box
-xdotool key ctrl+a
+# Always on Top hands the editor a Tab: the focus opens on the number box.
+# Each box the focus reaches by the keyboard has its placeholder selected, so
+# typing replaces it.
+xdotool key shift+Tab         # back to the new name box
 xdotool type --delay 20 'Corner Bakery'
-xdotool key Tab ctrl+a
+xdotool key Return            # on to the new number box
 xdotool type --delay 20 '555-0123'
 xdotool key alt+s             # Save New Entry
 expected=$(printf 'Corner Bakery%57s555-0123\r\n' '' | od -An -tx1)
