@@ -44,7 +44,8 @@ private Q_SLOTS:
     void secondStartRunsNoFirstRun();
     void argumentsAreNoticedBeforeTheDirectory();
     void secondCopyIsRefusedTouchingNothing();
-    void signalDuringStartUpEndsIt();
+    void endingDuringAMessageStopsStartUp_data();
+    void endingDuringAMessageStopsStartUp();
     void settingsReachTheWindow();
     void invalidDialWaitWarnsAtEveryStart_data();
     void invalidDialWaitWarnsAtEveryStart();
@@ -124,16 +125,87 @@ void TestStartup::secondCopyIsRefusedTouchingNothing()
              QStringList());
 }
 
-void TestStartup::signalDuringStartUpEndsIt()
+void TestStartup::endingDuringAMessageStopsStartUp_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("directory"); // "<none>": no file
+    QTest::addColumn<QByteArray>("settings");  // "<none>": no file, so a first run
+    QTest::addColumn<QString>("endingAt");     // the message up when the end comes
+    QTest::addColumn<int>("reason");           // how the end comes
+    QTest::addColumn<int>("messagesBefore");   // messages shown before that one
+
+    const QByteArray none("<none>");
+    const QStringList args{QStringLiteral("-reverse")};
+    const int signal = Shell::TaskManager;
+    const int logout = Shell::SessionEnding;
+    QByteArray overflow;
+    for (int i = 0; i <= DirectoryList::MaxEntries; ++i)
+        overflow += "Name " + QByteArray::number(i) + QByteArray(25, ' ') + "555\r\n";
+
+    QTest::newRow("bad dial wait")
+        << args << none << QByteArray("[Tarnivel]\r\nDialWaitSecs=12\r\n")
+        << "Invalid DialWait entry in INI file." << signal << 0;
+    QTest::newRow("first argument message")
+        << args << none << none << "Tarnivel Pro97 does not use command line switches." << signal
+        << 0;
+    QTest::newRow("second argument message")
+        << args << none << none << "Use Settings item on button bar menu." << signal << 1;
+    QTest::newRow("can't locate") << args << none << none << "Can't locate " << signal << 2;
+    QTest::newRow("starting new empty")
+        << args << none << none << "Starting new empty " << signal << 3;
+    QTest::newRow("too many entries")
+        << QStringList() << overflow << none << "holds more than" << signal << 0;
+    QTest::newRow("first run") << QStringList() << QByteArray() << none
+                               << "Use settings menu to change default values." << signal << 0;
+    QTest::newRow("first run, after the others")
+        << args << none << none << "Use settings menu to change default values." << signal << 4;
+    QTest::newRow("first run, logout")
+        << QStringList() << QByteArray() << none << "Use settings menu to change default values."
+        << logout << 0;
+    QTest::newRow("can't locate, logout") << args << none << none << "Can't locate " << logout << 2;
+}
+
+void TestStartup::endingDuringAMessageStopsStartUp()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, directory);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, endingAt);
+    QFETCH(int, reason);
+    QFETCH(int, messagesBefore);
+    if (directory != "<none>")
+        write(file("TARNIVEL.DIR"), directory);
+    if (settings != "<none>")
+        write(file("TARNIVEL.INI"), settings);
+
     Start s(folder());
-    s.fake.whileMessageShown = [&s](const QString&) {
-        s.shell.CloseRequest(Shell::TaskManager);
+    bool ended = false;
+    s.fake.whileMessageShown = [&](const QString& text) {
+        if (!ended && text.contains(endingAt)) {
+            ended = true;
+            s.shell.CloseRequest(reason);
+        }
     };
-    QVERIFY(!s.shell.StartUp({}));
-    QCOMPARE(s.fake.messages().size(), 1);
+    QVERIFY(!s.shell.StartUp(arguments));
+    QVERIFY(ended);
+
+    // Nothing follows the end: no further message, no help, no write.
+    QStringList expected;
+    if (reason == Shell::SessionEnding)
+        expected << QStringLiteral("message|") + msg(QStringLiteral("Please exit Windows again."))
+                 << "help quit"
+                 << "bell on";
+    expected << "help quit"
+             << "bell on"
+             << "end";
+    qsizetype shown = 0;
+    while (shown < s.fake.log.size() && !s.fake.log[shown].contains(endingAt))
+        ++shown;
+    QCOMPARE(shown, messagesBefore);
+    QCOMPARE(s.fake.log.mid(shown + 1), expected);
     QCOMPARE(s.fake.endCount, 1);
-    QVERIFY(!QFileInfo::exists(file("TARNIVEL.INI")));
+    QCOMPARE(read(file("TARNIVEL.INI")), settings == "<none>" ? QByteArray("<missing>") : settings);
+    QVERIFY(!s.form.mnuOntop());
 }
 
 void TestStartup::settingsReachTheWindow()
