@@ -17,7 +17,17 @@
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Every argument only draws the two command-line messages. The toolkit
+    // sees the program's name alone, so none of its own options (-reverse,
+    // -style, -platform, -display, -geometry, -session ...) changes anything;
+    // the display and platform still come from the environment.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+
+    QApplication app(toolkitArgc, toolkitArgv);
     // The pictures are compiled into the windows' static library.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("tarnivel"));
@@ -59,8 +69,6 @@ int main(int argc, char* argv[])
             }
         });
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
     if (!shell.StartUp(arguments))
         return 0;
     if (form.ended())
