@@ -7,13 +7,13 @@
 #include "platform/TerminationSignals.h"
 #include "platform/TextHelpViewer.h"
 #include "platform/X11Bell.h"
+#include "platform/XsmpSessionLink.h"
+#include "shell/SessionRequests.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QSessionManager>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -27,7 +27,11 @@ int main(int argc, char* argv[])
     int toolkitArgc = 1;
     char* toolkitArgv[] = {argv[0], nullptr};
 
+    // The program answers the session manager itself (XsmpSessionLink), so
+    // the toolkit, built next, must not find the manager and register too.
+    const XsmpSessionLink::Address session = XsmpSessionLink::takeFromEnvironment();
     QApplication app(toolkitArgc, toolkitArgv);
+    XsmpSessionLink::giveBackToEnvironment(session);
     // The pictures are compiled into the windows' static library.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("tarnivel"));
@@ -56,18 +60,9 @@ int main(int argc, char* argv[])
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &window,
                      [&shell] { shell.CloseRequest(Shell::TaskManager); });
 
-    // The desktop session ending: refuse where the session lets us, then ask
-    // the user to log out again; where it does not, end at once.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&shell](QSessionManager& manager) {
-            if (manager.allowsInteraction()) {
-                manager.cancel();
-                manager.release();
-                QTimer::singleShot(0, [&shell] { shell.CloseRequest(Shell::SessionEnding); });
-            } else {
-                shell.CloseRequest(Shell::TaskManager);
-            }
-        });
+    XsmpSessionLink sessionLink;
+    SessionRequests sessionRequests(sessionLink, shell);
+    sessionLink.open(session, &sessionRequests);
 
     if (!shell.StartUp(arguments))
         return 0;
