@@ -67,8 +67,8 @@ start_with() {
         done
     fi
     main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show for: $*"
-    # A third message would be a box of its own beside the main window.
-    sleep 1
+    # The window shows once start-up is over: a third message would still be
+    # on screen beside it.
     [ "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | wc -l)" -eq 1 ] ||
         fail "more than the main window shows for: $*"
     xdotool windowactivate --sync "$main" 2>/dev/null || true
