@@ -7,18 +7,37 @@
 #include "platform/TerminationSignals.h"
 #include "platform/TextHelpViewer.h"
 #include "platform/X11Bell.h"
+#include "platform/XsmpSessionLink.h"
 #include "shell/FileLocations.h"
+#include "shell/SessionRequests.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
-#include <QSessionManager>
-#include <QTimer>
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
+    // Every argument only draws the two command-line messages. The toolkit
+    // sees the program's name alone, so none of its own options (-reverse,
+    // -style, -platform, -display, -geometry, -session ...) changes anything;
+    // the display and platform still come from the environment.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    int toolkitArgc = 1;
+    char* toolkitArgv[] = {argv[0], nullptr};
+
+    // The program answers the session manager itself (XsmpSessionLink), so
+    // the toolkit, built next, must not find the manager and register too.
+    // Always on Top, the rolled-up hot caption and the bell speak X11: on a
+    // Wayland desktop the program runs through XWayland unless the user chose
+    // a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    const XsmpSessionLink::Address session = XsmpSessionLink::takeFromEnvironment();
+    QApplication app(toolkitArgc, toolkitArgv);
+    XsmpSessionLink::giveBackToEnvironment(session);
     // The pictures are compiled into the windows' static library.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("tarnivel"));
@@ -50,21 +69,10 @@ int main(int argc, char* argv[])
     QObject::connect(&signals, &TerminationSignals::terminationRequested, &window,
                      [&shell] { shell.CloseRequest(Shell::TaskManager); });
 
-    // The desktop session ending: refuse where the session lets us, then ask
-    // the user to log out again; where it does not, end at once.
-    QObject::connect(
-        &app, &QGuiApplication::commitDataRequest, &window, [&shell](QSessionManager& manager) {
-            if (manager.allowsInteraction()) {
-                manager.cancel();
-                manager.release();
-                QTimer::singleShot(0, [&shell] { shell.CloseRequest(Shell::SessionEnding); });
-            } else {
-                shell.CloseRequest(Shell::TaskManager);
-            }
-        });
+    XsmpSessionLink sessionLink;
+    SessionRequests sessionRequests(sessionLink, shell);
+    sessionLink.open(session, &sessionRequests);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
     if (!shell.StartUp(arguments))
         return 0;
     if (form.ended())

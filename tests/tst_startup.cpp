@@ -1,7 +1,9 @@
 #include "FakePlatform.h"
+#include "shell/SessionRequests.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,7 +46,8 @@ private Q_SLOTS:
     void secondStartRunsNoFirstRun();
     void argumentsAreNoticedBeforeTheDirectory();
     void secondCopyIsRefusedTouchingNothing();
-    void signalDuringStartUpEndsIt();
+    void endingDuringAMessageStopsStartUp_data();
+    void endingDuringAMessageStopsStartUp();
     void settingsReachTheWindow();
     void invalidDialWaitWarnsAtEveryStart_data();
     void invalidDialWaitWarnsAtEveryStart();
@@ -54,6 +57,8 @@ private Q_SLOTS:
     void closeRequests_data();
     void closeRequests();
     void closeDuringDialWaitsForTheHangup();
+    void sessionRequests_data();
+    void sessionRequests();
     void windowMenuCommandsAreHandled_data();
     void windowMenuCommandsAreHandled();
 };
@@ -124,16 +129,87 @@ void TestStartup::secondCopyIsRefusedTouchingNothing()
              QStringList());
 }
 
-void TestStartup::signalDuringStartUpEndsIt()
+void TestStartup::endingDuringAMessageStopsStartUp_data()
 {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("directory"); // "<none>": no file
+    QTest::addColumn<QByteArray>("settings");  // "<none>": no file, so a first run
+    QTest::addColumn<QString>("endingAt");     // the message up when the end comes
+    QTest::addColumn<int>("reason");           // how the end comes
+    QTest::addColumn<int>("messagesBefore");   // messages shown before that one
+
+    const QByteArray none("<none>");
+    const QStringList args{QStringLiteral("-reverse")};
+    const int signal = Shell::TaskManager;
+    const int logout = Shell::SessionEnding;
+    QByteArray overflow;
+    for (int i = 0; i <= DirectoryList::MaxEntries; ++i)
+        overflow += "Name " + QByteArray::number(i) + QByteArray(25, ' ') + "555\r\n";
+
+    QTest::newRow("bad dial wait")
+        << args << none << QByteArray("[Tarnivel]\r\nDialWaitSecs=12\r\n")
+        << "Invalid DialWait entry in INI file." << signal << 0;
+    QTest::newRow("first argument message")
+        << args << none << none << "Tarnivel Pro97 does not use command line switches." << signal
+        << 0;
+    QTest::newRow("second argument message")
+        << args << none << none << "Use Settings item on button bar menu." << signal << 1;
+    QTest::newRow("can't locate") << args << none << none << "Can't locate " << signal << 2;
+    QTest::newRow("starting new empty")
+        << args << none << none << "Starting new empty " << signal << 3;
+    QTest::newRow("too many entries")
+        << QStringList() << overflow << none << "holds more than" << signal << 0;
+    QTest::newRow("first run") << QStringList() << QByteArray() << none
+                               << "Use settings menu to change default values." << signal << 0;
+    QTest::newRow("first run, after the others")
+        << args << none << none << "Use settings menu to change default values." << signal << 4;
+    QTest::newRow("first run, logout")
+        << QStringList() << QByteArray() << none << "Use settings menu to change default values."
+        << logout << 0;
+    QTest::newRow("can't locate, logout") << args << none << none << "Can't locate " << logout << 2;
+}
+
+void TestStartup::endingDuringAMessageStopsStartUp()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, directory);
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, endingAt);
+    QFETCH(int, reason);
+    QFETCH(int, messagesBefore);
+    if (directory != "<none>")
+        write(file("TARNIVEL.DIR"), directory);
+    if (settings != "<none>")
+        write(file("TARNIVEL.INI"), settings);
+
     Start s(folder());
-    s.fake.whileMessageShown = [&s](const QString&) {
-        s.shell.CloseRequest(Shell::TaskManager);
+    bool ended = false;
+    s.fake.whileMessageShown = [&](const QString& text) {
+        if (!ended && text.contains(endingAt)) {
+            ended = true;
+            s.shell.CloseRequest(reason);
+        }
     };
-    QVERIFY(!s.shell.StartUp({}));
-    QCOMPARE(s.fake.messages().size(), 1);
+    QVERIFY(!s.shell.StartUp(arguments));
+    QVERIFY(ended);
+
+    // Nothing follows the end: no further message, no help, no write.
+    QStringList expected;
+    if (reason == Shell::SessionEnding)
+        expected << QStringLiteral("message|") + msg(QStringLiteral("Please exit Windows again."))
+                 << "help quit"
+                 << "bell on";
+    expected << "help quit"
+             << "bell on"
+             << "end";
+    qsizetype shown = 0;
+    while (shown < s.fake.log.size() && !s.fake.log[shown].contains(endingAt))
+        ++shown;
+    QCOMPARE(shown, messagesBefore);
+    QCOMPARE(s.fake.log.mid(shown + 1), expected);
     QCOMPARE(s.fake.endCount, 1);
-    QVERIFY(!QFileInfo::exists(file("TARNIVEL.INI")));
+    QCOMPARE(read(file("TARNIVEL.INI")), settings == "<none>" ? QByteArray("<missing>") : settings);
+    QVERIFY(!s.form.mnuOntop());
 }
 
 void TestStartup::settingsReachTheWindow()
@@ -277,6 +353,112 @@ void TestStartup::closeDuringDialWaitsForTheHangup()
     QVERIFY(s.fake.bellOn);
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 1);
+}
+
+void TestStartup::sessionRequests_data()
+{
+    // What the session manager sends, one message a step:
+    //   "save checkpoint <style>", "save logout <style>" with style none,
+    //   errors or any; "interact"; "cancelled"; "die".
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("dialing");
+    QTest::addColumn<bool>("canAsk"); // whether the manager takes an interaction request
+    QTest::addColumn<QStringList>("log");
+
+    const QString saved = QStringLiteral("session save done");
+    const QString asked = QStringLiteral("session interact request");
+    const QString refused = QStringLiteral("session interact done, cancel shutdown");
+    const QString again =
+        QStringLiteral("message|") + msg(QStringLiteral("Please exit Windows again."));
+    const QString busy =
+        QStringLiteral("message|") + msg(QStringLiteral("Program will exit after modem hangup."));
+    const QStringList ending{"help quit", "bell on", "end"};
+    const QStringList exitCommand{"help quit", "bell on"};
+
+    // A checkpoint: the session is saved and goes on, and so does the program.
+    for (const char* style : {"none", "errors", "any"}) {
+        QTest::addRow("checkpoint, interaction %s", style)
+            << QStringList{QStringLiteral("save checkpoint ") + QLatin1String(style)} << false
+            << true << QStringList{saved};
+        QTest::addRow("checkpoint during a dial, interaction %s", style)
+            << QStringList{QStringLiteral("save checkpoint ") + QLatin1String(style)} << true
+            << true << QStringList{saved};
+    }
+    QTest::newRow("checkpoints one after another")
+        << QStringList{"save checkpoint none", "save checkpoint any", "save checkpoint any"}
+        << false << true << QStringList{saved, saved, saved};
+
+    // A logout that lets the program talk: refused, then the message and Exit.
+    QTest::newRow("logout, interaction any")
+        << QStringList{"save logout any", "interact"} << false << true
+        << QStringList{asked, refused, saved, again} + exitCommand + ending;
+    QTest::newRow("logout, interaction any, during a dial")
+        << QStringList{"save logout any", "interact"} << true << true
+        << QStringList{asked, refused, saved, again} + exitCommand + QStringList{busy};
+    QTest::newRow("logout called off by another program before our turn")
+        << QStringList{"save logout any", "cancelled"} << false << true
+        << QStringList{asked, saved};
+    QTest::newRow("logout, manager cannot be asked, then die")
+        << QStringList{"save logout any", "die"} << false << false
+        << QStringList{asked, saved} + ending;
+
+    // A logout that allows no talk: let through; the program ends when told.
+    for (const char* style : {"none", "errors"}) {
+        QTest::addRow("logout, interaction %s", style)
+            << QStringList{QStringLiteral("save logout ") + QLatin1String(style)} << false << true
+            << QStringList{saved};
+        QTest::addRow("logout, interaction %s, then die", style)
+            << QStringList{QStringLiteral("save logout ") + QLatin1String(style), "die"} << false
+            << true << QStringList{saved} + ending;
+        QTest::addRow("logout, interaction %s, then die, during a dial", style)
+            << QStringList{QStringLiteral("save logout ") + QLatin1String(style), "die"} << true
+            << true << QStringList{saved} + ending;
+        QTest::addRow("logout, interaction %s, called off by another program", style)
+            << QStringList{QStringLiteral("save logout ") + QLatin1String(style), "cancelled"}
+            << false << true << QStringList{saved};
+    }
+    QTest::newRow("die without a save") << QStringList{"die"} << false << true << ending;
+    QTest::newRow("checkpoint, then a refused logout")
+        << QStringList{"save checkpoint any", "save logout any", "interact", "cancelled"} << false
+        << true << QStringList{saved, asked, refused, saved, again} + exitCommand + ending;
+}
+
+void TestStartup::sessionRequests()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, dialing);
+    QFETCH(bool, canAsk);
+    QFETCH(QStringList, log);
+    write(file("TARNIVEL.INI"), "[Tarnivel]\r\n");
+    write(file("TARNIVEL.DIR"), {});
+    Start s(folder());
+    QVERIFY(s.shell.StartUp({}));
+    s.form.DialInProgress = dialing;
+    s.fake.session.interactionGranted = canAsk;
+    SessionRequests requests(s.fake.session, s.shell);
+
+    using Interaction = SessionRequests::Interaction;
+    const QHash<QString, Interaction> styles{{QStringLiteral("none"), Interaction::None},
+                                             {QStringLiteral("errors"), Interaction::Errors},
+                                             {QStringLiteral("any"), Interaction::Any}};
+    for (const QString& step : steps) {
+        const QStringList words = step.split(u' ');
+        const qsizetype before = s.fake.log.size();
+        if (words[0] == u"save")
+            requests.saveYourself(words[1] == u"logout", styles.value(words[2]));
+        else if (words[0] == u"interact")
+            requests.interact();
+        else if (words[0] == u"cancelled")
+            requests.shutdownCancelled();
+        else if (words[0] == u"die")
+            requests.die();
+        // The manager hears its answer before the program shows anything or ends.
+        for (const QString& entry : s.fake.log.mid(before))
+            QVERIFY2(entry.startsWith(u"session"), qPrintable(step + QStringLiteral(": ") + entry));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(s.fake.log, log);
+    QCOMPARE(s.fake.endCount, log.endsWith(QStringLiteral("end")) ? 1 : 0);
 }
 
 void TestStartup::windowMenuCommandsAreHandled_data()

@@ -50,6 +50,21 @@ public:
     virtual bool startTextEditor() = 0;
 };
 
+// This program's side of its link to the desktop session manager: the
+// answers it gives while the manager saves the session or ends it.
+class SessionManagerLink
+{
+public:
+    virtual ~SessionManagerLink() = default;
+    // Asks to talk to the user during the current save; false when the
+    // manager cannot be asked.
+    virtual bool requestInteraction() = 0;
+    // Ends the talk; cancelShutdown refuses the logout under way.
+    virtual void interactDone(bool cancelShutdown) = 0;
+    // Ends the current save.
+    virtual void saveYourselfDone(bool success) = 0;
+};
+
 // The platform layers one run of the program works with. Tests pass doubles.
 struct Platform
 {

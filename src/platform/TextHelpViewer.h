@@ -4,18 +4,29 @@
 
 #include <QPointer>
 
+class QMessageBox;
 class QTextBrowser;
 
 // Shows the program's help file, an HTML page with a contents section and
-// links, in a window of its own.
+// links, in a window of its own. Like a system help engine, it says so itself
+// when it cannot show the file: a message window of its own, naming the file,
+// that blocks nothing (the program's own logic reports nothing).
 class TextHelpViewer final : public HelpViewer
 {
 public:
     ~TextHelpViewer() override;
 
     void showContents(const QString& helpFilePath) override;
+    // Closes the help window and the viewer's message.
     void quit() override;
 
+    // What is on screen, for tests: the help window, the viewer's message.
+    QTextBrowser* window() const;
+    QMessageBox* message() const;
+
 private:
+    void showProblem(const QString& helpFilePath, const QString& reason);
+
     QPointer<QTextBrowser> m_browser;
+    QPointer<QMessageBox> m_message;
 };

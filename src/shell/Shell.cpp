@@ -73,8 +73,9 @@ bool Shell::StartUp(const QStringList& arguments)
     f.LastManualNumber.clear();
     f.DialInProgress = false;
 
-    // Every message waits for its OK; a signal handled meanwhile may have
-    // ended the program, and then start-up goes no further.
+    // Every message waits for its OK, and events are handled meanwhile: a
+    // termination signal or the session ending may have ended the program,
+    // and then start-up goes no further: no other message, no help, no write.
     auto say = [&f, &p](const QString& text, MessageIcon icon) {
         p.dialogs.message(f.AppTitle, text, icon);
         return !f.ended();
@@ -125,8 +126,9 @@ bool Shell::StartUp(const QStringList& arguments)
     }
 
     if (!settingsFileExisted) {
-        p.dialogs.message(f.AppTitle, QStringLiteral("Use settings menu to change default values."),
-                          MessageIcon::Information);
+        if (!say(QStringLiteral("Use settings menu to change default values."),
+                 MessageIcon::Information))
+            return false;
         p.help.showContents(f.HelpFilePath);
         f.setMnuOntop(true);
         WriteSetting(f.IniFilePath, "AlwaysOnTop", -1);

@@ -240,3 +240,21 @@ void FakeMainView::showSettings()
     if (whileSettingsShown)
         whileSettingsShown();
 }
+
+bool FakePlatform::FakeSessionManager::requestInteraction()
+{
+    p->log << QStringLiteral("session interact request");
+    return interactionGranted;
+}
+
+void FakePlatform::FakeSessionManager::interactDone(bool cancelShutdown)
+{
+    p->log << (cancelShutdown ? QStringLiteral("session interact done, cancel shutdown")
+                              : QStringLiteral("session interact done"));
+}
+
+void FakePlatform::FakeSessionManager::saveYourselfDone(bool success)
+{
+    p->log << (success ? QStringLiteral("session save done")
+                       : QStringLiteral("session save failed"));
+}

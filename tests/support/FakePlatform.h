@@ -82,6 +82,18 @@ public:
 
     FakeComm comm;
 
+    // The session manager's link: its answers go into the log as "session ...".
+    struct FakeSessionManager final : SessionManagerLink
+    {
+        explicit FakeSessionManager(FakePlatform* owner) : p(owner) {}
+        FakePlatform* p;
+        bool interactionGranted = true; // whether the manager can be asked
+        bool requestInteraction() override;
+        void interactDone(bool cancelShutdown) override;
+        void saveYourselfDone(bool success) override;
+    };
+    FakeSessionManager session{this};
+
     Platform& platform() { return m_platform; }
 
 private:

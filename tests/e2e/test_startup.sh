@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Start-up as a person meets it on a real display:
+# - told to end (SIGTERM) while the first-run message is up, the program ends
+#   there: no further window, no help, no settings file;
+# - any argument, the toolkit's own options included, draws the two
+#   command-line messages and changes nothing else: the window shows on the
+#   same display, in the same place, looking exactly the same.
+source "$(dirname "$0")/lib.sh"
+
+# The program's message boxes share the main window's title; during start-up
+# the main window is not shown yet, so every window of that title is one.
+next_message() {
+    window_named 'Tarnivel Pro97'
+}
+answer() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    wait_for 50 bash -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" || fail "message $1 did not close"
+}
+client_list() {
+    xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'
+}
+
+start_display
+xdotool mousemove 0 0
+
+# Told to end while the first-run message is up.
+folder=$(make_program_folder first)
+printf 'Ann%70s555-0101\r\n' '' >"$folder/TARNIVEL.DIR" # no directory messages
+before=$(client_list)
+xprop -root -spy _NET_CLIENT_LIST >"$E2E_WORK/clients.log" 2>/dev/null &
+spy=$!
+E2E_PIDS+=($spy)
+start_tarnivel "$folder"
+box=$(next_message) || fail "the first-run message did not show"
+kill -TERM "$TARNIVEL_PID"
+wait_for 50 process_gone "$TARNIVEL_PID" || fail "SIGTERM during the first-run message did not end the program"
+sleep 0.5
+kill "$spy" 2>/dev/null || true
+[ ! -e "$folder/TARNIVEL.INI" ] || fail "the settings file was written: $(od -c "$folder/TARNIVEL.INI")"
+shown=$(sed 's/.*# //; s/,/ /g' "$E2E_WORK/clients.log" | tr ' ' '\n' | grep -v '^$' | sort -u)
+for id in $shown; do
+    case " $before " in *" $id "*) continue ;; esac
+    [ $((id)) -eq $((box)) ] || fail "a window other than the message showed: $id"
+done
+pass "SIGTERM during the first-run message: no help, no settings file, no other window"
+
+# Any argument: two messages, and nothing else changes.
+folder=$(make_program_folder args)
+printf '[Tarnivel]\r\n' >"$folder/TARNIVEL.INI"
+printf 'Ann%70s555-0101\r\nBob%70s555-0102\r\n' '' '' >"$folder/TARNIVEL.DIR"
+printf 'QWidget { background: red; color: yellow }\n' >"$E2E_WORK/red.qss"
+settings=$(od -An -c "$folder/TARNIVEL.INI")
+
+# Starts the program with the given arguments, answers the messages, and
+# leaves the main window's id in main and the number of messages in messages.
+start_with() {
+    (cd "$folder" && exec ./tarnivel "$@" >"$folder/stdout.log" 2>&1) &
+    TARNIVEL_PID=$!
+    E2E_PIDS+=($TARNIVEL_PID)
+    messages=0
+    if [ $# -gt 0 ]; then
+        for n in 1 2; do
+            box=$(next_message) || fail "message $n did not show for: $*"
+            answer "$box"
+            messages=$((messages + 1))
+        done
+    fi
+    main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show for: $*"
+    # The window shows once start-up is over: a third message would still be
+    # on screen beside it.
+    [ "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | wc -l)" -eq 1 ] ||
+        fail "more than the main window shows for: $*"
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    sleep 0.5
+}
+stop_program() {
+    click_in "$main" 185 15 # Exit
+    wait_for 50 process_gone "$TARNIVEL_PID" || fail "Exit did not end the program for: $*"
+    xdotool mousemove 0 0
+}
+
+start_with
+geometry=$(geometry_of "$main")
+import -window "$main" "$E2E_WORK/plain.png"
+stop_program
+
+check_arguments() {
+    start_with "$@"
+    [ "$messages" -eq 2 ] || fail "$messages messages for: $*"
+    [ "$(xprop -id "$main" _NET_WM_NAME | sed 's/^[^"]*"//; s/"$//')" = 'Tarnivel Pro97' ] ||
+        fail "the title changed for: $*"
+    [ "$(geometry_of "$main")" = "$geometry" ] ||
+        fail "the window moved or changed size for $*: $geometry -> $(geometry_of "$main")"
+    import -window "$main" "$E2E_WORK/args.png"
+    differing=$(compare -metric AE "$E2E_WORK/plain.png" "$E2E_WORK/args.png" null: 2>&1 || true)
+    [ "$differing" = 0 ] || {
+        cp "$E2E_WORK/args.png" "$E2E_WORK/differs.png"
+        fail "the window looks different ($differing pixels) for: $*"
+    }
+    stop_program "$@"
+    [ "$(od -An -c "$folder/TARNIVEL.INI")" = "$settings" ] || fail "the settings file changed for: $*"
+    pass "two messages, nothing else changed: $*"
+}
+
+check_arguments -reverse
+check_arguments -style windows
+check_arguments -platform offscreen
+check_arguments -display :99
+check_arguments -geometry 300x100+0+0
+check_arguments -qwindowgeometry 300x100+0+0
+check_arguments -qwindowtitle Other
+check_arguments -title Other
+check_arguments -name other
+check_arguments -stylesheet "$E2E_WORK/red.qss"
+check_arguments -session 1234567890
+check_arguments /x
+check_arguments ''
