@@ -52,15 +52,16 @@ struct HotWindow
         s.form.setView(&window);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
         normalHeight = window.height();
         s.select(0);
     }
-    // Minimized as the window manager's minimize button does it.
-    void minimizeFromTheWindowManager()
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+    // Minimized as the window manager's minimize button does it; true once
+    // the window is rolled up.
+    bool minimizeFromTheWindowManager()
     {
         window.setWindowState(Qt::WindowMinimized);
-        QTRY_VERIFY(rolledUp());
+        return QTest::qWaitFor([this] { return rolledUp(); });
     }
     bool rolledUp() const
     {
@@ -381,8 +382,9 @@ void TestHotCaption::windowMenuOpensFromItsKeys()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(bool, rolledUp);
     HotWindow w;
+    QVERIFY(w.active());
     if (rolledUp)
-        w.minimizeFromTheWindowManager();
+        QVERIFY(w.minimizeFromTheWindowManager());
     const QString caption = w.caption();
     QWidget* opened = w.pressForPopup(key, modifiers);
     QVERIFY(opened);
@@ -414,10 +416,11 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     QFETCH(QString, way);
     QFETCH(QByteArray, settings);
     HotWindow w(settings);
+    QVERIFY(w.active());
     DialCycle cycle(w.s.form, w.s.shell, w.s.fake.comm);
     w.s.form.setDialCycle(&cycle);
     if (way == u"window manager") {
-        w.minimizeFromTheWindowManager();
+        QVERIFY(w.minimizeFromTheWindowManager());
     } else if (way == u"window menu") {
         QVERIFY(w.pressForPopup(Qt::Key_F10, Qt::ShiftModifier, Qt::Key_N));
     } else {
@@ -440,7 +443,8 @@ void TestHotCaption::minimizingRollsTheWindowUp()
 void TestHotCaption::switchingAwayAndBackKeepsTheHotCaption()
 {
     HotWindow w;
-    w.minimizeFromTheWindowManager();
+    QVERIFY(w.active());
+    QVERIFY(w.minimizeFromTheWindowManager());
     QWidget other;
     other.show();
     for (int round = 0; round < 2; ++round) {
@@ -472,7 +476,8 @@ void TestHotCaption::restoreRollsTheWindowDown()
 {
     QFETCH(QString, way);
     HotWindow w;
-    w.minimizeFromTheWindowManager();
+    QVERIFY(w.active());
+    QVERIFY(w.minimizeFromTheWindowManager());
     if (way == u"menu")
         QVERIFY(w.pressForPopup(Qt::Key_F10, Qt::ShiftModifier, Qt::Key_R));
     else if (way == u"maximize")

@@ -50,6 +50,7 @@ wait_for 30 is_active "$main" || fail "the main window is not active"
 
 xdotool windowminimize "$main"
 hot_caption_holds "$main" "$adams" "minimized by the window manager"
+wait_for 50 is_active "$main" || fail "the rolled-up window is not active"
 key_gives "$main" Down "$baker"
 key_gives "$main" c "Clark                         "
 key_gives "$main" b "$baker"
@@ -88,6 +89,16 @@ wait_for 50 is_active "$main" || fail "the activation did not come back"
 hot_caption_holds "$main" "$baker" "back by an activation"
 key_gives "$main" Up "$adams"
 pass "back by an activation from outside: still rolled up, keys move"
+
+xdotool windowminimize "$main"
+# The program undoes the iconify within moments, often before it can be seen:
+# give it a second to happen before checking what follows it.
+wait_for 10 has_state "$main" HIDDEN || true
+hot_caption_holds "$main" "$adams" "minimized once more"
+wait_for 50 is_active "$main" || fail "minimized once more, the window did not come back active"
+key_gives "$main" Down "$baker"
+key_gives "$main" Up "$adams"
+pass "minimized once more: back at once, still rolled up, keys move"
 
 # The user's restores: the program's window menu, opened with Shift+F10...
 xdotool key shift+F10

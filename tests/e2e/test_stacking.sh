@@ -94,10 +94,11 @@ expect_iconified() {
     on_top_is "$1" "$2" || fail "$3: Always on Top lost: $(state_of "$1")"
     title_is "$1" "Tarnivel Pro97" && bell_is 40 || fail "$3: $(state_of "$1")"
 }
-expect_hot_caption() { # window, Always on Top, what happened, then a key and the title it gives
+expect_hot_caption() { # window, Always on Top, what happened
     wait_for 50 shown_as "$1" 1 "$2" || fail "$3: not rolled up: $(state_of "$1")"
     wait_for 30 title_is "$1" "Adams                         " || fail "$3: $(state_of "$1")"
     wait_for 30 bell_is 0 || fail "$3: $(state_of "$1")"
+    wait_for 50 is_active "$1" || fail "$3: the rolled-up window is not active"
     xdotool key Down
     wait_for 30 title_is "$1" "Baker                         " || fail "$3: Down gave $(state_of "$1")"
     xdotool key Up
