@@ -25,28 +25,28 @@ pass "topmost at start"
 xmessage -name other 'another window' >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 other=$(window_named 'other') || fail "the other window did not show"
+stacked_above() {
+    [ "$(stacking_index "$1")" -gt "$(stacking_index "$2")" ]
+}
 xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
-[ "$(stacking_index "$main")" -gt "$(stacking_index "$other")" ] ||
-    fail "an active window went above the topmost main window"
+wait_for 30 is_active "$other" || fail "the other window did not become active"
+stacked_above "$main" "$other" || fail "an active window went above the topmost main window"
 pass "stays above an active window"
 
 before=$(geometry_of "$main")
 click_in "$main" 115 15       # the Options button
-sleep 0.5
+wait_for 30 popup_open || fail "the Options menu did not open"
 xdotool key t                 # Always on Top
 wait_for 30 bash -c "! xprop -id $main _NET_WM_STATE | grep -q ABOVE" || fail "Always on Top did not switch off"
 [ "$(geometry_of "$main")" = "$before" ] || fail "the window moved: $before -> $(geometry_of "$main")"
 xwininfo -id "$main" | grep -q IsViewable || fail "the window vanished"
 grep -q $'AlwaysOnTop= 0\r' "$folder/TARNIVEL.INI" || fail "the switch was not written"
 xdotool windowactivate --sync "$other" 2>/dev/null || true
-sleep 0.5
-[ "$(stacking_index "$other")" -gt "$(stacking_index "$main")" ] ||
-    fail "the main window stayed above with Always on Top off"
+wait_for 30 stacked_above "$other" "$main" || fail "the main window stayed above with Always on Top off"
 pass "switched off in place"
 
 click_in "$main" 115 15
-sleep 0.5
+wait_for 30 popup_open || fail "the Options menu did not open"
 xdotool key t
 wait_for 30 is_above "$main" || fail "Always on Top did not switch on again"
 [ "$(geometry_of "$main")" = "$before" ] || fail "the window moved on switching on"
@@ -54,7 +54,7 @@ pass "switched on again in place"
 
 # The editor borrows the state while it is open and gives it back on Close.
 click_in "$main" 115 15
-sleep 0.5
+wait_for 30 popup_open || fail "the Options menu did not open"
 xdotool key d                 # Directory Entries
 editor=$(window_named 'Add or Change Tarnivel Pro97 Entries        ') || fail "the editor did not open"
 wait_for 30 is_above "$editor" || fail "the editor did not become topmost"
