@@ -1,7 +1,14 @@
 #include "dialing/DialCycle.h"
+#include "platform/WindowMenu.h"
 #include "StartedForm.h"
+#include "ui/MainWindow.h"
 
+#include <QApplication>
+#include <QListView>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -34,6 +41,66 @@ struct Minimized
     DialCycle cycle;
 };
 
+// The real main window on the offscreen platform, Hot Caption on, the first of
+// its entries selected.
+struct HotWindow
+{
+    explicit HotWindow(const QByteArray& settings = HotOn)
+        : s(entryLine("Adams", "555-0101") + entryLine("Baker", "555-0102"), settings),
+          window(s.form, s.shell)
+    {
+        s.form.setView(&window);
+        window.show();
+        window.activateWindow();
+        normalHeight = window.height();
+        s.select(0);
+    }
+    bool active() { return QTest::qWaitForWindowActive(&window); }
+    // Minimized as the window manager's minimize button does it; true once
+    // the window is rolled up.
+    bool minimizeFromTheWindowManager()
+    {
+        window.setWindowState(Qt::WindowMinimized);
+        return QTest::qWaitFor([this] { return rolledUp(); });
+    }
+    bool rolledUp() const
+    {
+        return window.height() == 1 && window.isMinimized() && !window.QWidget::isMinimized();
+    }
+    bool restored() const { return window.height() == normalHeight && !window.isMinimized(); }
+    QString caption() const { return window.windowTitle(); }
+    // Presses a key where a person's key goes: the window's focus.
+    void press(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+    }
+    // Presses a key and returns the popup menu it opened, closed again, or
+    // with `choose` typed into it.
+    QWidget* pressForPopup(int key, Qt::KeyboardModifiers modifiers, int choose = 0)
+    {
+        QPointer<QWidget> opened;
+        QTimer::singleShot(0, &window, [&opened, choose] {
+            opened = QApplication::activePopupWidget();
+            if (!opened)
+                return;
+            if (choose)
+                QTest::keyClick(opened, Qt::Key(choose));
+            else
+                opened->close();
+        });
+        press(key, modifiers);
+        return opened;
+    }
+
+    StartedForm s;
+    MainWindow window;
+    int normalHeight = 0;
+};
+
+const QString Adams = QStringLiteral("Adams") + QString(25, u' ');
+const QString Baker = QStringLiteral("Baker") + QString(25, u' ');
+
 } // namespace
 
 class TestHotCaption : public QObject
@@ -53,6 +120,16 @@ private Q_SLOTS:
     void escapeAbortsADialWait();
     void keysNeedHotCaptionAndAMinimizedWindow();
     void commandAndInformationMessages();
+
+    // The real window.
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void windowMenuOpensFromItsKeys_data();
+    void windowMenuOpensFromItsKeys();
+    void minimizingRollsTheWindowUp_data();
+    void minimizingRollsTheWindowUp();
+    void switchingAwayAndBackKeepsTheHotCaption();
+    void restoreRollsTheWindowDown_data();
+    void restoreRollsTheWindowDown();
 };
 
 void TestHotCaption::captions_data()
@@ -280,5 +357,143 @@ void TestHotCaption::commandAndInformationMessages()
     QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97")); // no caption change
 }
 
-QTEST_GUILESS_MAIN(TestHotCaption)
+void TestHotCaption::windowMenuOpensFromItsKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("rolledUp");
+    const struct
+    {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{"Alt+Space", Qt::Key_Space, Qt::AltModifier},
+                {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier},
+                {"Menu key", Qt::Key_Menu, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        QTest::addRow("%s", k.name) << k.key << k.modifiers << false;
+        QTest::addRow("%s, rolled up", k.name) << k.key << k.modifiers << true;
+    }
+}
+
+void TestHotCaption::windowMenuOpensFromItsKeys()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, rolledUp);
+    HotWindow w;
+    QVERIFY(w.active());
+    if (rolledUp)
+        QVERIFY(w.minimizeFromTheWindowManager());
+    const QString caption = w.caption();
+    QWidget* opened = w.pressForPopup(key, modifiers);
+    QVERIFY(opened);
+    QCOMPARE(opened, w.window.windowMenu()->menu());
+    // The key opened the menu and did nothing else: no dial, no scrolling.
+    QVERIFY(!w.s.form.DialInProgress);
+    QCOMPARE(w.s.form.SSList1().selectedIndex(), 0);
+    QCOMPARE(w.caption(), caption);
+    QCOMPARE(w.rolledUp(), rolledUp);
+    // Restore is offered exactly while the window is minimized.
+    const QList<QAction*> items = w.window.windowMenu()->menu()->actions();
+    QCOMPARE(items.at(0)->isEnabled(), rolledUp);
+    QCOMPARE(items.at(1)->isEnabled(), !rolledUp);
+}
+
+void TestHotCaption::minimizingRollsTheWindowUp_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QByteArray>("settings");
+    const QByteArray onTop = "[Tarnivel]\r\nAlwaysOnTop=-1\r\nActiveCaption=-1\r\n";
+    for (const char* way : {"window manager", "window menu", "Minimize on Use"}) {
+        QTest::addRow("%s", way) << QString::fromLatin1(way) << HotOn;
+        QTest::addRow("%s, Always on Top", way) << QString::fromLatin1(way) << onTop;
+    }
+}
+
+void TestHotCaption::minimizingRollsTheWindowUp()
+{
+    QFETCH(QString, way);
+    QFETCH(QByteArray, settings);
+    HotWindow w(settings);
+    QVERIFY(w.active());
+    DialCycle cycle(w.s.form, w.s.shell, w.s.fake.comm);
+    w.s.form.setDialCycle(&cycle);
+    if (way == u"window manager") {
+        QVERIFY(w.minimizeFromTheWindowManager());
+    } else if (way == u"window menu") {
+        QVERIFY(w.pressForPopup(Qt::Key_F10, Qt::ShiftModifier, Qt::Key_N));
+    } else {
+        w.s.form.setMnuMinimize(true);
+        w.press(Qt::Key_Return); // a dial from the list
+        QVERIFY(w.s.form.DialInProgress);
+        cycle.TimerDial().stop();
+    }
+    QTRY_VERIFY(w.rolledUp());
+    QCOMPARE(w.caption(), Adams);
+    QVERIFY(!w.s.fake.bellOn);
+    QCOMPARE(bool(w.window.windowHandle()->flags() & Qt::WindowStaysOnTopHint),
+             w.s.form.mnuOntop());
+    w.press(Qt::Key_Down);
+    QCOMPARE(w.caption(), Baker);
+    QCOMPARE(w.s.form.status(), QStringLiteral("555-0102"));
+    QVERIFY(w.rolledUp());
+}
+
+void TestHotCaption::switchingAwayAndBackKeepsTheHotCaption()
+{
+    HotWindow w;
+    QVERIFY(w.active());
+    QVERIFY(w.minimizeFromTheWindowManager());
+    QWidget other;
+    other.show();
+    for (int round = 0; round < 2; ++round) {
+        other.activateWindow();
+        QTRY_VERIFY(other.isActiveWindow());
+        w.window.activateWindow();
+        QTRY_VERIFY(w.window.isActiveWindow());
+        QVERIFY(w.rolledUp());
+        QVERIFY(!w.s.fake.bellOn);
+        w.press(round == 0 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(w.caption(), round == 0 ? Baker : Adams);
+    }
+    // Minimized once more by the window manager, it stays rolled up.
+    w.window.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(!w.window.QWidget::isMinimized());
+    QVERIFY(w.rolledUp());
+    QCOMPARE(w.caption(), Adams);
+}
+
+void TestHotCaption::restoreRollsTheWindowDown_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Restore in the window menu") << QStringLiteral("menu");
+    QTest::newRow("the window manager maximizes it") << QStringLiteral("maximize");
+    QTest::newRow("the window manager lets it grow") << QStringLiteral("grow");
+}
+
+void TestHotCaption::restoreRollsTheWindowDown()
+{
+    QFETCH(QString, way);
+    HotWindow w;
+    QVERIFY(w.active());
+    QVERIFY(w.minimizeFromTheWindowManager());
+    if (way == u"menu")
+        QVERIFY(w.pressForPopup(Qt::Key_F10, Qt::ShiftModifier, Qt::Key_R));
+    else if (way == u"maximize")
+        w.window.setWindowState(Qt::WindowMaximized);
+    else
+        w.window.resize(w.window.width(), w.normalHeight);
+    QTRY_VERIFY(w.restored());
+    QVERIFY(!w.window.isMaximized());
+    QCOMPARE(w.caption(), QStringLiteral("Tarnivel Pro97"));
+    QVERIFY(w.s.fake.bellOn);
+    // The keys are the list's again: Down moves the list's selection, Enter
+    // would dial; the hot caption's letters do nothing.
+    w.press(Qt::Key_Down);
+    QCOMPARE(w.caption(), QStringLiteral("Tarnivel Pro97"));
+    QCOMPARE(w.s.form.SSList1().selectedIndex(), 1);
+}
+
+QTEST_MAIN(TestHotCaption)
 #include "tst_hotcaption.moc"

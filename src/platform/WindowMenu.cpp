@@ -1,6 +1,7 @@
 #include "WindowMenu.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShortcut>
 #include <QWidget>
@@ -13,9 +14,8 @@ WindowMenu::WindowMenu(QWidget* window)
     append(QStringLiteral("Mi&nimize"), Minimize);
     append(QStringLiteral("&Close\tAlt+F4"), Close);
 
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::Key_Menu)}) {
-        auto* shortcut = new QShortcut(keys, window);
+    for (const QKeySequence& sequence : keys()) {
+        auto* shortcut = new QShortcut(sequence, window);
         connect(shortcut, &QShortcut::activated, this, &WindowMenu::popup);
     }
     connect(m_menu, &QMenu::aboutToShow, this, [this] {
@@ -24,6 +24,19 @@ WindowMenu::WindowMenu(QWidget* window)
         actions[0]->setEnabled(minimized);
         actions[1]->setEnabled(!minimized);
     });
+}
+
+QList<QKeySequence> WindowMenu::keys()
+{
+    return {QKeySequence(Qt::ALT | Qt::Key_Space), QKeySequence(Qt::SHIFT | Qt::Key_F10),
+            QKeySequence(Qt::Key_Menu)};
+}
+
+bool WindowMenu::opensMenu(const QKeyEvent* event)
+{
+    const QKeySequence pressed(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+    return keys().contains(pressed);
 }
 
 void WindowMenu::append(const QString& text, int command)

@@ -6,14 +6,18 @@
 
 #include <functional>
 
+class QKeyEvent;
+class QKeySequence;
 class QMenu;
 class QWidget;
 
 // The window menu of a main window. A Linux window manager's own window menu
 // cannot be extended, so the window carries one of its own, opened from the
-// keyboard with Alt+Space or the Menu key: Restore, Minimize and Close, then the
-// items the program appends. Each choice is reported with its command number;
-// when the program leaves it unhandled, the menu carries out its usual effect.
+// keyboard with Alt+Space, Shift+F10 or the Menu key (window managers and
+// desktops keep Alt+Space for their own menu, and many laptops lack the Menu
+// key): Restore, Minimize and Close, then the items the program appends. Each
+// choice is reported with its command number; when the program leaves it
+// unhandled, the menu carries out its usual effect.
 class WindowMenu final : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,10 @@ public:
     };
 
     explicit WindowMenu(QWidget* window);
+
+    // The keys that open the menu, and whether a key press is one of them.
+    static QList<QKeySequence> keys();
+    static bool opensMenu(const QKeyEvent* event);
 
     // An empty text appends a separator.
     void append(const QString& text, int command);

@@ -33,6 +33,13 @@ void sendNetWmState(Display* display, unsigned long window, const char* state, b
     XFlush(display);
 }
 
+// The X window on screen now; 0 before the window has one.
+unsigned long liveWindow(const QWidget* window)
+{
+    const QWindow* handle = window ? window->windowHandle() : nullptr;
+    return handle && handle->handle() ? handle->winId() : 0;
+}
+
 } // namespace
 
 namespace WindowStacking {
@@ -56,15 +63,17 @@ void setKeepAbove(QWidget* window, bool above)
 void setShaded(QWidget* window, bool shaded)
 {
     Display* display = x11Display();
-    if (!window || !window->windowHandle() || !display)
+    const unsigned long id = liveWindow(window);
+    if (!display || !id)
         return;
-    sendNetWmState(display, window->winId(), "_NET_WM_STATE_SHADED", shaded);
+    sendNetWmState(display, id, "_NET_WM_STATE_SHADED", shaded);
 }
 
 bool isShaded(const QWidget* window)
 {
     Display* display = x11Display();
-    if (!window || !window->windowHandle() || !display)
+    const unsigned long id = liveWindow(window);
+    if (!display || !id)
         return false;
     Atom type = None;
     int format = 0;
@@ -74,8 +83,8 @@ bool isShaded(const QWidget* window)
     const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom shadedAtom = XInternAtom(display, "_NET_WM_STATE_SHADED", False);
     bool shaded = false;
-    if (XGetWindowProperty(display, window->winId(), netWmState, 0, 64, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, id, netWmState, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         const auto* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < count; ++i)
@@ -101,13 +110,13 @@ StateWatcher::~StateWatcher()
 
 bool StateWatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t" || !m_window->windowHandle())
+    if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    if (notify->atom == m_atom && notify->window == m_window->winId())
+    if (notify->atom == m_atom && notify->window == liveWindow(m_window))
         Q_EMIT stateChanged();
     return false;
 }

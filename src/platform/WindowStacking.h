@@ -1,26 +1,32 @@
 #pragma once
 
-class QWidget;
-
-// Keeps a top-level window above all ordinary windows, or lets it go, without
-// moving, hiding or re-creating it: a window already on screen is changed by
-// asking the window manager (the _NET_WM_STATE_ABOVE state of X11), one not yet
-// shown gets the stay-on-top hint it is mapped with.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 
+class QWidget;
+
+// A top-level window's standing with the X11 window manager: kept above all
+// ordinary windows or not, rolled up (shaded) or not, and a watch on the
+// state the window manager gives it.
+//
+// Every call addresses the live native window, windowHandle()->winId(): Qt
+// re-creates the X window of a window whose stay-on-top flag changed before
+// it was mapped (the first showing of a window that starts topmost), and
+// QWidget::winId() keeps the destroyed window's id after that.
 namespace WindowStacking {
 
+// Keeps the window above all ordinary windows, or lets it go, without moving,
+// hiding or re-creating a window already on screen (the window manager is
+// asked for its _NET_WM_STATE_ABOVE state); a window not yet shown gets the
+// stay-on-top hint it is mapped with.
 void setKeepAbove(QWidget* window, bool above);
 
-// Rolls a shown window up to its title bar, or down again, through the window
-// manager's shaded state. A rolled-up window keeps its place, its caption and
-// the keyboard.
+// The window manager's own roll-up (_NET_WM_STATE_SHADED).
 void setShaded(QWidget* window, bool shaded);
 bool isShaded(const QWidget* window);
 
 // Reports each change the window manager makes to a window's state (shaded,
-// above and the like), such as the user rolling it down from its title bar.
+// above, maximized and the like).
 class StateWatcher final : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT

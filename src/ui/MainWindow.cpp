@@ -165,7 +165,8 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     const Twips t(this);
     // Linux window managers draw their own frame, so the layout's outer size
     // serves as the client area.
-    setFixedSize(t.px(2952), t.px(4296));
+    m_normalSize = QSize(t.px(2952), t.px(4296));
+    setFixedSize(m_normalSize);
     setMouseTracking(true);
 
     m_background = new QFrame(this);
@@ -425,71 +426,69 @@ void MainWindow::minimize()
 
 void MainWindow::restoreNormal()
 {
-    if (m_rolledUp)
-        rollDown();
-    else
+    // Back to the normal state first: the window manager then puts back the
+    // size it had before a maximize, and the roll-down grows it from there.
+    if (QWidget::isMinimized() || isMaximized())
         showNormal();
+    rollDown();
 }
 
+// The program rolls the window up itself, by shrinking its client area to one
+// row of pixels under the title bar, instead of asking the window manager to
+// shade it: a window manager unshades a window it activates (openbox on Alt+Tab
+// or a click on the title bar), and some take the keyboard from a shaded window
+// (xfwm4 unmaps it). A window that is merely small keeps its title and the
+// keyboard whatever activates it.
 void MainWindow::rollUp()
 {
     if (!m_rolledUp) {
         m_rolledUp = true;
         qApp->installEventFilter(this);
+        applyRolledUpSize();
     }
-    m_awaitingShade = true;
     if (QWidget::isMinimized()) {
-        // Back from the icon first, and rolled up only once the window has
-        // the keyboard again: activating a rolled-up window unrolls it.
-        m_shadeWhenActive = true;
+        // Back from the icon: an iconified window gets no keys.
         showNormal();
         activateWindow();
-        QTimer::singleShot(1000, this, &MainWindow::shadeIfStillWaiting);
-    } else {
-        WindowStacking::setShaded(this, true);
     }
     m_form.ResizeHandler();
-}
-
-void MainWindow::shadeIfStillWaiting()
-{
-    if (!m_shadeWhenActive)
-        return;
-    m_shadeWhenActive = false;
-    if (m_rolledUp)
-        WindowStacking::setShaded(this, true);
 }
 
 void MainWindow::rollDown()
 {
+    if (!m_rolledUp)
+        return;
     m_rolledUp = false;
-    m_awaitingShade = false;
-    m_shadeWhenActive = false;
     qApp->removeEventFilter(this);
-    WindowStacking::setShaded(this, false);
+    applyRolledUpSize();
     m_form.ResizeHandler();
+}
+
+// Rolled up, the window may grow back to its full height, so that a window
+// manager that offers maximize for it (openbox: the title bar's double-click
+// and its maximize button) lets the user restore it that way. Otherwise its
+// size is fixed.
+void MainWindow::applyRolledUpSize()
+{
+    if (m_rolledUp) {
+        setMinimumSize(m_normalSize.width(), 1);
+        setMaximumSize(m_normalSize);
+        resize(m_normalSize.width(), 1);
+    } else {
+        setFixedSize(m_normalSize);
+    }
 }
 
 void MainWindow::windowManagerStateChanged()
 {
-    const bool shaded = WindowStacking::isShaded(this);
-    if (m_awaitingShade) {
-        // Other state changes may come before the one asked for.
-        if (shaded)
-            m_awaitingShade = false;
+    if (!WindowStacking::isShaded(this) || !m_form.mnuActiveCap())
         return;
-    }
-    if (m_rolledUp && !shaded) {
-        // The user rolled the window down from its title bar: a restore.
-        m_rolledUp = false;
-        qApp->removeEventFilter(this);
-        m_form.ResizeHandler();
-    } else if (!m_rolledUp && shaded && m_form.mnuActiveCap()) {
-        // The user rolled it up: the hot caption takes over.
-        m_rolledUp = true;
-        qApp->installEventFilter(this);
-        m_form.ResizeHandler();
-    }
+    // The window manager's roll-up command toggles the program's own roll-up.
+    WindowStacking::setShaded(this, false);
+    if (m_rolledUp)
+        rollDown();
+    else
+        rollUp();
 }
 
 // While rolled up, every key for this window goes to the hot caption's key
@@ -503,7 +502,7 @@ bool MainWindow::hotCaptionKey(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers();
-    if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_Space && (mods & Qt::AltModifier)))
+    if (WindowMenu::opensMenu(key))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // no shortcut: the key press comes to the handler
@@ -640,21 +639,30 @@ void MainWindow::showEvent(QShowEvent* event)
     }
 }
 
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The rolled-up window grown by the window manager (a maximize, a drag of
+    // its edge): the user's restore.
+    if (m_rolledUp && height() > 1)
+        QTimer::singleShot(0, this, &MainWindow::restoreNormal);
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        shadeIfStillWaiting();
     if (event->type() != QEvent::WindowStateChange || !m_shownOnce)
         return;
-    if (QWidget::isMinimized() && m_form.mnuActiveCap() && !m_rolledUp) {
+    if (QWidget::isMinimized() && m_form.mnuActiveCap()) {
         // Minimized with Hot Caption on: rolled up instead, so that the
         // window keeps the keyboard; the window manager's iconify is undone
         // once it is over.
-        m_rolledUp = true;
-        qApp->installEventFilter(this);
-        m_form.ResizeHandler();
         QTimer::singleShot(0, this, &MainWindow::rollUp);
+        return;
+    }
+    if (isMaximized()) {
+        // Only the rolled-up window can be maximized: that asks for a restore.
+        QTimer::singleShot(0, this, &MainWindow::restoreNormal);
         return;
     }
     m_form.ResizeHandler();

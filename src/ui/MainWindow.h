@@ -54,6 +54,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -78,15 +79,14 @@ private:
     QHash<QObject*, MainForm::Control> m_controls;
     QPointer<DirectoryEditorWindow> m_editor;
     bool m_shownOnce = false;
+    QSize m_normalSize;
     // The minimized state while Hot Caption is on: the window rolled up to
     // its title bar, where it keeps the keyboard (an iconified window would
     // get no keys under most Linux window managers).
     bool m_rolledUp = false;
-    bool m_awaitingShade = false;
-    bool m_shadeWhenActive = false;
-    void shadeIfStillWaiting();
     void rollUp();
     void rollDown();
+    void applyRolledUpSize();
     void windowManagerStateChanged();
     bool hotCaptionKey(QObject* watched, QEvent* event);
 };

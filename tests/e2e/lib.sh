@@ -1,11 +1,12 @@
 # Helpers for tests that drive the real program from the outside, as a person
-# would: under Xvfb with the openbox window manager, with xdotool for keys and
-# clicks and xprop for what the window manager was told. Each test runs in a
-# folder of its own with a display of its own.
+# would: under Xvfb with a window manager (openbox unless a test names
+# another), with xdotool for keys and clicks and xprop for what the window
+# manager was told. Each test runs in a folder of its own with a display of its
+# own.
 set -euo pipefail
 
 : "${E2E_BUILD:?E2E_BUILD names the build folder}"
-for tool in Xvfb openbox xdotool xprop xwininfo xmessage xset; do
+for tool in Xvfb xdotool xprop xwininfo xmessage xset; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is missing (scripts/install-deps test installs it)"
         exit 77
@@ -14,13 +15,18 @@ done
 
 E2E_WORK=$(mktemp -d "${TMPDIR:-/tmp}/tarnivel-e2e.XXXXXX")
 E2E_PIDS=()
+E2E_GROUPS=() # process groups started with setsid, ended as a whole
 export XDG_RUNTIME_DIR=$E2E_WORK/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Settings that programs such as the window manager keep stay in the folder.
+export XDG_CONFIG_HOME=$E2E_WORK/config XDG_CACHE_HOME=$E2E_WORK/cache
+export XDG_DATA_HOME=$E2E_WORK/data NO_AT_BRIDGE=1
 unset TARNIVEL_COM1 TARNIVEL_COM2 TARNIVEL_COM3 TARNIVEL_COM4 QT_QPA_PLATFORM
 
 e2e_cleanup() {
     local pid
     for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${E2E_GROUPS[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     [ -n "${E2E_KEEP:-}" ] && echo "kept $E2E_WORK" || rm -rf "$E2E_WORK"
 }
@@ -41,8 +47,20 @@ pass() {
     echo "ok: $*"
 }
 
-# Starts a display and the window manager.
+# Starts a display and a window manager: openbox, or the one named by $1
+# (xfwm4, which keeps its settings through a D-Bus session of its own).
 start_display() {
+    E2E_WM=${1:-openbox}
+    local -a wm
+    case "$E2E_WM" in
+        openbox) wm=(openbox) ;;
+        xfwm4) wm=(dbus-run-session -- xfwm4 --compositor=off --sm-client-disable) ;;
+        *) echo "unknown window manager $E2E_WM" >&2; exit 2 ;;
+    esac
+    if ! command -v "${wm[0]}" >/dev/null || ! command -v "$E2E_WM" >/dev/null; then
+        echo "SKIP: $E2E_WM is missing (scripts/install-deps test installs it)"
+        exit 77
+    fi
     exec 3>"$E2E_WORK/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
@@ -50,18 +68,30 @@ start_display() {
     for _ in $(seq 100); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done
     exec 3>&-
     export DISPLAY=:$(head -n1 "$E2E_WORK/display")
-    openbox >"$E2E_WORK/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
+    # A session of its own, so that its helpers (a D-Bus daemon, a settings
+    # daemon) end with it.
+    setsid "${wm[@]}" >"$E2E_WORK/wm.log" 2>&1 &
+    E2E_GROUPS+=($!)
     # The window manager announces itself before it manages windows: wait
     # until it has framed and shown a first window of its own test's making.
     xmessage -name probe probe >/dev/null 2>&1 &
     local probe=$!
     for _ in $(seq 300); do
-        xdotool search --onlyvisible --name '^probe$' >/dev/null 2>&1 && break
+        frame_of "$(xdotool search --onlyvisible --name '^probe$' 2>/dev/null | head -n1)" >/dev/null &&
+            break
         sleep 0.1
     done
     kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
+}
+
+# The window manager's frame around client window $1 (fails while it has none).
+frame_of() {
+    [ -n "$1" ] || return 1
+    local parent
+    parent=$(xwininfo -children -id "$1" 2>/dev/null | awk '/Parent window id/ {print $4}')
+    [ -n "$parent" ] && [ $((parent)) -ne $(($(xwininfo -root | awk '/Window id/ {print $4}'))) ] &&
+        echo "$parent"
 }
 
 # A folder holding a copy of the program, where it keeps its files.
@@ -146,4 +176,80 @@ screenshot() {
     extents=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
     read -r l r t b <<<"${extents:-0 0 0 0}"
     import -window root -crop "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))" +repage "$2"
+}
+
+# The title of window $1, and whether it is $2.
+title_of() {
+    xprop -id "$1" _NET_WM_NAME | sed 's/^[^"]*"//; s/"$//'
+}
+title_is() {
+    [ "$(title_of "$1")" = "$2" ]
+}
+
+# The X bell's volume in percent, and whether it is $1.
+bell_percent() {
+    xset q | awk '/bell percent/ {print $3}'
+}
+bell_is() {
+    [ "$(bell_percent)" = "$1" ]
+}
+
+# The window manager's _NET_WM_STATE for window $1, as words (ABOVE HIDDEN ...),
+# and whether it holds the word $2.
+wm_state() {
+    xprop -id "$1" _NET_WM_STATE | sed 's/^[^=]*=\{0,1\}//; s/_NET_WM_STATE_//g; s/,//g; s/not found\.//'
+}
+has_state() {
+    wm_state "$1" | grep -qw "$2"
+}
+
+# Whether window $1 is the window manager's active window.
+is_active() {
+    local active
+    active=$(xprop -root _NET_ACTIVE_WINDOW | sed 's/.*# //; s/,.*//')
+    [ -n "$active" ] && [ $((active)) -eq $(($1)) ]
+}
+
+client_height() {
+    xwininfo -id "$1" | awk '/Height:/ {print $2}'
+}
+
+# What a person sees of window $1, in one line: whether it is on screen, the
+# height of its client area, and its _NET_WM_STATE words, blank-separated and
+# enclosed in blanks (" IsViewable 286 ABOVE FOCUSED ").
+window_facts() {
+    echo " $(xwininfo -id "$1" | awk '/Map State/ {m=$3} /Height:/ {h=$2} END {print m, h}') $(wm_state "$1") " |
+        tr -s ' '
+}
+
+# Window $1 on screen at height $2 (the program's own roll-up is 1 pixel
+# high), neither iconified nor shaded by the window manager, and topmost when
+# $3 is "on", not topmost when it is "off" (either when it is empty).
+shown_as() {
+    local facts
+    facts=$(window_facts "$1")
+    [[ $facts == " IsViewable $2 "* && $facts != *" HIDDEN "* && $facts != *" SHADED "* ]] || return 1
+    case "${3:-}" in
+        on) [[ $facts == *" ABOVE "* ]] ;;
+        off) [[ $facts != *" ABOVE "* ]] ;;
+    esac
+}
+
+# A point on the title bar of window $1, in screen pixels.
+title_bar_point() {
+    local geometry x y top
+    geometry=$(geometry_of "$1")
+    x=${geometry%%,*}; y=${geometry#*,}; y=${y%% *}
+    top=$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g' | awk '{print $3}')
+    echo "$((x + 60)) $((y - ${top:-20} / 2))"
+}
+
+# Whether a popup menu of the program is open (a window of its own that the
+# window manager does not frame).
+popup_open() {
+    local id
+    for id in $(xdotool search --onlyvisible --classname '^tarnivel$' 2>/dev/null); do
+        xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
 }
