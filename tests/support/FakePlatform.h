@@ -71,6 +71,10 @@ public:
     QList<qint32> colourAnswers; // answers of the colour picker; none: cancel
     // Runs while a message is "on screen", as a modal box lets handlers run.
     std::function<void(const QString& text)> whileMessageShown;
+    // Runs while the input box is "on screen".
+    std::function<void()> whileInputShown;
+    // How many modal boxes are "on screen" now.
+    int modalShown = 0;
     int beeps() const { return int(log.count(QStringLiteral("beep"))); }
     QStringList messages() const; // "title|text|icon" of each message
 
