@@ -4,7 +4,7 @@
 # empty home, who finds the files in ~/.local/share/tarnivel and the help in
 # the install's data folder.
 source "$(dirname "$0")/lib.sh"
-for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv; do
+for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv xdg-mime xdg-open; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
@@ -155,3 +155,20 @@ xdotool key --clearmodifiers Escape
 [ "$(stat -c '%u %a' "$home/runtime/tarnivel")" = "$user 700" ] ||
     fail "the socket's folder is $(stat -c '%U %a' "$home/runtime/tarnivel")"
 pass "the installed tarnivel-open hands a tel: link to the user's program through a private socket"
+
+# Made the default handler with xdg-mime, the desktop entry takes the link
+# from xdg-open, as from a browser.
+mkdir -p "$home/.config"
+chown "$user:$user" "$home/.config"
+wait_window_gone 'Dial Number Manually    ' || fail "the box of the last hand-over stayed"
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" LANG=en_US.UTF-8 \
+    PATH="$root/usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
+    sh -c "xdg-mime default $app.Dial.desktop x-scheme-handler/tel &&
+        test \"\$(xdg-mime query default x-scheme-handler/tel)\" = $app.Dial.desktop &&
+        xdg-open tel:+12125550100" >"$E2E_WORK/xdg.log" 2>&1) ||
+    fail "xdg-mime or xdg-open failed: $(cat "$E2E_WORK/xdg.log")"
+box=$(window_named 'Dial Number Manually    ') || fail "xdg-open tel: brought up no Manual Dial box: $(cat "$E2E_WORK/xdg.log")"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+pass "xdg-mime makes the desktop entry the tel: handler, and xdg-open tel: brings up Manual Dial"
