@@ -13,17 +13,6 @@ const QString Number = QStringLiteral("1 (212) 555-0100");
 const QString Box = QStringLiteral("input|1.  Enter telephone number.\r\n2.  Click OK button to "
                                    "dial.|Dial Number Manually    |");
 
-// The window system's part: a modal window up or not, and the main window
-// raised, written into the doubles' log so the order shows.
-struct FakeFront final : WindowFront
-{
-    explicit FakeFront(FakePlatform& platform) : fake(platform) {}
-    FakePlatform& fake;
-    bool modalOfItsOwn = false; // a window the dialogs double does not show
-    bool modalWindowOpen() const override { return modalOfItsOwn || fake.modalShown > 0; }
-    void bringToFront() override { fake.log << QStringLiteral("front"); }
-};
-
 // A started program with its dial cycle over the serial double, a modem that
 // answers "OK" at once, and the hand-over.
 struct Program
@@ -54,7 +43,7 @@ struct Program
 
     StartedForm s;
     DialCycle cycle;
-    FakeFront front;
+    FakeWindowFront front;
     DialHandOver handOver;
 };
 
