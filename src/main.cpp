@@ -1,8 +1,11 @@
 #include "dialing/DialCycle.h"
+#include "dialing/DialHandOver.h"
 #include "platform/EditorLauncher.h"
+#include "platform/HandOverServer.h"
 #include "platform/LockFileSingleCopy.h"
 #include "platform/QtDialogs.h"
 #include "platform/QtProgramControl.h"
+#include "platform/QtWindowFront.h"
 #include "platform/SerialPortComm.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TextHelpViewer.h"
@@ -15,6 +18,7 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QDebug>
 
 int main(int argc, char* argv[])
 {
@@ -78,5 +82,15 @@ int main(int argc, char* argv[])
     if (form.ended())
         return 0;
     window.show();
+
+    // Numbers handed over by tarnivel-open (a tel: link, another program)
+    // through a socket in the user's own runtime folder. Without it the
+    // program runs as ever; only the reason is told.
+    QtWindowFront front(&window);
+    DialHandOver handOver(form, dialCycle, front);
+    HandOverServer handOverServer(handOver);
+    if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))
+        qWarning().noquote() << "tarnivel: numbers from other programs cannot be taken:" << why;
+
     return QApplication::exec();
 }

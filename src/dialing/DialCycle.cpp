@@ -124,11 +124,16 @@ void DialCycle::DialNumber(QString& number)
 
 void DialCycle::ManualDial()
 {
+    ManualDial(m_form.LastManualNumber);
+}
+
+void DialCycle::ManualDial(const QString& defaultText)
+{
     MainForm& f = m_form;
-    const QString text = f.platform().dialogs.inputText(
-        QStringLiteral("1.  Enter telephone number.") + f.LineBreak +
-            QStringLiteral("2.  Click OK button to dial."),
-        QStringLiteral("Dial Number Manually    "), f.LastManualNumber);
+    const QString text =
+        f.platform().dialogs.inputText(QStringLiteral("1.  Enter telephone number.") + f.LineBreak +
+                                           QStringLiteral("2.  Click OK button to dial."),
+                                       QStringLiteral("Dial Number Manually    "), defaultText);
     f.LastManualNumber = text;
     f.ManualDialPending = text;
     if (text.isEmpty())

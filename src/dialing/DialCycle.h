@@ -30,7 +30,11 @@ public:
     // Dials number, which is CurrentNumber itself, read again at the end.
     void DialNumber(QString& number);
 
+    // Manual Dial: the input box offers LastManualNumber.
     void ManualDial();
+    // The same box offering defaultText instead: a number handed over by
+    // another program.
+    void ManualDial(const QString& defaultText);
     void HangupModem();
 
     // "Comm port " + " 2" + "  not currently available."

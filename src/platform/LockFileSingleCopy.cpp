@@ -1,15 +1,40 @@
 #include "LockFileSingleCopy.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
-LockFileSingleCopy::LockFileSingleCopy(const QString& folder)
+#include <cerrno>
+
+#include <signal.h>
+
+QString LockFileSingleCopy::lockPath(const QString& folder)
 {
     const QString dir = folder.isEmpty()
                             ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
                             : folder;
-    if (!dir.isEmpty())
-        m_path = QDir(dir).filePath(QStringLiteral("tarnivel.lock"));
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QStringLiteral("tarnivel.lock"));
+}
+
+LockFileSingleCopy::LockFileSingleCopy(const QString& folder) : m_path(lockPath(folder)) {}
+
+bool LockFileSingleCopy::heldByRunningCopy(const QString& folder)
+{
+    const QString path = lockPath(folder);
+    if (path.isEmpty())
+        return false;
+    qint64 pid = 0;
+    QString host;
+    QString program;
+    if (!QLockFile(path).getLockInfo(&pid, &host, &program) || pid <= 0)
+        return false;
+    if (::kill(pid_t(pid), 0) != 0 && errno != EPERM)
+        return false;
+    // A process that took over the number of a copy that crashed runs
+    // another program.
+    const QFileInfo executable(QStringLiteral("/proc/%1/exe").arg(pid));
+    return !executable.exists() || program.isEmpty() ||
+           QFileInfo(executable.symLinkTarget()).fileName() == program;
 }
 
 bool LockFileSingleCopy::acquire()

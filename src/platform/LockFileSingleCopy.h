@@ -18,7 +18,12 @@ public:
 
     bool acquire() override;
 
+    // Whether a running copy holds the lock in folder (empty: the user's
+    // runtime folder), without touching the lock.
+    static bool heldByRunningCopy(const QString& folder = {});
+
 private:
+    static QString lockPath(const QString& folder);
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
 };

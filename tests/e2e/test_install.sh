@@ -4,16 +4,20 @@
 # empty home, who finds the files in ~/.local/share/tarnivel and the help in
 # the install's data folder.
 source "$(dirname "$0")/lib.sh"
-for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv; do
+for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv xdg-mime xdg-open; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
 app=org.tarnivel.Tarnivel
+# In the order of the C locale, as the listings below are sorted.
 expected_files="usr/bin/tarnivel
+usr/bin/tarnivel-open
+usr/share/applications/$app.Dial.desktop
 usr/share/applications/$app.desktop
 usr/share/doc/tarnivel/changelog.gz
 usr/share/doc/tarnivel/copyright
 usr/share/icons/hicolor/scalable/apps/$app.svg
+usr/share/man/man1/tarnivel-open.1.gz
 usr/share/man/man1/tarnivel.1.gz
 usr/share/metainfo/$app.metainfo.xml
 usr/share/tarnivel/TARNIVEL.HLP"
@@ -22,9 +26,13 @@ usr/share/tarnivel/TARNIVEL.HLP"
 tree=$E2E_WORK/tree
 DESTDIR=$tree cmake --install "$E2E_BUILD" --prefix /usr >"$E2E_WORK/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$E2E_WORK/install.log")"
-[ "$(cd "$tree" && find . -type f | sed 's|^\./||' | sort)" = "$expected_files" ] ||
+[ "$(cd "$tree" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)" = "$expected_files" ] ||
     fail "the install tree holds: $(cd "$tree" && find . -type f | sort)"
 desktop-file-validate "$tree/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
+desktop-file-validate "$tree/usr/share/applications/$app.Dial.desktop" || fail "the tel: handler's entry is not valid"
+grep -qx 'MimeType=x-scheme-handler/tel;' "$tree/usr/share/applications/$app.Dial.desktop" &&
+    grep -qx 'Exec=tarnivel-open %u' "$tree/usr/share/applications/$app.Dial.desktop" ||
+    fail "the tel: handler's entry does not hand links to tarnivel-open"
 appstreamcli validate --no-net "$tree/usr/share/metainfo/$app.metainfo.xml" >"$E2E_WORK/as.log" 2>&1 ||
     fail "the metainfo is not valid: $(cat "$E2E_WORK/as.log")"
 grep -q '^Keywords=.*dialer;.*modem;.*call;' "$tree/usr/share/applications/$app.desktop" ||
@@ -36,10 +44,10 @@ pass "the install tree holds the program, help, desktop entry, metainfo, icon an
 cpack --config "$E2E_BUILD/CPackConfig.cmake" -G DEB -B "$E2E_WORK/pkg" >"$E2E_WORK/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$E2E_WORK/cpack.log")"
 deb=$(ls "$E2E_WORK"/pkg/tarnivel_*_*.deb)
-[ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | sort)" = "$expected_files" ] ||
+[ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" = "$expected_files" ] ||
     fail "the package holds: $(dpkg-deb -c "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6serialport6 libqt6svg6 libx11-6; do
+for library in libqt6widgets6 libqt6serialport6 libqt6svg6 libx11-6 libqt6network6 libphonenumber8; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 lintian --fail-on error "$deb" >"$E2E_WORK/lintian.log" 2>&1 || fail "lintian: $(cat "$E2E_WORK/lintian.log")"
@@ -130,3 +138,37 @@ xdotool key Return            # dial it
 wait_for 100 grep -q 'DIAL 555-0123 (voice)' "$E2E_WORK/modem.log" ||
     fail "the dial did not reach the chosen device: $(cat "$E2E_WORK/modem.log" 2>&1)"
 pass "a device chosen from a port button's menu is kept in the settings and dialed through"
+
+# A tel: link handed over by the installed companion, as the user: through a
+# socket in the user's own runtime folder, closed to others, to the running
+# program, which offers it in Manual Dial. The locale names the home region.
+wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "the dial did not hang up"
+sleep 3 # the hang-up's last pause, before the dial is over
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    LANG=en_US.UTF-8 "$root/usr/bin/tarnivel-open" tel:+1-212-555-0100 >"$E2E_WORK/open.log" 2>&1) ||
+    fail "the installed tarnivel-open: $(cat "$E2E_WORK/open.log")"
+grep -q 'offers 1 (212) 555-0100' "$E2E_WORK/open.log" || fail "tarnivel-open said: $(cat "$E2E_WORK/open.log")"
+box=$(window_named 'Dial Number Manually    ') || fail "no Manual Dial box for the handed-over link"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+[ "$(stat -c '%u %a' "$home/runtime/tarnivel")" = "$user 700" ] ||
+    fail "the socket's folder is $(stat -c '%U %a' "$home/runtime/tarnivel")"
+pass "the installed tarnivel-open hands a tel: link to the user's program through a private socket"
+
+# Made the default handler with xdg-mime, the desktop entry takes the link
+# from xdg-open, as from a browser.
+mkdir -p "$home/.config"
+chown "$user:$user" "$home/.config"
+wait_window_gone 'Dial Number Manually    ' || fail "the box of the last hand-over stayed"
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" LANG=en_US.UTF-8 \
+    PATH="$root/usr/bin:/usr/bin:/bin" XDG_DATA_DIRS="$root/usr/share:/usr/share" \
+    sh -c "xdg-mime default $app.Dial.desktop x-scheme-handler/tel &&
+        test \"\$(xdg-mime query default x-scheme-handler/tel)\" = $app.Dial.desktop &&
+        xdg-open tel:+12125550100" >"$E2E_WORK/xdg.log" 2>&1) ||
+    fail "xdg-mime or xdg-open failed: $(cat "$E2E_WORK/xdg.log")"
+box=$(window_named 'Dial Number Manually    ') || fail "xdg-open tel: brought up no Manual Dial box: $(cat "$E2E_WORK/xdg.log")"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+pass "xdg-mime makes the desktop entry the tel: handler, and xdg-open tel: brings up Manual Dial"

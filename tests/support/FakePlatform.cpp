@@ -34,14 +34,20 @@ QStringList FakePlatform::messages() const
 void FakePlatform::FakeDialogs::message(const QString& title, const QString& text, MessageIcon icon)
 {
     p->log << QStringLiteral("message|%1|%2|%3").arg(title, text, iconName(icon));
+    ++p->modalShown;
     if (p->whileMessageShown)
         p->whileMessageShown(text);
+    --p->modalShown;
 }
 
 QString FakePlatform::FakeDialogs::inputText(const QString& prompt, const QString& title,
                                              const QString& defaultText)
 {
     p->log << QStringLiteral("input|%1|%2|%3").arg(prompt, title, defaultText);
+    ++p->modalShown;
+    if (p->whileInputShown)
+        p->whileInputShown();
+    --p->modalShown;
     return p->inputAnswers.isEmpty() ? QString() : p->inputAnswers.takeFirst();
 }
 

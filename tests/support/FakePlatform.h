@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dialing/DialHandOver.h"
 #include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -71,6 +72,10 @@ public:
     QList<qint32> colourAnswers; // answers of the colour picker; none: cancel
     // Runs while a message is "on screen", as a modal box lets handlers run.
     std::function<void(const QString& text)> whileMessageShown;
+    // Runs while the input box is "on screen".
+    std::function<void()> whileInputShown;
+    // How many modal boxes are "on screen" now.
+    int modalShown = 0;
     int beeps() const { return int(log.count(QStringLiteral("beep"))); }
     QStringList messages() const; // "title|text|icon" of each message
 
@@ -183,4 +188,19 @@ public:
     bool isDirectoryEditorOpen() const override { return editorOpen; }
     void setDirectoryEditorTopmost(bool on) override;
     void tabInDirectoryEditor() override { log << QStringLiteral("editor tab"); }
+};
+
+// The window system's part of taking a handed-over number: a modal window is
+// up while the dialogs double shows one (or when told), and raising the main
+// window is written into the doubles' log, so the order shows.
+class FakeWindowFront final : public WindowFront
+{
+public:
+    explicit FakeWindowFront(FakePlatform& platform) : m_platform(platform) {}
+    bool modalOfItsOwn = false; // a window the dialogs double does not show
+    bool modalWindowOpen() const override { return modalOfItsOwn || m_platform.modalShown > 0; }
+    void bringToFront() override { m_platform.log << QStringLiteral("front"); }
+
+private:
+    FakePlatform& m_platform;
 };

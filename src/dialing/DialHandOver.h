@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/HandOver.h"
+
+#include <QObject>
+#include <QString>
+
+class DialCycle;
+class MainForm;
+
+// What taking a handed-over number needs of the windows beyond MainView.
+class WindowFront
+{
+public:
+    virtual ~WindowFront() = default;
+    // A modal window of the program is up (a message, the input box, a dialog).
+    virtual bool modalWindowOpen() const = 0;
+    // Raises the main window above other programs' windows and gives it the
+    // keyboard.
+    virtual void bringToFront() = 0;
+};
+
+// A number handed over by another program (a tel: link through
+// tarnivel-open) becomes the default of the Manual Dial input box, so that
+// nothing dials without the user's OK. While a dial runs, or a modal window
+// or the Options popup is up, or another handed-over number waits in its box,
+// a hand-over is answered as any dial request is then: "Busy, please wait..."
+// in the status panel, and no box.
+class DialHandOver final : public QObject, public HandOverTarget
+{
+    Q_OBJECT
+
+public:
+    DialHandOver(MainForm& form, DialCycle& dial, WindowFront& front, QObject* parent = nullptr);
+
+    Answer handOver(const QString& number) override;
+
+    // A taken number waits for its box, or its box is up.
+    bool pending() const { return m_pending; }
+
+private:
+    bool busy() const;
+    void openManualDial();
+
+    MainForm& m_form;
+    DialCycle& m_dial;
+    WindowFront& m_front;
+    QString m_number;
+    bool m_pending = false;
+};

@@ -1,0 +1,151 @@
+// tarnivel-open NUMBER: the handler of tel: links. It turns the link, or a
+// number as people write it, into what the modem dials from the user's home
+// region, and hands it to the running Tarnivel, which offers it in its
+// Manual Dial box; nothing is dialed until the user presses OK there. When no
+// Tarnivel runs, it starts one and hands the number over once it is up.
+//
+// Exit status: 0 when Tarnivel took the number, 1 when it was refused or
+// could not be handed over, 2 for a wrong command line.
+
+#include "dialing/DialingRules.h"
+#include "platform/HandOver.h"
+#include "platform/HandOverClient.h"
+#include "platform/LockFileSingleCopy.h"
+#include "shell/FileLocations.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// A copy that we started has this long to take the single-copy lock.
+constexpr int StartWaitMs = 10000;
+// A running copy may still be at its start-up messages (a first start shows
+// three); it has this long to begin taking numbers.
+constexpr int StartUpWaitMs = 120000;
+constexpr int RetryMs = 100;
+
+const char Usage[] = "usage: tarnivel-open tel:NUMBER | NUMBER\n"
+                     "Hands the number to Tarnivel, which offers it in its Manual Dial box.\n";
+
+bool g_display = false;
+
+void printLine(std::FILE* stream, const QString& text)
+{
+    std::fputs(qPrintable(QStringLiteral("tarnivel-open: ") + text + u'\n'), stream);
+}
+
+// A refusal: on the error output, and, since a browser gives the command no
+// terminal, in a message box where there is a display.
+int refuse(const QString& text)
+{
+    printLine(stderr, text);
+    if (g_display) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnivel Pro97"), text,
+                        QMessageBox::Ok);
+        box.setObjectName(QStringLiteral("refusal"));
+        box.exec();
+    }
+    return 1;
+}
+
+bool startTarnivel()
+{
+    QString program =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnivel"));
+    if (!QFileInfo(program).isExecutable())
+        program = QStandardPaths::findExecutable(QStringLiteral("tarnivel"));
+    // No arguments: the program tells the user it takes none.
+    return !program.isEmpty() && QProcess::startDetached(program, {}, QDir::homePath());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // Nobody would see a box drawn off screen, and it would wait for ever.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    g_display =
+        (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) &&
+        platform != "offscreen" && platform != "minimal";
+    std::unique_ptr<QCoreApplication> app(g_display ? new QApplication(argc, argv)
+                                                    : new QCoreApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("tarnivel-open"));
+
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == 1 && (arguments.first() == u"--help" || arguments.first() == u"-h")) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (arguments.size() != 1) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    const FileLocations files =
+        FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
+    const DialingRules rules = DialingRules::fromSettingsFile(
+        QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
+    const DialingRules::Result dial = rules.toDialable(arguments.first());
+    if (!dial.accepted())
+        return refuse(dial.refusal + QStringLiteral(" Nothing was dialed."));
+
+    const QString socket = HandOver::defaultSocketPath();
+    if (socket.isEmpty())
+        return refuse(QStringLiteral("There is no runtime folder (XDG_RUNTIME_DIR) to reach "
+                                     "Tarnivel through. Nothing was dialed."));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 startedAt = -1;
+    for (;;) {
+        const HandOverClient::Result result = HandOverClient::send(socket, dial.number);
+        switch (result.outcome) {
+        case HandOverClient::Outcome::Taken:
+            printLine(
+                stdout,
+                QStringLiteral("Tarnivel offers %1 in its Manual Dial box.").arg(dial.number));
+            return 0;
+        case HandOverClient::Outcome::Refused:
+            if (result.detail == QLatin1StringView(HandOver::Busy)) {
+                // Tarnivel says so in its own window: no box over it.
+                printLine(stderr, QStringLiteral("Tarnivel is busy; nothing was dialed. Try again "
+                                                 "once its dial is over or its window is closed."));
+                return 1;
+            }
+            return refuse(QStringLiteral("Tarnivel refused the number (%1). Nothing was dialed.")
+                              .arg(result.detail));
+        case HandOverClient::Outcome::Unsafe:
+            return refuse(result.detail + QStringLiteral(" Tarnivel is not asked through it. "
+                                                         "Nothing was dialed."));
+        case HandOverClient::Outcome::NoAnswer:
+            return refuse(QStringLiteral("Tarnivel did not answer. Nothing was dialed."));
+        case HandOverClient::Outcome::NoServer:
+            break;
+        }
+
+        // Nobody listens yet. The single-copy lock tells whether a copy runs
+        // (and will listen once its start-up is over) or one must be started.
+        if (LockFileSingleCopy::heldByRunningCopy()) {
+            if (clock.elapsed() > StartUpWaitMs)
+                return refuse(QStringLiteral("Tarnivel is running but takes no numbers. "
+                                             "Nothing was dialed."));
+        } else if (startedAt < 0) {
+            if (!startTarnivel())
+                return refuse(QStringLiteral("Tarnivel could not be started. Nothing was dialed."));
+            startedAt = clock.elapsed();
+        } else if (clock.elapsed() - startedAt > StartWaitMs) {
+            return refuse(QStringLiteral("Tarnivel did not start. Nothing was dialed."));
+        }
+        QThread::msleep(RetryMs);
+    }
+}

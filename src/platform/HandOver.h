@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <sys/types.h>
+
+// The hand-over of a number from another program (tarnivel-open, started by
+// a tel: link) to the running Tarnivel, through a local socket of the user's
+// own. One request a connection, one line each way:
+//   "DIAL <number>\n"  ->  "TAKEN\n" or "REFUSED <reason>\n"
+// The number holds only what the directory editor lets a number hold (digits,
+// blank, - ( ) . * ,) and at least one digit.
+namespace HandOver {
+
+// The longest request and the longest reply, each with its line end.
+inline constexpr qsizetype MaxLineLength = 256;
+
+inline constexpr char Taken[] = "TAKEN";
+inline constexpr char Busy[] = "busy";
+inline constexpr char Malformed[] = "malformed";
+inline constexpr char TooLong[] = "too-long";
+inline constexpr char TooMany[] = "too-many";
+inline constexpr char TimedOut[] = "timeout";
+
+// The line that asks to dial number, its line end included.
+QByteArray request(const QString& number);
+// The number of a request line (without its line end); a null text when the
+// line is no request or the number is no number.
+QString numberOfRequest(QByteArrayView line);
+// "TAKEN\n", or "REFUSED <reason>\n".
+QByteArray reply(const char* refusal = nullptr);
+
+// Whether text is a number a request may carry.
+bool isDialableNumber(const QString& text);
+
+} // namespace HandOver
+
+// What takes a handed-over number: the running program.
+class HandOverTarget
+{
+public:
+    virtual ~HandOverTarget() = default;
+    enum class Answer
+    {
+        Taken,
+        Busy,
+    };
+    // Returns at once; what the program then does with the number happens
+    // after the reply has gone out.
+    virtual Answer handOver(const QString& number) = 0;
+};
+
+namespace HandOver {
+
+// $XDG_RUNTIME_DIR/tarnivel/handover; empty when the user has no runtime folder.
+QString defaultSocketPath();
+
+// Whether folder may hold the socket: a folder (not a link) of owner's, closed
+// to everybody else, inside a folder that nobody else may rename it in. *why
+// says what is wrong.
+bool folderIsPrivate(const QString& folder, uid_t owner, QString* why);
+
+enum class SocketFile
+{
+    Missing,
+    Owners,  // a socket of owner's: live, or left behind by a crash
+    Foreign, // anything else: never used, never removed
+};
+SocketFile socketFileAt(const QString& path, uid_t owner, QString* why);
+
+} // namespace HandOver

@@ -1,0 +1,53 @@
+#include "HandOverClient.h"
+
+#include "platform/HandOver.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+
+HandOverClient::Result HandOverClient::send(const QString& path, const QString& number,
+                                            int timeoutMs, uid_t owner)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    // A link left dangling is no missing folder: it is refused below.
+    if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
+        return {Outcome::NoServer, {}};
+    QString why;
+    if (!HandOver::folderIsPrivate(folder, owner, &why))
+        return {Outcome::Unsafe, why};
+    switch (HandOver::socketFileAt(path, owner, &why)) {
+    case HandOver::SocketFile::Missing:
+        return {Outcome::NoServer, {}};
+    case HandOver::SocketFile::Foreign:
+        return {Outcome::Unsafe, why};
+    case HandOver::SocketFile::Owners:
+        break;
+    }
+
+    QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    // A socket file with nobody behind it refuses at once.
+    if (!socket.waitForConnected(int(deadline.remainingTime())))
+        return {Outcome::NoServer, {}};
+    socket.write(HandOver::request(number));
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return {Outcome::NoAnswer, {}};
+
+    QByteArray reply;
+    while (!reply.contains('\n') && reply.size() < HandOver::MaxLineLength) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+        reply += socket.read(HandOver::MaxLineLength - reply.size());
+    }
+    const qsizetype end = reply.indexOf('\n');
+    if (end < 0)
+        return {Outcome::NoAnswer, {}};
+    const QByteArray line = reply.left(end);
+    if (line == HandOver::Taken)
+        return {Outcome::Taken, {}};
+    if (line.startsWith("REFUSED "))
+        return {Outcome::Refused, QString::fromLatin1(line.mid(8))};
+    return {Outcome::NoAnswer, {}};
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <unistd.h>
+
+// The asking end of the hand-over, used by tarnivel-open: one request, and
+// the running program's answer. It blocks, for a command that has nothing
+// else to do meanwhile.
+struct HandOverClient
+{
+    enum class Outcome
+    {
+        Taken,
+        Refused,  // detail: the reason the program gave
+        NoServer, // nothing listens: the program is not running, or not yet
+        Unsafe,   // detail: what is wrong with the folder or the socket
+        NoAnswer, // it listens but gave no answer in time
+    };
+    struct Result
+    {
+        Outcome outcome;
+        QString detail;
+    };
+
+    // Asks the program at path to dial number; waits up to timeoutMs for the answer.
+    static Result send(const QString& path, const QString& number, int timeoutMs = 5000,
+                       uid_t owner = ::getuid());
+};

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# tel: links as a browser hands them on: tarnivel-open with the program not
+# running (it is started) and running, OK in the Manual Dial box dialing the
+# converted number through the modem simulator, Cancel dialing nothing, a
+# hand-over during a dial and a flood of them answered busy, a refused
+# number, a socket left by a crash and one of another user.
+source "$(dirname "$0")/lib.sh"
+command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 77; }
+
+start_display
+folder=$(make_program_folder)
+cp "$E2E_BUILD/tarnivel-open" "$folder/"
+"$E2E_BUILD/tarnivel-modemsim" --link "$E2E_WORK/com1" --log "$E2E_WORK/modem.log" --digit-ms 20 >/dev/null &
+E2E_PIDS+=($!)
+wait_for 50 test -e "$E2E_WORK/com1" || fail "the modem simulator did not start"
+export TARNIVEL_COM1=$E2E_WORK/com1
+printf '[Tarnivel]\r\nHomeRegion=US\r\nDialWaitSecs=0\r\n' >"$folder/TARNIVEL.INI"
+printf 'Corner Bakery%57s555-0123\r\n' '' >"$folder/TARNIVEL.DIR"
+
+box_title='Dial Number Manually    '
+socket=$XDG_RUNTIME_DIR/tarnivel/handover
+lock=$XDG_RUNTIME_DIR/tarnivel.lock
+
+# Runs tarnivel-open with the arguments after $1, its output into $1.log.
+hand_over() {
+    local name=$1
+    shift
+    "$folder/tarnivel-open" "$@" >"$E2E_WORK/$name.log" 2>&1
+}
+said() {
+    cat "$E2E_WORK/$1.log"
+}
+# The program's process, from its single-copy lock; the companion started it,
+# so the test learns of it only there.
+program_pid() {
+    head -n1 "$lock" 2>/dev/null
+}
+dial_count() {
+    grep -c ' DIAL ' "$E2E_WORK/modem.log" 2>/dev/null || true
+}
+press_in() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers "$2"
+}
+box_count() {
+    xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null | wc -l
+}
+# Waits until the dial that reached the modem as $1 has hung up and ended.
+dial_over() {
+    wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "no hang-up: $(cat "$E2E_WORK/modem.log")"
+    sleep 3 # the last pause of the hang-up, before the port closes and the dial ends
+    : >"$E2E_WORK/modem.log"
+}
+
+# Not running: the companion starts the program, which offers the number,
+# converted for the home region, in its Manual Dial box; OK dials it.
+hand_over first 'tel:+1-212-555-0100' || fail "the first hand-over was not taken: $(said first)"
+grep -q 'Tarnivel offers 1 (212) 555-0100 in its Manual Dial box.' "$E2E_WORK/first.log" ||
+    fail "the companion said: $(said first)"
+wait_for 100 test -s "$lock" || fail "the program did not start"
+pid=$(program_pid)
+E2E_PIDS+=($pid)
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
+box=$(window_named "$box_title") || fail "no Manual Dial box"
+[ "$(dial_count)" = 0 ] || fail "something was dialed before OK"
+pass "not running: tarnivel-open starts the program, which opens Manual Dial and dials nothing yet"
+press_in "$box" Return
+wait_for 100 grep -q 'DIAL 1 (212) 555-0100 (voice)' "$E2E_WORK/modem.log" ||
+    fail "the modem received: $(cat "$E2E_WORK/modem.log")"
+grep -q ' RX .*|ATDT1 (212) 555-0100;.|' "$E2E_WORK/modem.log" || fail "no dial command: $(cat "$E2E_WORK/modem.log")"
+pass "OK dials the converted number: ATDT1 (212) 555-0100;"
+
+# During that dial another hand-over is answered busy, and no box opens.
+if hand_over busy 'tel:+1-212-555-0199'; then fail "a hand-over was taken during a dial"; fi
+grep -q 'Tarnivel is busy; nothing was dialed.' "$E2E_WORK/busy.log" || fail "the companion said: $(said busy)"
+sleep 0.5
+[ "$(box_count)" = 0 ] || fail "a Manual Dial box opened during a dial"
+pass "a hand-over during a dial is answered busy, with no box"
+dial_over
+[ "$(dial_count)" = 0 ] || fail "the busy hand-over was dialed"
+
+# Running: a plain number, and Cancel dials nothing.
+hand_over second '(212) 555-0142' || fail "the second hand-over was not taken: $(said second)"
+[ "$(program_pid)" = "$pid" ] || fail "a second copy was started"
+box=$(window_named "$box_title") || fail "no Manual Dial box for the running program"
+press_in "$box" Escape
+wait_window_gone "$box_title" || fail "Cancel did not close the box"
+sleep 1
+[ "$(dial_count)" = 0 ] || fail "Cancel dialed: $(cat "$E2E_WORK/modem.log")"
+pass "running: the number is offered, and Cancel dials nothing"
+
+# A minimized window comes back with the box.
+xdotool windowminimize "$main"
+wait_for 50 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "the window did not minimize"
+hand_over minimized 'tel:+1-212-555-0100' || fail "not taken while minimized: $(said minimized)"
+box=$(window_named "$box_title") || fail "no Manual Dial box for the minimized program"
+xwininfo -id "$main" | grep -q IsViewable || fail "the main window stayed minimized"
+press_in "$box" Escape
+wait_window_gone "$box_title" || fail "Cancel did not close the box"
+pass "a minimized main window is restored under the box"
+
+# A flood: one is taken, every other one is told busy while its box is up.
+flood=()
+for n in $(seq 20); do
+    hand_over "flood$n" "tel:+1-212-555-01$((10 + n))" &
+    flood+=($!)
+done
+taken=0
+for n in $(seq 20); do
+    if wait "${flood[$((n - 1))]}"; then
+        taken=$((taken + 1))
+    else
+        grep -q 'Tarnivel is busy' "$E2E_WORK/flood$n.log" || fail "flood $n: $(said "flood$n")"
+    fi
+done
+[ "$taken" = 1 ] || fail "$taken of a flood of 20 hand-overs were taken"
+window_named "$box_title" >/dev/null || fail "no box for the flood's one number"
+sleep 0.5
+[ "$(box_count)" = 1 ] || fail "$(box_count) boxes are up"
+press_in "$(window_named "$box_title")" Escape
+wait_window_gone "$box_title" || fail "Cancel did not close the box"
+[ "$(dial_count)" = 0 ] || fail "the flood dialed"
+pass "a flood of 20: one box, the others busy, nothing dialed"
+
+# What is no number is refused by the companion in a box of its own.
+"$folder/tarnivel-open" 'tel:javascript:alert(1)' >"$E2E_WORK/refused.log" 2>&1 &
+refusing=$!
+refusal=''
+for _ in $(seq 100); do
+    refusal=$(xdotool search --onlyvisible --pid "$refusing" 2>/dev/null | head -n1 || true)
+    [ -n "$refusal" ] && break
+    sleep 0.1
+done
+[ -n "$refusal" ] || fail "the refusal showed no box"
+[ "$(xdotool getwindowname "$refusal")" = 'Tarnivel Pro97' ] || fail "the refusal is titled '$(xdotool getwindowname "$refusal")'"
+press_in "$refusal" Return
+if wait "$refusing"; then fail "a refused number ended well"; fi
+grep -q '"tel:javascript:alert(1)" is not a telephone number. Nothing was dialed.' "$E2E_WORK/refused.log" ||
+    fail "the companion said: $(said refused)"
+[ "$(box_count)" = 0 ] || fail "the program opened a box for a refused number"
+pass "a link that is no number is refused in a box, and the program is not asked"
+
+# A crash leaves the socket file and the lock behind: the next hand-over
+# starts a new copy, which takes the place over.
+kill -9 "$pid"
+wait_for 50 process_gone "$pid" || fail "the program did not die"
+[ -S "$socket" ] || fail "the crash left no socket file"
+hand_over crash 'tel:+44-20-7946-0018' || fail "not taken after a crash: $(said crash)"
+pid=$(program_pid)
+E2E_PIDS+=($pid)
+box=$(window_named "$box_title") || fail "no Manual Dial box after the crash"
+press_in "$box" Return
+wait_for 100 grep -q 'DIAL 011 44 20 7946 0018 (voice)' "$E2E_WORK/modem.log" ||
+    fail "the modem received: $(cat "$E2E_WORK/modem.log")"
+pass "after a crash a new copy takes over the stale socket; abroad dials 011 44 20 7946 0018"
+dial_over
+
+# A socket of another user is never used, and no copy is started for it.
+if [ "$(id -u)" = 0 ]; then
+    kill "$pid"
+    wait_for 50 process_gone "$pid" || fail "the program did not end"
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$socket"
+    chown 65534:65534 "$socket"
+    "$folder/tarnivel-open" 'tel:+1-212-555-0100' >"$E2E_WORK/foreign.log" 2>&1 &
+    refusing=$!
+    refusal=''
+    for _ in $(seq 100); do
+        refusal=$(xdotool search --onlyvisible --pid "$refusing" 2>/dev/null | head -n1 || true)
+        [ -n "$refusal" ] && break
+        sleep 0.1
+    done
+    [ -n "$refusal" ] || fail "the foreign socket gave no box"
+    press_in "$refusal" Return
+    if wait "$refusing"; then fail "a foreign socket was used"; fi
+    grep -q "$socket belongs to another user." "$E2E_WORK/foreign.log" || fail "the companion said: $(said foreign)"
+    [ "$(stat -c %u "$socket")" = 65534 ] || fail "the foreign socket was touched"
+    ! xdotool search --onlyvisible --name '^Tarnivel Pro97$' >/dev/null 2>&1 || fail "a copy was started"
+    pass "a socket of another user is refused and left alone"
+else
+    echo "skip: giving a socket to another user needs root"
+fi

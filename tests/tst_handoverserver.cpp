@@ -1,0 +1,472 @@
+#include "platform/HandOver.h"
+#include "platform/HandOverClient.h"
+#include "platform/HandOverServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's part, answering as told and keeping what it was handed.
+struct FakeTarget final : HandOverTarget
+{
+    QStringList numbers;
+    Answer answer = Answer::Taken;
+    std::function<void()> whileAsked;
+    Answer handOver(const QString& number) override
+    {
+        numbers << number;
+        if (whileAsked)
+            whileAsked();
+        return answer;
+    }
+};
+
+// A runtime folder of the test's own, with the socket's folder inside.
+struct Runtime
+{
+    QTemporaryDir dir;
+    QString folder() const { return dir.filePath(QStringLiteral("tarnivel")); }
+    QString socket() const { return dir.filePath(QStringLiteral("tarnivel/handover")); }
+    void makeFolder(mode_t mode = 0700) const
+    {
+        ::mkdir(QFile::encodeName(folder()).constData(), mode);
+        ::chmod(QFile::encodeName(folder()).constData(), mode);
+    }
+};
+
+// A client as any program of the user's could be one: what it sends, byte
+// for byte, and everything that comes back until the server closes.
+struct RawClient
+{
+    explicit RawClient(const QString& path)
+    {
+        QObject::connect(&socket, &QLocalSocket::readyRead, [this] { reply += socket.readAll(); });
+        socket.connectToServer(path);
+    }
+    void send(const QByteArray& bytes) { socket.write(bytes); }
+    bool closedByServer(int timeoutMs = 5000)
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QLocalSocket::UnconnectedState; },
+                               timeoutMs);
+    }
+    QLocalSocket socket;
+    QByteArray reply;
+};
+
+QByteArray exchange(const QString& path, const QByteArray& request)
+{
+    RawClient client(path);
+    client.send(request);
+    if (!client.closedByServer())
+        return "(still open)";
+    return client.reply;
+}
+
+// A socket file that nobody listens at any more, as a crash leaves it.
+bool leaveStaleSocket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || name.size() >= qsizetype(sizeof(address.sun_path)))
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st = {};
+    ::lstat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// The server in a thread of its own, so that the blocking client can talk to it.
+struct ServerThread
+{
+    ServerThread(const QString& path, HandOverTarget::Answer answer)
+    {
+        target.answer = answer;
+        thread.start();
+        server = new HandOverServer(target);
+        server->moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            server, [this, path] { listening = server->listen(path); },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() { stop(); }
+    void stop()
+    {
+        if (!server)
+            return;
+        QMetaObject::invokeMethod(
+            server, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        server = nullptr;
+        thread.quit();
+        thread.wait();
+    }
+    FakeTarget target;
+    QThread thread;
+    HandOverServer* server = nullptr;
+    bool listening = false;
+};
+
+} // namespace
+
+class TestHandOverServer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answersEachRequest_data();
+    void answersEachRequest();
+    void aSilentConnectionIsClosedAfterItsTime();
+    void aFloodIsServedAFewAtATime();
+    void requestsAreAnsweredOneAtATime();
+    void listensInAFolderClosedToOthers();
+    void aSocketLeftByACrashIsTakenOver();
+    void aLiveServerIsLeftAlone();
+    void aPlaceNotTheUsersOwnIsNeverUsed_data();
+    void aPlaceNotTheUsersOwnIsNeverUsed();
+    void aSocketOfAnotherUserIsNeverUsed();
+    void theClientHearsEachAnswer_data();
+    void theClientHearsEachAnswer();
+};
+
+void TestHandOverServer::answersEachRequest_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("handedOver");
+
+    const QByteArray malformed = "REFUSED malformed\n";
+    QTest::newRow("a number") << QByteArray("DIAL 1 (212) 555-0100\n") << false
+                              << QByteArray("TAKEN\n") << QStringList{"1 (212) 555-0100"};
+    QTest::newRow("every character a number may hold")
+        << QByteArray("DIAL 9,*1-2 (3).4\n") << false << QByteArray("TAKEN\n")
+        << QStringList{"9,*1-2 (3).4"};
+    QTest::newRow("while the program is busy")
+        << QByteArray("DIAL 555-0100\n") << true << QByteArray("REFUSED busy\n")
+        << QStringList{"555-0100"};
+    QTest::newRow("no number") << QByteArray("DIAL \n") << false << malformed << QStringList{};
+    QTest::newRow("blanks and signs without a digit")
+        << QByteArray("DIAL  -,\n") << false << malformed << QStringList{};
+    QTest::newRow("a letter") << QByteArray("DIAL 555-CALL\n") << false << malformed
+                              << QStringList{};
+    QTest::newRow("a plus") << QByteArray("DIAL +12125550100\n") << false << malformed
+                            << QStringList{};
+    QTest::newRow("a carriage return")
+        << QByteArray("DIAL 555-0100\r\n") << false << malformed << QStringList{};
+    QTest::newRow("a tab") << QByteArray("DIAL 555\t0100\n") << false << malformed << QStringList{};
+    QTest::newRow("an 8-bit byte")
+        << QByteArray("DIAL 555\xe9\n") << false << malformed << QStringList{};
+    QTest::newRow("a NUL") << QByteArray("DIAL 555\0000100\n", 14) << false << malformed
+                           << QStringList{};
+    QTest::newRow("small letters")
+        << QByteArray("dial 555-0100\n") << false << malformed << QStringList{};
+    QTest::newRow("no blank") << QByteArray("DIAL555-0100\n") << false << malformed
+                              << QStringList{};
+    QTest::newRow("another word") << QByteArray("CALL 555-0100\n") << false << malformed
+                                  << QStringList{};
+    QTest::newRow("an empty line") << QByteArray("\n") << false << malformed << QStringList{};
+    QTest::newRow("two requests at once")
+        << QByteArray("DIAL 555-0100\nDIAL 555-0101\n") << false << malformed << QStringList{};
+    QTest::newRow("the longest line")
+        << "DIAL " + QByteArray(250, '1') + '\n'
+        << false << QByteArray("TAKEN\n") << QStringList{QString(250, u'1')};
+    QTest::newRow("one byte longer") << "DIAL " + QByteArray(251, '1') + '\n'
+                                     << false << QByteArray("REFUSED too-long\n") << QStringList{};
+    QTest::newRow("a long line that never ends")
+        << QByteArray(100000, '1') << false << QByteArray("REFUSED too-long\n") << QStringList{};
+}
+
+void TestHandOverServer::answersEachRequest()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, busy);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, handedOver);
+    Runtime runtime;
+    FakeTarget target;
+    target.answer = busy ? HandOverTarget::Answer::Busy : HandOverTarget::Answer::Taken;
+    HandOverServer server(target);
+    QString why;
+    QVERIFY2(server.listen(runtime.socket(), &why), qPrintable(why));
+    QCOMPARE(exchange(runtime.socket(), request), reply);
+    QCOMPARE(target.numbers, handedOver);
+    QTRY_COMPARE(server.openConnections(), 0);
+}
+
+void TestHandOverServer::aSilentConnectionIsClosedAfterItsTime()
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    server.setReadTimeout(100);
+    QVERIFY(server.listen(runtime.socket()));
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100"), QByteArray("REFUSED timeout\n"));
+    QVERIFY(target.numbers.isEmpty());
+}
+
+void TestHandOverServer::aFloodIsServedAFewAtATime()
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    server.setReadTimeout(60000);
+    QVERIFY(server.listen(runtime.socket()));
+
+    // Connections that say nothing fill every place.
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < HandOverServer::MaxConnections; ++i)
+        idle.push_back(std::make_unique<RawClient>(runtime.socket()));
+    QTRY_COMPARE(server.openConnections(), HandOverServer::MaxConnections);
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("REFUSED too-many\n"));
+    QVERIFY(target.numbers.isEmpty());
+
+    // Each that leaves gives its place back, also one that leaves halfway
+    // through its request; none is kept for ever.
+    idle.clear();
+    QTRY_COMPARE(server.openConnections(), 0);
+    for (int i = 0; i < 3 * HandOverServer::MaxConnections; ++i) {
+        RawClient halfway(runtime.socket());
+        halfway.send("DIAL 55");
+        QTRY_COMPARE(server.openConnections(), 1);
+        halfway.socket.abort();
+        QTRY_COMPARE(server.openConnections(), 0);
+    }
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(target.numbers, QStringList{"555-0100"});
+}
+
+void TestHandOverServer::requestsAreAnsweredOneAtATime()
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QVERIFY(server.listen(runtime.socket()));
+    // While the program is still being asked about the first number (events
+    // go on meanwhile), a second request comes.
+    QByteArray secondReply;
+    bool asked = false;
+    target.whileAsked = [&] {
+        if (std::exchange(asked, true))
+            return;
+        secondReply = exchange(runtime.socket(), "DIAL 555-0101\n");
+    };
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(secondReply, QByteArray("REFUSED busy\n"));
+    QCOMPARE(target.numbers, QStringList{"555-0100"});
+}
+
+void TestHandOverServer::listensInAFolderClosedToOthers()
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QVERIFY(server.listen(runtime.socket()));
+    QCOMPARE(server.path(), runtime.socket());
+    const struct stat folder = statOf(runtime.folder());
+    QVERIFY(S_ISDIR(folder.st_mode));
+    QCOMPARE(folder.st_mode & 0777, mode_t(0700));
+    QCOMPARE(folder.st_uid, ::getuid());
+    const struct stat socket = statOf(runtime.socket());
+    QVERIFY(S_ISSOCK(socket.st_mode));
+    QCOMPARE(socket.st_uid, ::getuid());
+    QCOMPARE(socket.st_mode & 077, mode_t(0));
+    // Nothing but the socket is left in the folder.
+    QCOMPARE(
+        QDir(runtime.folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"handover"});
+}
+
+void TestHandOverServer::aSocketLeftByACrashIsTakenOver()
+{
+    Runtime runtime;
+    runtime.makeFolder();
+    QVERIFY(leaveStaleSocket(runtime.socket()));
+    QVERIFY(S_ISSOCK(statOf(runtime.socket()).st_mode));
+    FakeTarget target;
+    HandOverServer server(target);
+    QString why;
+    QVERIFY2(server.listen(runtime.socket(), &why), qPrintable(why));
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+}
+
+void TestHandOverServer::aLiveServerIsLeftAlone()
+{
+    Runtime runtime;
+    runtime.makeFolder();
+    QLocalServer other;
+    QVERIFY(other.listen(runtime.socket()));
+    FakeTarget target;
+    HandOverServer server(target);
+    QString why;
+    QVERIFY(!server.listen(runtime.socket(), &why));
+    QCOMPARE(why, runtime.socket() + QStringLiteral(" is already answered by another program."));
+    // The other one still answers at its place.
+    QLocalSocket client;
+    client.connectToServer(runtime.socket());
+    QVERIFY(client.waitForConnected(1000));
+    QVERIFY(other.waitForNewConnection(1000));
+}
+
+void TestHandOverServer::aPlaceNotTheUsersOwnIsNeverUsed_data()
+{
+    QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder open to others") << "open folder"
+                                             << " is open to other users.";
+    QTest::newRow("a folder of another user") << "other owner"
+                                              << " belongs to another user.";
+    QTest::newRow("a link in the folder's place") << "link"
+                                                  << " is not a folder.";
+    QTest::newRow("a file in the socket's place") << "file"
+                                                  << " is not a socket.";
+    QTest::newRow("a folder in the socket's place") << "folder"
+                                                    << " is not a socket.";
+    QTest::newRow("a runtime folder others may change")
+        << "open parent"
+        << " lies in a folder that other users may change.";
+}
+
+void TestHandOverServer::aPlaceNotTheUsersOwnIsNeverUsed()
+{
+    QFETCH(QString, place);
+    QFETCH(QString, why);
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QString at = runtime.socket();
+    QByteArray left;
+    QTemporaryDir elsewhere;
+    if (place == u"open folder") {
+        runtime.makeFolder(0755);
+        at = runtime.folder();
+    } else if (place == u"other owner") {
+        server.setOwner(::getuid() + 1);
+        at = runtime.folder();
+    } else if (place == u"link") {
+        QVERIFY(QFile::link(elsewhere.path(), runtime.folder()));
+        at = runtime.folder();
+    } else if (place == u"file") {
+        runtime.makeFolder();
+        left = "someone's file";
+        QFile file(runtime.socket());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(left);
+    } else if (place == u"folder") {
+        runtime.makeFolder();
+        QVERIFY(QDir().mkdir(runtime.socket()));
+    } else if (place == u"open parent") {
+        QVERIFY(::chmod(QFile::encodeName(runtime.dir.path()).constData(), 0777) == 0);
+        at = runtime.folder();
+    }
+    QString said;
+    QVERIFY(!server.listen(runtime.socket(), &said));
+    QCOMPARE(said, at + why);
+    // The client will not ask through it either.
+    const HandOverClient::Result asked =
+        HandOverClient::send(runtime.socket(), QStringLiteral("555-0100"), 1000,
+                             place == u"other owner" ? ::getuid() + 1 : ::getuid());
+    QCOMPARE(int(asked.outcome), int(HandOverClient::Outcome::Unsafe));
+    QCOMPARE(asked.detail, at + why);
+    // Whatever was there stays as it was.
+    if (!left.isEmpty()) {
+        QFile file(runtime.socket());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), left);
+    }
+    if (place == u"folder")
+        QVERIFY(QFileInfo(runtime.socket()).isDir());
+    ::chmod(QFile::encodeName(runtime.dir.path()).constData(), 0700);
+}
+
+void TestHandOverServer::aSocketOfAnotherUserIsNeverUsed()
+{
+    if (::geteuid() != 0)
+        QSKIP("giving a socket to another user needs root");
+    Runtime runtime;
+    runtime.makeFolder();
+    QVERIFY(leaveStaleSocket(runtime.socket()));
+    const uid_t nobody = 65534;
+    QVERIFY(::lchown(QFile::encodeName(runtime.socket()).constData(), nobody, nobody) == 0);
+    FakeTarget target;
+    HandOverServer server(target);
+    QString why;
+    QVERIFY(!server.listen(runtime.socket(), &why));
+    QCOMPARE(why, runtime.socket() + QStringLiteral(" belongs to another user."));
+    QCOMPARE(statOf(runtime.socket()).st_uid, nobody);
+    QVERIFY(S_ISSOCK(statOf(runtime.socket()).st_mode));
+    QCOMPARE(int(HandOverClient::send(runtime.socket(), QStringLiteral("555"), 1000).outcome),
+             int(HandOverClient::Outcome::Unsafe));
+}
+
+void TestHandOverServer::theClientHearsEachAnswer_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("taken") << "taking" << int(HandOverClient::Outcome::Taken) << "";
+    QTest::newRow("busy") << "busy" << int(HandOverClient::Outcome::Refused) << "busy";
+    QTest::newRow("no folder") << "none" << int(HandOverClient::Outcome::NoServer) << "";
+    QTest::newRow("no socket") << "folder only" << int(HandOverClient::Outcome::NoServer) << "";
+    QTest::newRow("a socket left by a crash")
+        << "stale" << int(HandOverClient::Outcome::NoServer) << "";
+    QTest::newRow("a server that never answers")
+        << "silent" << int(HandOverClient::Outcome::NoAnswer) << "";
+}
+
+void TestHandOverServer::theClientHearsEachAnswer()
+{
+    QFETCH(QString, server);
+    QFETCH(int, outcome);
+    QFETCH(QString, detail);
+    Runtime runtime;
+    std::unique_ptr<ServerThread> running;
+    QLocalServer silent;
+    if (server == u"taking" || server == u"busy") {
+        running = std::make_unique<ServerThread>(runtime.socket(),
+                                                 server == u"busy" ? HandOverTarget::Answer::Busy
+                                                                   : HandOverTarget::Answer::Taken);
+        QVERIFY(running->listening);
+    } else if (server == u"folder only") {
+        runtime.makeFolder();
+    } else if (server == u"stale") {
+        runtime.makeFolder();
+        QVERIFY(leaveStaleSocket(runtime.socket()));
+    } else if (server == u"silent") {
+        // It listens, but its thread never gets round to reading.
+        runtime.makeFolder();
+        QVERIFY(silent.listen(runtime.socket()));
+    }
+    const HandOverClient::Result result =
+        HandOverClient::send(runtime.socket(), QStringLiteral("1 (212) 555-0100"), 500);
+    QCOMPARE(int(result.outcome), outcome);
+    QCOMPARE(result.detail, detail);
+    if (running) {
+        running->stop();
+        QCOMPARE(running->target.numbers, QStringList{"1 (212) 555-0100"});
+    }
+}
+
+QTEST_GUILESS_MAIN(TestHandOverServer)
+#include "tst_handoverserver.moc"
