@@ -58,6 +58,10 @@ public:
     bool NumberKeyTyped(int character);
     static bool NumberCharacterPasses(int character);
 
+    // Writes the mirror, then the directory, as every change does; a failure
+    // is shown by the form. False when either write failed.
+    static bool SaveBothFiles(MainForm& form);
+
     static constexpr int TypingLimit = 35;
     static inline const QString NamePlaceholder = QStringLiteral("Last, First Middle");
     static inline const QString NumberPlaceholder = QStringLiteral("1-800-234-5678");
