@@ -98,8 +98,12 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
 
     connect(&m_import, &ContactImport::countChanged, this, &ImportWindow::showCount);
     connect(m_importButton, &QPushButton::clicked, this, [this] {
-        if (m_import.Import() > 0)
-            accept();
+        if (!m_import.canImport())
+            return;
+        // The report stands alone, once the window is gone.
+        hide();
+        m_import.Import();
+        accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     showCount();
