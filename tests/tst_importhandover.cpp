@@ -56,13 +56,13 @@ QByteArray exchange(const QString& path, const QByteArray& request)
         return "(no connection)";
     socket.write(request);
     QByteArray reply;
-    QTest::qWaitFor(
+    const bool closed = QTest::qWaitFor(
         [&] {
             reply += socket.readAll();
             return socket.state() == QLocalSocket::UnconnectedState;
         },
         5000);
-    return reply + socket.readAll();
+    return closed ? reply + socket.readAll() : QByteArray("(still open)");
 }
 
 } // namespace
