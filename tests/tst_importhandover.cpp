@@ -133,6 +133,7 @@ void TestImportHandOver::answersEachFileRequest()
 
     QCOMPARE(exchange(program.socketPath(), request), reply);
     // The window opens after the answer has gone out.
+    QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
     if (opened) {
         QTRY_COMPARE(program.opened, QStringList{path});
         QCOMPARE(program.front.fronts, 1);

@@ -16,8 +16,14 @@ bool ImportHandOver::busy() const
 
 HandOverTarget::Answer ImportHandOver::handOverFile(const QString& path)
 {
-    if (m_form.ended() || m_pending || busy())
+    if (m_form.ended())
         return HandOverTarget::Answer::Busy;
+    if (m_pending || busy()) {
+        // Told where the user looks: the file manager that ran the
+        // companion shows none of its output.
+        m_form.setStatus(m_form.BusyText);
+        return HandOverTarget::Answer::Busy;
+    }
     m_pending = true;
     m_path = path;
     // The window opens after the one who handed the file over has its answer.

@@ -13,7 +13,8 @@ class MainForm;
 // A contacts file handed over by another program (tarnivel-open, which the
 // file manager's "Open with" calls) opens the import window, as a file
 // dropped on the list does. While a modal window or the Options popup is up,
-// or another handed-over file waits for its window, the answer is busy.
+// or another handed-over file waits for its window, the answer is busy, and
+// the status panel says "Busy, please wait..." as for a dial request then.
 class ImportHandOver final : public QObject, public HandOverFileTarget
 {
     Q_OBJECT
