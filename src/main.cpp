@@ -1,5 +1,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "import/ImportHandOver.h"
+#include "import/ImportWindow.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
 #include "platform/LockFileSingleCopy.h"
@@ -89,6 +91,11 @@ int main(int argc, char* argv[])
     QtWindowFront front(&window);
     DialHandOver handOver(form, dialCycle, front);
     HandOverServer handOverServer(handOver);
+    // Contacts files handed over the same way open the import window.
+    ImportHandOver importHandOver(form, front, [&form, &window](const QString& path) {
+        ImportWindow::openFile(form, path, &window);
+    });
+    handOverServer.setFileTarget(&importHandOver);
     if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))
         qWarning().noquote() << "tarnivel: numbers from other programs cannot be taken:" << why;
 

@@ -27,9 +27,15 @@ void DirectoryEditor::setConfirm(bool on)
 
 void DirectoryEditor::saveBothFiles()
 {
+    SaveBothFiles(m_form);
+}
+
+bool DirectoryEditor::SaveBothFiles(MainForm& form)
+{
     // The mirror first, then the directory: each change leaves both alike.
-    m_form.SaveDirectoryFile(m_form.MirrorFilePath);
-    m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+    const bool mirror = form.SaveDirectoryFile(form.MirrorFilePath);
+    const bool directory = form.SaveDirectoryFile(form.DirectoryFilePath);
+    return mirror && directory;
 }
 
 void DirectoryEditor::beep()

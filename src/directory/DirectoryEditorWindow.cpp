@@ -1,5 +1,6 @@
 #include "DirectoryEditorWindow.h"
 
+#include "import/ImportWindow.h"
 #include "ui/MainForm.h"
 #include "ui/Twips.h"
 
@@ -296,6 +297,15 @@ DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
         m_closingByPath = true;
         close();
     });
+
+    // A contacts file dropped anywhere on the editor opens the import window;
+    // text dropped into a box stays the box's.
+    const ContactDrop::Handler importDropped = [&form, this](const DroppedContacts& dropped) {
+        ImportWindow::open(form, dropped, this);
+    };
+    ContactDrop::watch(this, ContactDrop::Others::Refuse, importDropped);
+    for (QLineEdit* line : {m_text1, m_text2, m_text3, m_text4})
+        ContactDrop::watch(line, ContactDrop::Others::PassOn, importDropped);
 
     // Load: centred on the screen, the boxes filled, the normal captions.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {

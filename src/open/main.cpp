@@ -4,8 +4,11 @@
 // Manual Dial box; nothing is dialed until the user presses OK there. When no
 // Tarnivel runs, it starts one and hands the number over once it is up.
 //
-// Exit status: 0 when Tarnivel took the number, 1 when it was refused or
-// could not be handed over, 2 for a wrong command line.
+// tarnivel-open FILE: the "Open with" of contacts files (.vcf, .csv). The
+// file's path goes to Tarnivel, which opens its import window for it.
+//
+// Exit status: 0 when Tarnivel took the number or file, 1 when it was
+// refused or could not be handed over, 2 for a wrong command line.
 
 #include "dialing/DialingRules.h"
 #include "platform/HandOver.h"
@@ -21,6 +24,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -34,8 +38,9 @@ constexpr int StartWaitMs = 10000;
 constexpr int StartUpWaitMs = 120000;
 constexpr int RetryMs = 100;
 
-const char Usage[] = "usage: tarnivel-open tel:NUMBER | NUMBER\n"
-                     "Hands the number to Tarnivel, which offers it in its Manual Dial box.\n";
+const char Usage[] = "usage: tarnivel-open tel:NUMBER | NUMBER | FILE.vcf | FILE.csv\n"
+                     "Hands the number to Tarnivel, which offers it in its Manual Dial box,\n"
+                     "or the contacts file, which it shows in its import window.\n";
 
 bool g_display = false;
 
@@ -56,6 +61,18 @@ int refuse(const QString& text)
         box.exec();
     }
     return 1;
+}
+
+// The contacts file an argument names: a file: URL, or a path that ends in
+// .vcf, .vcard or .csv or holds a "/"; empty for a number.
+QString contactsFileOf(const QString& argument)
+{
+    if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
+        return QUrl(argument).toLocalFile();
+    const QString suffix = QFileInfo(argument).suffix().toLower();
+    if (suffix == u"vcf" || suffix == u"vcard" || suffix == u"csv" || argument.contains(u'/'))
+        return argument;
+    return {};
 }
 
 bool startTarnivel()
@@ -91,44 +108,76 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    const FileLocations files =
-        FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
-    const DialingRules rules = DialingRules::fromSettingsFile(
-        QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
-    const DialingRules::Result dial = rules.toDialable(arguments.first());
-    if (!dial.accepted())
-        return refuse(dial.refusal + QStringLiteral(" Nothing was dialed."));
+    QString file = contactsFileOf(arguments.first());
+    DialingRules::Result dial;
+    if (!file.isEmpty()) {
+        const QFileInfo info(file);
+        if (!info.isFile() || !info.isReadable())
+            return refuse(QStringLiteral("%1 is no contacts file that can be read. Nothing was "
+                                         "imported.")
+                              .arg(file));
+        file = info.absoluteFilePath();
+    } else {
+        const FileLocations files =
+            FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
+        const DialingRules rules = DialingRules::fromSettingsFile(
+            QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
+        dial = rules.toDialable(arguments.first());
+        if (!dial.accepted())
+            return refuse(dial.refusal + QStringLiteral(" Nothing was dialed."));
+    }
+    // What the messages say nothing happened to.
+    const QString nothing = file.isEmpty() ? QStringLiteral("Nothing was dialed.")
+                                           : QStringLiteral("Nothing was imported.");
 
     const QString socket = HandOver::defaultSocketPath();
     if (socket.isEmpty())
         return refuse(QStringLiteral("There is no runtime folder (XDG_RUNTIME_DIR) to reach "
-                                     "Tarnivel through. Nothing was dialed."));
+                                     "Tarnivel through. ") +
+                      nothing);
 
     QElapsedTimer clock;
     clock.start();
     qint64 startedAt = -1;
     for (;;) {
-        const HandOverClient::Result result = HandOverClient::send(socket, dial.number);
+        const HandOverClient::Result result = file.isEmpty()
+                                                  ? HandOverClient::send(socket, dial.number)
+                                                  : HandOverClient::sendFile(socket, file);
         switch (result.outcome) {
         case HandOverClient::Outcome::Taken:
             printLine(
                 stdout,
-                QStringLiteral("Tarnivel offers %1 in its Manual Dial box.").arg(dial.number));
+                file.isEmpty()
+                    ? QStringLiteral("Tarnivel offers %1 in its Manual Dial box.").arg(dial.number)
+                    : QStringLiteral("Tarnivel shows the contacts of %1 in its import window.")
+                          .arg(file));
             return 0;
         case HandOverClient::Outcome::Refused:
             if (result.detail == QLatin1StringView(HandOver::Busy)) {
                 // Tarnivel says so in its own window: no box over it.
-                printLine(stderr, QStringLiteral("Tarnivel is busy; nothing was dialed. Try again "
-                                                 "once its dial is over or its window is closed."));
+                printLine(stderr, file.isEmpty()
+                                      ? QStringLiteral("Tarnivel is busy; nothing was dialed. Try "
+                                                       "again once its dial is over or its window "
+                                                       "is closed.")
+                                      : QStringLiteral("Tarnivel is busy; nothing was imported. "
+                                                       "Try again once its open window is "
+                                                       "closed."));
                 return 1;
             }
-            return refuse(QStringLiteral("Tarnivel refused the number (%1). Nothing was dialed.")
-                              .arg(result.detail));
+            if (result.detail == QLatin1StringView(HandOver::NotYours))
+                return refuse(QStringLiteral("%1 belongs to another user; Tarnivel imports only "
+                                             "your own files. ")
+                                  .arg(file) +
+                              nothing);
+            return refuse(
+                QStringLiteral("Tarnivel refused %1 (%2). ")
+                    .arg(file.isEmpty() ? QStringLiteral("the number") : file, result.detail) +
+                nothing);
         case HandOverClient::Outcome::Unsafe:
-            return refuse(result.detail + QStringLiteral(" Tarnivel is not asked through it. "
-                                                         "Nothing was dialed."));
+            return refuse(result.detail + QStringLiteral(" Tarnivel is not asked through it. ") +
+                          nothing);
         case HandOverClient::Outcome::NoAnswer:
-            return refuse(QStringLiteral("Tarnivel did not answer. Nothing was dialed."));
+            return refuse(QStringLiteral("Tarnivel did not answer. ") + nothing);
         case HandOverClient::Outcome::NoServer:
             break;
         }
@@ -137,14 +186,15 @@ int main(int argc, char* argv[])
         // (and will listen once its start-up is over) or one must be started.
         if (LockFileSingleCopy::heldByRunningCopy()) {
             if (clock.elapsed() > StartUpWaitMs)
-                return refuse(QStringLiteral("Tarnivel is running but takes no numbers. "
-                                             "Nothing was dialed."));
+                return refuse(QStringLiteral("Tarnivel is running but takes nothing from "
+                                             "other programs. ") +
+                              nothing);
         } else if (startedAt < 0) {
             if (!startTarnivel())
-                return refuse(QStringLiteral("Tarnivel could not be started. Nothing was dialed."));
+                return refuse(QStringLiteral("Tarnivel could not be started. ") + nothing);
             startedAt = clock.elapsed();
         } else if (clock.elapsed() - startedAt > StartWaitMs) {
-            return refuse(QStringLiteral("Tarnivel did not start. Nothing was dialed."));
+            return refuse(QStringLiteral("Tarnivel did not start. ") + nothing);
         }
         QThread::msleep(RetryMs);
     }

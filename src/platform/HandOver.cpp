@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace HandOver {
 
@@ -40,6 +41,25 @@ QString numberOfRequest(QByteArrayView line)
         return {};
     const QString number = QString::fromLatin1(line.sliced(RequestVerb.size()));
     return isDialableNumber(number) ? number : QString();
+}
+
+namespace {
+constexpr QByteArrayView ImportVerb = "IMPORT ";
+}
+
+QByteArray importRequest(const QString& path)
+{
+    return ImportVerb.toByteArray() + QFile::encodeName(path) + '\n';
+}
+
+QString pathOfImportRequest(QByteArrayView line)
+{
+    if (line.size() >= MaxImportLineLength || !line.startsWith(ImportVerb))
+        return {};
+    const QByteArrayView path = line.sliced(ImportVerb.size());
+    if (!path.startsWith('/') || path.contains('\0') || path.contains('\r'))
+        return {};
+    return QFile::decodeName(path.toByteArray());
 }
 
 QByteArray reply(const char* refusal)
@@ -109,6 +129,22 @@ SocketFile socketFileAt(const QString& path, uid_t owner, QString* why)
         return SocketFile::Foreign;
     }
     return SocketFile::Owners;
+}
+
+bool isOwnersFile(const QString& path, uid_t owner, const char** refusal)
+{
+    struct stat st = {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::access(name.constData(), R_OK) != 0) {
+        *refusal = NotAFile;
+        return false;
+    }
+    if (st.st_uid != owner) {
+        *refusal = NotYours;
+        return false;
+    }
+    return true;
 }
 
 } // namespace HandOver

@@ -11,7 +11,10 @@
 // own. One request a connection, one line each way:
 //   "DIAL <number>\n"  ->  "TAKEN\n" or "REFUSED <reason>\n"
 // The number holds only what the directory editor lets a number hold (digits,
-// blank, - ( ) . * ,) and at least one digit.
+// blank, - ( ) . * ,) and at least one digit. A contacts file to import is
+// handed over by its absolute path:
+//   "IMPORT <path>\n"  ->  "TAKEN\n" or "REFUSED <reason>\n"
+// and is taken only when it is an ordinary file of the user's own.
 namespace HandOver {
 
 // The longest request and the longest reply, each with its line end.
@@ -23,6 +26,12 @@ inline constexpr char Malformed[] = "malformed";
 inline constexpr char TooLong[] = "too-long";
 inline constexpr char TooMany[] = "too-many";
 inline constexpr char TimedOut[] = "timeout";
+inline constexpr char NotAFile[] = "not-a-file";
+inline constexpr char NotYours[] = "not-yours";
+
+// The longest import request, its line end included: a path of the system's
+// longest and the word.
+inline constexpr qsizetype MaxImportLineLength = 4096 + 8;
 
 // The line that asks to dial number, its line end included.
 QByteArray request(const QString& number);
@@ -34,6 +43,12 @@ QByteArray reply(const char* refusal = nullptr);
 
 // Whether text is a number a request may carry.
 bool isDialableNumber(const QString& text);
+
+// The line that asks to import the file at path (absolute), its line end included.
+QByteArray importRequest(const QString& path);
+// The path of an import request line (without its line end); a null text when
+// the line is no such request.
+QString pathOfImportRequest(QByteArrayView line);
 
 } // namespace HandOver
 
@@ -50,6 +65,16 @@ public:
     // Returns at once; what the program then does with the number happens
     // after the reply has gone out.
     virtual Answer handOver(const QString& number) = 0;
+};
+
+// What takes a handed-over contacts file: the running program's import.
+class HandOverFileTarget
+{
+public:
+    virtual ~HandOverFileTarget() = default;
+    // Returns at once, as handOver does; the file has been checked to be an
+    // ordinary file of the user's.
+    virtual HandOverTarget::Answer handOverFile(const QString& path) = 0;
 };
 
 namespace HandOver {
@@ -69,5 +94,9 @@ enum class SocketFile
     Foreign, // anything else: never used, never removed
 };
 SocketFile socketFileAt(const QString& path, uid_t owner, QString* why);
+
+// Whether path names an ordinary file (through links) of owner's that can be
+// read; otherwise *refusal is NotAFile or NotYours.
+bool isOwnersFile(const QString& path, uid_t owner, const char** refusal);
 
 } // namespace HandOver

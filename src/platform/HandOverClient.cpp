@@ -9,6 +9,18 @@
 HandOverClient::Result HandOverClient::send(const QString& path, const QString& number,
                                             int timeoutMs, uid_t owner)
 {
+    return exchange(path, HandOver::request(number), timeoutMs, owner);
+}
+
+HandOverClient::Result HandOverClient::sendFile(const QString& path, const QString& file,
+                                                int timeoutMs, uid_t owner)
+{
+    return exchange(path, HandOver::importRequest(file), timeoutMs, owner);
+}
+
+HandOverClient::Result HandOverClient::exchange(const QString& path, const QByteArray& request,
+                                                int timeoutMs, uid_t owner)
+{
     const QString folder = QFileInfo(path).absolutePath();
     // A link left dangling is no missing folder: it is refused below.
     if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
@@ -31,7 +43,7 @@ HandOverClient::Result HandOverClient::send(const QString& path, const QString& 
     // A socket file with nobody behind it refuses at once.
     if (!socket.waitForConnected(int(deadline.remainingTime())))
         return {Outcome::NoServer, {}};
-    socket.write(HandOver::request(number));
+    socket.write(request);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
         return {Outcome::NoAnswer, {}};
 

@@ -26,4 +26,10 @@ struct HandOverClient
     // Asks the program at path to dial number; waits up to timeoutMs for the answer.
     static Result send(const QString& path, const QString& number, int timeoutMs = 5000,
                        uid_t owner = ::getuid());
+    // Asks it to import the contacts file at file, an absolute path.
+    static Result sendFile(const QString& path, const QString& file, int timeoutMs = 5000,
+                           uid_t owner = ::getuid());
+    // Sends one request line and reads the answer.
+    static Result exchange(const QString& path, const QByteArray& request, int timeoutMs,
+                           uid_t owner);
 };

@@ -91,7 +91,7 @@ void HandOverServer::takeConnections()
         ++m_open;
         connect(socket, &QObject::destroyed, this, [this] { --m_open; });
         // Nothing beyond one request's worth is ever read in.
-        socket->setReadBufferSize(HandOver::MaxLineLength);
+        socket->setReadBufferSize(HandOver::MaxImportLineLength);
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket,
@@ -106,17 +106,24 @@ void HandOverServer::readRequest(QLocalSocket* socket)
 {
     if (socket->property(AnsweredProperty).toBool())
         return;
-    const QByteArray data = socket->peek(HandOver::MaxLineLength);
+    const QByteArray data = socket->peek(HandOver::MaxImportLineLength);
+    // A file's path may be longer than a number.
+    const bool isImport = data.startsWith("IMPORT ");
+    const qsizetype limit = isImport ? HandOver::MaxImportLineLength : HandOver::MaxLineLength;
     const qsizetype end = data.indexOf('\n');
-    if (end < 0) {
-        if (data.size() >= HandOver::MaxLineLength)
+    if (end < 0 || end >= limit) {
+        if (end >= 0 || data.size() >= limit)
             answer(socket, HandOver::reply(HandOver::TooLong));
         return;
     }
     // One request a connection: whatever follows the line makes it no request.
-    const QString number = socket->bytesAvailable() == end + 1
-                               ? HandOver::numberOfRequest(QByteArrayView(data).first(end))
-                               : QString();
+    const bool alone = socket->bytesAvailable() == end + 1;
+    const QByteArrayView line = QByteArrayView(data).first(end);
+    if (isImport) {
+        readImportRequest(socket, alone ? HandOver::pathOfImportRequest(line) : QString());
+        return;
+    }
+    const QString number = alone ? HandOver::numberOfRequest(line) : QString();
     if (number.isNull()) {
         answer(socket, HandOver::reply(HandOver::Malformed));
         return;
@@ -129,6 +136,28 @@ void HandOverServer::readRequest(QLocalSocket* socket)
     }
     m_asking = true;
     const HandOverTarget::Answer taken = m_target.handOver(number);
+    m_asking = false;
+    answer(socket,
+           HandOver::reply(taken == HandOverTarget::Answer::Taken ? nullptr : HandOver::Busy));
+}
+
+void HandOverServer::readImportRequest(QLocalSocket* socket, const QString& path)
+{
+    if (path.isNull() || !m_fileTarget) {
+        answer(socket, HandOver::reply(HandOver::Malformed));
+        return;
+    }
+    const char* refusal = nullptr;
+    if (!HandOver::isOwnersFile(path, m_owner, &refusal)) {
+        answer(socket, HandOver::reply(refusal));
+        return;
+    }
+    if (m_asking) {
+        answer(socket, HandOver::reply(HandOver::Busy));
+        return;
+    }
+    m_asking = true;
+    const HandOverTarget::Answer taken = m_fileTarget->handOverFile(path);
     m_asking = false;
     answer(socket,
            HandOver::reply(taken == HandOverTarget::Answer::Taken ? nullptr : HandOver::Busy));

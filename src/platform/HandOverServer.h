@@ -31,6 +31,10 @@ public:
     bool listen(const QString& path, QString* why = nullptr);
     QString path() const { return m_server.fullServerName(); }
 
+    // Takes contacts files handed over for import; without it, such requests
+    // are refused as malformed.
+    void setFileTarget(HandOverFileTarget* target) { m_fileTarget = target; }
+
     // Whose folder and socket are trusted: the running user unless a test says.
     void setOwner(uid_t owner) { m_owner = owner; }
     void setReadTimeout(int milliseconds) { m_readTimeoutMs = milliseconds; }
@@ -40,9 +44,11 @@ public:
 private:
     void takeConnections();
     void readRequest(QLocalSocket* socket);
+    void readImportRequest(QLocalSocket* socket, const QString& path);
     void answer(QLocalSocket* socket, const QByteArray& reply);
 
     HandOverTarget& m_target;
+    HandOverFileTarget* m_fileTarget = nullptr;
     QLocalServer m_server{this}; // a child, so that the server can move to a thread
     uid_t m_owner = ::getuid();
     int m_readTimeoutMs = 2000;

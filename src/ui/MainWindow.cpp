@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "directory/DirectoryEditorWindow.h"
+#include "import/ImportWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowStacking.h"
@@ -237,6 +238,10 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
             [this] { m_form.RightPressed(MainForm::Control::SSList1); });
     connect(list, &QListView::doubleClicked, &m_form, &MainForm::ListDoubleClicked);
     connect(list, &DirectoryListView::characterTyped, &m_form, &MainForm::ListKeyPressed);
+    // A contacts file dropped on the list opens the import window.
+    ContactDrop::watch(
+        list->viewport(), ContactDrop::Others::Refuse,
+        [this](const DroppedContacts& dropped) { ImportWindow::open(m_form, dropped, this); });
 
     m_status = panel(this, "Panel3D4", true);
     m_status->setGeometry(t.rect(192, 3396, 2580, 384));

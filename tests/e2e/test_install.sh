@@ -30,9 +30,9 @@ DESTDIR=$tree cmake --install "$E2E_BUILD" --prefix /usr >"$E2E_WORK/install.log
     fail "the install tree holds: $(cd "$tree" && find . -type f | sort)"
 desktop-file-validate "$tree/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
 desktop-file-validate "$tree/usr/share/applications/$app.Dial.desktop" || fail "the tel: handler's entry is not valid"
-grep -qx 'MimeType=x-scheme-handler/tel;' "$tree/usr/share/applications/$app.Dial.desktop" &&
+grep -qx 'MimeType=x-scheme-handler/tel;text/vcard;text/x-vcard;text/csv;' "$tree/usr/share/applications/$app.Dial.desktop" &&
     grep -qx 'Exec=tarnivel-open %u' "$tree/usr/share/applications/$app.Dial.desktop" ||
-    fail "the tel: handler's entry does not hand links to tarnivel-open"
+    fail "the tel: handler's entry does not hand links and contacts files to tarnivel-open"
 appstreamcli validate --no-net "$tree/usr/share/metainfo/$app.metainfo.xml" >"$E2E_WORK/as.log" 2>&1 ||
     fail "the metainfo is not valid: $(cat "$E2E_WORK/as.log")"
 grep -q '^Keywords=.*dialer;.*modem;.*call;' "$tree/usr/share/applications/$app.desktop" ||

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// A contact as an address book hands it over: its name, in the directory's
+// "Last, First Middle" form where the parts are known and as written where
+// only a full name is, and its telephone numbers as written.
+struct ContactPhone
+{
+    QString kind;  // "home", "work", "cell", "fax", "pager", another label, or empty
+    QString value; // as written: "+1 212-555-0142", "tel:+1-212-555-0150;ext=42"
+
+    bool operator==(const ContactPhone&) const = default;
+};
+
+struct Contact
+{
+    QString name;
+    QList<ContactPhone> phones;
+
+    bool operator==(const Contact&) const = default;
+};
+
+namespace ContactName {
+
+// "Last, First Middle" from the parts of a structured name; the parts present.
+QString fromParts(const QString& family, const QString& given, const QString& middle);
+
+// The kind of a number from the words an address book uses for it ("Mobile",
+// "CELL", "Business", "_$!<Home>!$_"); the word itself, in small letters,
+// when it is none of home, work, cell, fax or pager; empty for none.
+QString kindOf(const QString& label);
+
+// One of home, work, cell, fax and pager.
+bool isKnownKind(const QString& kind);
+
+} // namespace ContactName

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "import/Contact.h"
+#include "import/CsvReader.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A contacts file read whole into memory: its contacts, and for a CSV file
+// its table and how its columns are used. Once read, the file is not looked
+// at again: it may be moved or deleted while the user chooses.
+struct ContactSource
+{
+    QString name; // the file's name, as messages and the window show it
+    bool isCsv = false;
+    QList<Contact> contacts;
+    CsvReader::Table table;
+    CsvReader::Mapping mapping;
+    QString error; // the whole message when the file cannot be imported
+    bool ok() const { return error.isEmpty(); }
+};
+
+namespace ContactFile {
+
+// Larger files are refused before they are read.
+inline constexpr qint64 MaxBytes = 20 * 1024 * 1024;
+
+enum class Format
+{
+    Unknown,
+    VCard,
+    Csv,
+};
+
+// What a file's name ends in says: .vcf and .vcard, .csv.
+Format formatOfName(const QString& name);
+// What a MIME type says: text/vcard, text/x-vcard, text/directory, text/csv.
+Format formatOfMimeType(const QString& type);
+
+ContactSource readFile(const QString& path);
+// Contacts handed over as data (dropped from an address book): name stands
+// for the file in messages, format tells CSV from vCard.
+ContactSource readData(const QByteArray& bytes, const QString& name, Format format);
+
+} // namespace ContactFile

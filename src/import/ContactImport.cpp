@@ -1,0 +1,286 @@
+#include "ContactImport.h"
+
+#include "directory/AnsiText.h"
+#include "directory/DirectoryEditor.h"
+#include "directory/DirectoryEntry.h"
+#include "platform/Dialogs.h"
+#include "ui/MainForm.h"
+
+using DirectoryEntry::trimBlanks;
+
+namespace {
+
+// The name and number of a line already in the directory, for comparing.
+QString pairKey(const QString& name, const QString& number)
+{
+    return name.toCaseFolded() + u'\n' + number;
+}
+
+QString pairKeyOfLine(const QString& line)
+{
+    static const QString separator(DirectoryEntry::SeparatorLength, u' ');
+    const qsizetype at = line.indexOf(separator);
+    const QString name = trimBlanks(at < 0 ? QStringView(line) : QStringView(line).first(at));
+    return pairKey(name, DirectoryEntry::ParseEntryNumber(line).value_or(QString()));
+}
+
+bool typeable(const QString& number)
+{
+    for (const QChar c : number) {
+        if (c.unicode() < 32 || !DirectoryEditor::NumberCharacterPasses(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ContactImport::ContactImport(MainForm& form, ContactSource source, const DialingRules& rules,
+                             QObject* parent)
+    : QAbstractTableModel(parent), m_form(form), m_source(std::move(source)), m_rules(rules)
+{
+    buildRows();
+}
+
+namespace {
+
+// The name an entry gets before it is made 8-bit.
+QString entryText(const QString& name, const QString& kind, bool withKind)
+{
+    QString text = name;
+    for (QChar& c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = u' ';
+    }
+    text = text.simplified();
+    const QString suffix =
+        withKind && !kind.isEmpty() ? QStringLiteral(" (%1)").arg(kind.left(10)) : QString();
+    text = text.left(DirectoryEditor::TypingLimit - suffix.size()).trimmed();
+    return text.isEmpty() ? QString() : text + suffix;
+}
+
+// As the directory file will hold it: what its code page lacks becomes "?".
+QString eightBit(const QString& text)
+{
+    return AnsiText::decode(AnsiText::encode(text));
+}
+
+} // namespace
+
+QString ContactImport::entryName(const QString& name, const QString& kind, bool withKind)
+{
+    return eightBit(entryText(name, kind, withKind));
+}
+
+void ContactImport::buildRows()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_checked = 0;
+    const QStringList lines = m_form.SSList1().lines();
+    const QSet<QString> existingLines(lines.cbegin(), lines.cend());
+    QSet<QString> existingPairs;
+    for (const QString& line : lines)
+        existingPairs.insert(pairKeyOfLine(line));
+    QSet<QString> seen;
+
+    for (const Contact& contact : m_source.contacts) {
+        // A contact with more than one number gets one entry for each; the
+        // kind in the name tells them apart in the list.
+        const bool withKind = contact.phones.size() > 1;
+        const QString bare = entryName(contact.name, {}, false);
+        for (const ContactPhone& phone : contact.phones) {
+            Row row;
+            row.kind = phone.kind;
+            const QString text = entryText(contact.name, phone.kind, withKind);
+            row.name = eightBit(text);
+            row.number = phone.value;
+            const DialingRules::Result dial = m_rules.toDialable(phone.value);
+            auto refuse = [&row](const QString& why) {
+                row.refused = true;
+                row.note = why;
+            };
+            if (row.name.isEmpty()) {
+                refuse(QStringLiteral("It has no name."));
+            } else if (!dial.accepted()) {
+                refuse(dial.refusal);
+            } else if (dial.number.size() > DirectoryEditor::TypingLimit) {
+                refuse(QStringLiteral("The number is longer than the %1 characters an entry's "
+                                      "number may have.")
+                           .arg(DirectoryEditor::TypingLimit));
+            } else if (!typeable(dial.number)) {
+                refuse(QStringLiteral("The number holds characters that a number may not hold."));
+            } else if (trimBlanks(DirectoryEntry::PadEntryName(row.name).left(18)) ==
+                       DirectoryEditor::NamePlaceholder) {
+                refuse(QStringLiteral("The name is the editor's sample name."));
+            }
+            if (!row.refused) {
+                row.number = dial.number;
+                row.entry =
+                    DirectoryEntry::BuildEntry(DirectoryEntry::PadEntryName(row.name), row.number);
+                if (existingLines.contains(row.entry)) {
+                    row.note = QStringLiteral("Already in the directory.");
+                } else if (existingPairs.contains(pairKey(row.name, row.number)) ||
+                           existingPairs.contains(pairKey(bare, row.number))) {
+                    row.note = QStringLiteral("The same name and number are in the directory.");
+                } else if (seen.contains(row.entry)) {
+                    row.note = QStringLiteral("Twice in this file.");
+                } else if (row.kind == u"fax") {
+                    row.note = QStringLiteral("A fax number.");
+                } else {
+                    row.checked = true;
+                    ++m_checked;
+                }
+                seen.insert(row.entry);
+                if (row.note.isEmpty() && row.name != text)
+                    row.note = QStringLiteral("Letters the directory cannot hold are saved as ?.");
+            }
+            m_rows.append(row);
+        }
+    }
+    endResetModel();
+    Q_EMIT countChanged();
+}
+
+void ContactImport::setChecked(int row, bool checked)
+{
+    if (row < 0 || row >= m_rows.size() || m_rows[row].refused || m_rows[row].checked == checked)
+        return;
+    m_rows[row].checked = checked;
+    m_checked += checked ? 1 : -1;
+    const QModelIndex at = index(row, NameColumn);
+    Q_EMIT dataChanged(at, at, {Qt::CheckStateRole});
+    Q_EMIT countChanged();
+}
+
+int ContactImport::roomLeft() const
+{
+    return std::max(0, DirectoryList::MaxEntries - m_form.SSList1().count());
+}
+
+QString ContactImport::countText() const
+{
+    return QStringLiteral("%1 of %2 checked").arg(m_checked).arg(m_rows.size());
+}
+
+QString ContactImport::roomText() const
+{
+    const int room = roomLeft();
+    if (m_checked <= room)
+        return {};
+    return room == 1 ? QStringLiteral("Only 1 more entry fits.")
+                     : QStringLiteral("Only %1 more entries fit.").arg(room);
+}
+
+void ContactImport::setColumnRole(int column, CsvReader::Role role)
+{
+    if (column < 0 || column >= m_source.mapping.columns.size())
+        return;
+    CsvReader::Column& use = m_source.mapping.columns[column];
+    if (use.role == role)
+        return;
+    use.role = role;
+    if (role == CsvReader::Role::Number && use.kind.isEmpty() && use.kindColumn < 0)
+        use.kind = ContactName::kindOf(m_source.table.header.value(column));
+    m_source.contacts = CsvReader::contacts(m_source.table, m_source.mapping);
+    buildRows();
+}
+
+int ContactImport::Import()
+{
+    if (!canImport())
+        return 0;
+    DirectoryList& list = m_form.SSList1();
+    int added = 0;
+    for (const Row& row : std::as_const(m_rows)) {
+        if (row.checked && list.insert(row.entry) >= 0)
+            ++added;
+    }
+    if (added == 0)
+        return 0;
+    // As Save New Entry writes them, but once for the whole import. A
+    // failure has been told by then, and the entries stay in the list, as
+    // after a failed save in the editor.
+    if (DirectoryEditor::SaveBothFiles(m_form))
+        m_form.platform().dialogs.message(m_form.AppTitle, addedText(added),
+                                          MessageIcon::Information);
+    return added;
+}
+
+QString ContactImport::addedText(int count)
+{
+    return count == 1 ? QStringLiteral("1 entry added")
+                      : QStringLiteral("%1 entries added").arg(count);
+}
+
+int ContactImport::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int ContactImport::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant ContactImport::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row& row = m_rows[index.row()];
+    if (role == Qt::CheckStateRole && index.column() == NameColumn)
+        return row.checked ? Qt::Checked : Qt::Unchecked;
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
+        return {};
+    switch (index.column()) {
+    case NameColumn:
+        return row.name;
+    case KindColumn:
+        return row.kind;
+    case NumberColumn:
+        return row.number;
+    case NoteColumn:
+        return row.note;
+    default:
+        return {};
+    }
+}
+
+bool ContactImport::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != NameColumn)
+        return false;
+    const int row = index.row();
+    if (row >= m_rows.size() || m_rows[row].refused)
+        return false;
+    setChecked(row, value.toInt() == Qt::Checked);
+    return true;
+}
+
+Qt::ItemFlags ContactImport::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.column() == NameColumn && !m_rows.value(index.row()).refused)
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+QVariant ContactImport::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NameColumn:
+        return QStringLiteral("Name");
+    case KindColumn:
+        return QStringLiteral("Kind");
+    case NumberColumn:
+        return QStringLiteral("Number");
+    case NoteColumn:
+        return QStringLiteral("Note");
+    default:
+        return {};
+    }
+}

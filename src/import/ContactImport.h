@@ -1,0 +1,91 @@
+#pragma once
+
+#include "dialing/DialingRules.h"
+#include "import/ContactFile.h"
+
+#include <QAbstractTableModel>
+#include <QSet>
+
+class MainForm;
+
+// The import window's logic and its table: one row for each number of each
+// contact, made into the entry that Save New Entry would write for that name
+// and number. Rows whose number cannot be dialed cannot be checked; rows
+// already in the directory, or twice in the file, start unchecked. Import
+// adds the checked entries to the directory list and writes both files once.
+class ContactImport final : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum ColumnIndex
+    {
+        NameColumn, // the entry's name, as it will be saved; the check box
+        KindColumn,
+        NumberColumn,
+        NoteColumn,
+        ColumnCount,
+    };
+
+    struct Row
+    {
+        QString name;   // as the entry will hold it, trimmed
+        QString kind;   // home, work, cell, ...
+        QString number; // dialable; as written when refused
+        QString entry;  // the whole line
+        QString note;   // why it is refused or unchecked, or what was changed
+        bool checked = false;
+        bool refused = false; // cannot be imported at all
+    };
+
+    ContactImport(MainForm& form, ContactSource source, const DialingRules& rules,
+                  QObject* parent = nullptr);
+
+    const ContactSource& source() const { return m_source; }
+    const QList<Row>& rows() const { return m_rows; }
+    void setChecked(int row, bool checked);
+
+    int checkedCount() const { return m_checked; }
+    // Entries the directory can still take.
+    int roomLeft() const;
+    // "N of M checked".
+    QString countText() const;
+    // "Only K more entries fit." while more are checked than fit; else empty.
+    QString roomText() const;
+    bool canImport() const { return m_checked > 0 && m_checked <= roomLeft(); }
+
+    // A CSV file whose columns were not all known by their names: the window
+    // shows how each column is used, and the user may change it.
+    bool showsMapping() const { return m_source.isCsv && !m_source.mapping.certain; }
+    const CsvReader::Mapping& mapping() const { return m_source.mapping; }
+    void setColumnRole(int column, CsvReader::Role role);
+
+    // Adds the checked entries at their sorted places, then writes the
+    // mirror and the directory, once. Returns how many were added.
+    int Import();
+    // "N entries added".
+    static QString addedText(int count);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // The name an entry gets: 35 characters at most, as the editor's box
+    // takes, in the directory's 8-bit characters.
+    static QString entryName(const QString& name, const QString& kind, bool withKind);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void buildRows();
+
+    MainForm& m_form;
+    ContactSource m_source;
+    DialingRules m_rules;
+    QList<Row> m_rows;
+    int m_checked = 0;
+};

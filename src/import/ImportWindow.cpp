@@ -1,0 +1,146 @@
+#include "ImportWindow.h"
+
+#include "platform/Dialogs.h"
+#include "ui/MainForm.h"
+#include "ui/Twips.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_import(form, std::move(source), DialingRules::fromSettingsFile(form.IniFilePath))
+{
+    setObjectName(QStringLiteral("frmImport"));
+    setWindowTitle(QStringLiteral("Import Contacts"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowModality(Qt::ApplicationModal);
+    paintDialogGrey(this);
+    setFont(dialogFont(true));
+    const Twips t(this);
+    resize(t.px(9000), t.px(6000));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* file = new QLabel(QStringLiteral("Entries from %1:").arg(m_import.source().name), this);
+    file->setObjectName(QStringLiteral("lblFile"));
+    file->setTextFormat(Qt::PlainText);
+    layout->addWidget(file);
+
+    if (m_import.showsMapping()) {
+        // Column names that tell nothing certain: the guess, for the user to check.
+        auto* columns = new QGroupBox(QStringLiteral("Which column holds what"), this);
+        columns->setObjectName(QStringLiteral("fraColumns"));
+        auto* grid = new QGridLayout(columns);
+        const CsvReader::Table& table = m_import.source().table;
+        const QList<CsvReader::Role> roles = {
+            CsvReader::Role::Unused,     CsvReader::Role::FullName,   CsvReader::Role::GivenName,
+            CsvReader::Role::MiddleName, CsvReader::Role::FamilyName, CsvReader::Role::Number,
+        };
+        for (int c = 0; c < table.header.size(); ++c) {
+            auto* name = new QLabel(table.header[c], columns);
+            name->setTextFormat(Qt::PlainText);
+            name->setFont(dialogFont(false));
+            auto* role = new QComboBox(columns);
+            role->setObjectName(QStringLiteral("cboColumn%1").arg(c + 1));
+            role->setAccessibleName(QStringLiteral("Use of column %1").arg(table.header[c]));
+            for (const CsvReader::Role r : roles)
+                role->addItem(CsvReader::roleText(r), int(r));
+            role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
+            name->setBuddy(role);
+            grid->addWidget(name, c / 3, (c % 3) * 2);
+            grid->addWidget(role, c / 3, (c % 3) * 2 + 1);
+            connect(role, &QComboBox::activated, this, [this, role, c] {
+                m_import.setColumnRole(c, CsvReader::Role(role->currentData().toInt()));
+            });
+        }
+        layout->addWidget(columns);
+    }
+
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("lstImport"));
+    m_list->setAccessibleName(QStringLiteral("Entries to import"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setFont(dialogFont(false));
+    m_list->setModel(&m_import);
+    m_list->header()->setStretchLastSection(true);
+    m_list->setColumnWidth(ContactImport::NameColumn, t.px(3400));
+    m_list->setColumnWidth(ContactImport::KindColumn, t.px(800));
+    m_list->setColumnWidth(ContactImport::NumberColumn, t.px(2200));
+    layout->addWidget(m_list, 1);
+
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("lblCount"));
+    m_room = new QLabel(this);
+    m_room->setObjectName(QStringLiteral("lblRoom"));
+    layout->addWidget(m_count);
+    layout->addWidget(m_room);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    m_importButton = new QPushButton(QStringLiteral("&Import"), this);
+    m_importButton->setObjectName(QStringLiteral("cmdImport"));
+    m_importButton->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    buttons->addWidget(m_importButton);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    connect(&m_import, &ContactImport::countChanged, this, &ImportWindow::showCount);
+    connect(m_importButton, &QPushButton::clicked, this, [this] {
+        if (!m_import.canImport())
+            return;
+        // The report stands alone, once the window is gone.
+        hide();
+        m_import.Import();
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    showCount();
+    m_list->setFocus(Qt::OtherFocusReason);
+    if (m_import.rowCount() > 0)
+        m_list->setCurrentIndex(m_import.index(0, ContactImport::NameColumn));
+}
+
+void ImportWindow::showCount()
+{
+    m_count->setText(m_import.countText());
+    m_count->setAccessibleName(m_import.countText());
+    m_room->setText(m_import.roomText());
+    m_room->setAccessibleName(m_import.roomText());
+    m_importButton->setEnabled(m_import.canImport());
+}
+
+ImportWindow* ImportWindow::open(MainForm& form, const DroppedContacts& contacts, QWidget* parent)
+{
+    ContactSource source =
+        contacts.path.isEmpty()
+            ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
+            : ContactFile::readFile(contacts.path);
+    if (!source.ok()) {
+        form.platform().dialogs.message(form.AppTitle, source.error, MessageIcon::Exclamation);
+        return nullptr;
+    }
+    auto* window = new ImportWindow(form, std::move(source), parent);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+ImportWindow* ImportWindow::openFile(MainForm& form, const QString& path, QWidget* parent)
+{
+    DroppedContacts contacts;
+    contacts.path = path;
+    return open(form, contacts, parent);
+}

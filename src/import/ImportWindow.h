@@ -1,0 +1,40 @@
+#pragma once
+
+#include "import/ContactDrop.h"
+#include "import/ContactImport.h"
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTreeView;
+class MainForm;
+
+// The import window: the entries a contacts file gives, each with its check
+// box, kind and number, and a note where it is unchecked or refused; for a
+// CSV file whose columns were guessed, how each column is used. Import adds
+// the checked entries; Cancel changes nothing. Modal; it deletes itself when
+// it closes.
+class ImportWindow final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ImportWindow(MainForm& form, ContactSource source, QWidget* parent = nullptr);
+
+    ContactImport& import() { return m_import; }
+
+    // Reads what was dropped or handed over and opens the window over parent;
+    // what cannot be imported is told in a message, and no window opens.
+    static ImportWindow* open(MainForm& form, const DroppedContacts& contacts, QWidget* parent);
+    static ImportWindow* openFile(MainForm& form, const QString& path, QWidget* parent);
+
+private:
+    void showCount();
+
+    ContactImport m_import;
+    QTreeView* m_list = nullptr;
+    QLabel* m_count = nullptr;
+    QLabel* m_room = nullptr;
+    QPushButton* m_importButton = nullptr;
+};

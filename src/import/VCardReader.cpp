@@ -1,0 +1,444 @@
+#include "VCardReader.h"
+
+#include "directory/AnsiText.h"
+
+#include <QHash>
+#include <QStringDecoder>
+#include <QStringList>
+
+namespace {
+
+struct Parameter
+{
+    QByteArray name;  // upper case; empty for a 2.1 bare word
+    QByteArray value; // as written, quotes removed
+};
+
+struct Property
+{
+    QByteArray group; // upper case, without its dot
+    QByteArray name;  // upper case
+    QList<Parameter> parameters;
+    QByteArray value; // raw: still escaped and encoded
+    int line = 0;     // where it starts, counted from 1
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The first place of c in text that is not inside double quotes; -1 for none.
+qsizetype indexOutsideQuotes(QByteArrayView text, char c, qsizetype from = 0)
+{
+    bool quoted = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == c && !quoted)
+            return i;
+    }
+    return -1;
+}
+
+QByteArray unquoted(QByteArray text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.startsWith('"') && text.endsWith('"'))
+        return text.mid(1, text.size() - 2);
+    return text;
+}
+
+// Splits "group.NAME;PARAM=a,b;WORD:value". False when the line has no colon.
+bool parseProperty(QByteArrayView line, Property& property)
+{
+    const qsizetype colon = indexOutsideQuotes(line, ':');
+    if (colon < 0)
+        return false;
+    const QByteArrayView head = line.first(colon);
+    property.value = line.sliced(colon + 1).toByteArray();
+    qsizetype end = indexOutsideQuotes(head, ';');
+    const QByteArrayView name = end < 0 ? head : head.first(end);
+    const qsizetype dot = name.lastIndexOf('.');
+    property.group = dot < 0 ? QByteArray() : name.first(dot).toByteArray().trimmed().toUpper();
+    property.name = name.sliced(dot + 1).toByteArray().trimmed().toUpper();
+    while (end >= 0) {
+        const qsizetype from = end + 1;
+        end = indexOutsideQuotes(head, ';', from);
+        const QByteArrayView text = end < 0 ? head.sliced(from) : head.sliced(from, end - from);
+        const qsizetype equals = text.indexOf('=');
+        Parameter parameter;
+        if (equals < 0) {
+            parameter.value = unquoted(text.toByteArray());
+        } else {
+            parameter.name = text.first(equals).toByteArray().trimmed().toUpper();
+            parameter.value = unquoted(text.sliced(equals + 1).toByteArray());
+        }
+        property.parameters.append(parameter);
+    }
+    return true;
+}
+
+QByteArray parameter(const Property& property, QByteArrayView name)
+{
+    for (const Parameter& p : property.parameters) {
+        if (p.name == name)
+            return p.value;
+    }
+    return {};
+}
+
+bool isQuotedPrintable(const Property& property)
+{
+    for (const Parameter& p : property.parameters) {
+        if ((p.name == "ENCODING" || p.name.isEmpty()) && p.value.toUpper() == "QUOTED-PRINTABLE")
+            return true;
+    }
+    return false;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Quoted-printable: "=XX" is a byte; a soft break has gone while unfolding.
+bool decodeQuotedPrintable(QByteArrayView text, QByteArray& out)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '=') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 == text.size())
+            break; // a soft break at the very end of the file
+        if (i + 2 >= text.size())
+            return false;
+        const int high = hexDigit(text[i + 1]);
+        const int low = hexDigit(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += char(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    VCardReader::Result run();
+
+private:
+    // The next physical line, its end removed; false at the end of the file.
+    bool nextLine(QByteArrayView& line);
+    bool peekLine(QByteArrayView& line);
+    // The next property: folded lines and quoted-printable soft breaks joined.
+    bool nextProperty(Property& property);
+    bool text(const Property& property, QByteArrayView raw, QString& out);
+    bool components(const Property& property, QStringList& out);
+    void take(const QList<Property>& card);
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+    int m_line = 0;
+    QByteArray m_version;
+    VCardReader::Result m_result;
+};
+
+bool Reader::nextLine(QByteArrayView& line)
+{
+    if (m_at >= m_bytes.size())
+        return false;
+    qsizetype end = m_at;
+    while (end < m_bytes.size() && m_bytes[end] != '\r' && m_bytes[end] != '\n')
+        ++end;
+    line = m_bytes.sliced(m_at, end - m_at);
+    m_at = end;
+    if (m_at < m_bytes.size() && m_bytes[m_at] == '\r')
+        ++m_at;
+    if (m_at < m_bytes.size() && m_bytes[m_at] == '\n')
+        ++m_at;
+    ++m_line;
+    return true;
+}
+
+bool Reader::peekLine(QByteArrayView& line)
+{
+    const qsizetype at = m_at;
+    const int number = m_line;
+    const bool found = nextLine(line);
+    m_at = at;
+    m_line = number;
+    return found;
+}
+
+bool Reader::nextProperty(Property& property)
+{
+    QByteArrayView first;
+    do {
+        if (!nextLine(first))
+            return false;
+    } while (first.trimmed().isEmpty());
+    property = Property();
+    property.line = m_line;
+    QByteArray line = first.toByteArray();
+    QByteArrayView next;
+    // A line that begins with a blank continues the one before it.
+    while (peekLine(next) && !next.isEmpty() && isBlank(next[0])) {
+        nextLine(next);
+        line += next.sliced(1);
+    }
+    if (!parseProperty(line, property))
+        return true; // no colon: a stray line, stepped over by the caller
+    // A quoted-printable value that ends in "=" goes on in the next line,
+    // whatever that line begins with.
+    if (isQuotedPrintable(property)) {
+        while (property.value.endsWith('=') && nextLine(next)) {
+            property.value.chop(1);
+            property.value += next;
+        }
+    }
+    return true;
+}
+
+bool Reader::text(const Property& property, QByteArrayView raw, QString& out)
+{
+    QByteArray bytes;
+    if (isQuotedPrintable(property)) {
+        if (!decodeQuotedPrintable(raw, bytes)) {
+            m_result.error =
+                QStringLiteral("Line %1 holds a broken quoted-printable value.").arg(property.line);
+            return false;
+        }
+    } else {
+        bytes = raw.toByteArray();
+    }
+    const QByteArray charset = parameter(property, "CHARSET").toUpper();
+    if (charset == "WINDOWS-1252" || charset == "CP1252") {
+        out = AnsiText::decode(bytes);
+        return true;
+    }
+    if (!charset.isEmpty() && charset != "UTF-8" && charset != "UTF8") {
+        QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+        if (!decoder.isValid()) {
+            m_result.error = QStringLiteral("Line %1 names a character set that Tarnivel does "
+                                            "not know: %2.")
+                                 .arg(property.line)
+                                 .arg(QString::fromLatin1(charset.left(40)));
+            return false;
+        }
+        out = decoder.decode(bytes);
+        if (decoder.hasError()) {
+            m_result.error = QStringLiteral("Line %1 is not in the character set it names (%2).")
+                                 .arg(property.line)
+                                 .arg(QString::fromLatin1(charset.left(40)));
+            return false;
+        }
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    out = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return true;
+    // Version 2.1 has no character set of its own: without a CHARSET, a
+    // phone wrote its own, most often the Western one.
+    if (charset.isEmpty() && m_version == "2.1") {
+        out = AnsiText::decode(bytes);
+        return true;
+    }
+    m_result.error = QStringLiteral("Line %1 is not UTF-8 text, as a vCard file of version %2 "
+                                    "must be.")
+                         .arg(property.line)
+                         .arg(QString::fromLatin1(m_version.isEmpty() ? "3.0" : m_version));
+    return false;
+}
+
+// The value's parts between unescaped semicolons, each unescaped: "\," is a
+// comma, "\;" a semicolon, "\\" a backslash, "\n" a line break (a blank here).
+// Lists inside a part (commas) are joined by blanks.
+bool Reader::components(const Property& property, QStringList& out)
+{
+    QString value;
+    if (!text(property, property.value, value))
+        return false;
+    out.clear();
+    QString part;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c == u'\\' && i + 1 < value.size()) {
+            const QChar e = value[++i];
+            if (e == u'n' || e == u'N')
+                part += u' ';
+            else
+                part += e;
+        } else if (c == u';') {
+            out.append(part.simplified());
+            part.clear();
+        } else if (c == u',' && m_version != "2.1") {
+            part += u' ';
+        } else {
+            part += c;
+        }
+    }
+    out.append(part.simplified());
+    return true;
+}
+
+// A value that is one text: escapes undone, commas kept.
+QString unescaped(const QString& value)
+{
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == u'\\' && i + 1 < value.size()) {
+            const QChar e = value[++i];
+            out += (e == u'n' || e == u'N') ? u' ' : e;
+        } else {
+            out += value[i];
+        }
+    }
+    return out.simplified();
+}
+
+void Reader::take(const QList<Property>& card)
+{
+    Contact contact;
+    QString fullName;
+    QString organization;
+    bool structured = false;
+    // Labels given to grouped properties: "item1.X-ABLabel:Other".
+    QHash<QByteArray, QString> labels;
+    for (const Property& p : card) {
+        if (p.name == "X-ABLABEL" && !p.group.isEmpty()) {
+            QString label;
+            if (text(p, p.value, label))
+                labels.insert(p.group, unescaped(label));
+        }
+    }
+    for (const Property& p : card) {
+        if (!m_result.error.isEmpty())
+            return;
+        if (p.name == "N" && !structured) {
+            QStringList parts;
+            if (!components(p, parts))
+                return;
+            contact.name = ContactName::fromParts(parts.value(0), parts.value(1), parts.value(2));
+            structured = !contact.name.isEmpty();
+        } else if (p.name == "FN" && fullName.isEmpty()) {
+            QString value;
+            if (!text(p, p.value, value))
+                return;
+            fullName = unescaped(value);
+        } else if (p.name == "ORG" && organization.isEmpty()) {
+            QStringList parts;
+            if (!components(p, parts))
+                return;
+            organization = parts.value(0);
+        } else if (p.name == "TEL") {
+            QString value;
+            if (!text(p, p.value, value))
+                return;
+            ContactPhone phone;
+            phone.value = unescaped(value);
+            if (phone.value.isEmpty())
+                continue;
+            // The first type that names a kind: "TYPE=WORK,VOICE", "CELL;PREF".
+            QString kind;
+            for (const Parameter& parameter : p.parameters) {
+                if (!parameter.name.isEmpty() && parameter.name != "TYPE")
+                    continue;
+                for (const QByteArray& word : parameter.value.split(',')) {
+                    const QString known = ContactName::kindOf(QString::fromUtf8(word));
+                    if (kind.isEmpty() && ContactName::isKnownKind(known))
+                        kind = known;
+                }
+            }
+            if (kind.isEmpty() && labels.contains(p.group))
+                kind = ContactName::kindOf(labels.value(p.group));
+            phone.kind = kind;
+            contact.phones.append(phone);
+        }
+    }
+    if (contact.name.isEmpty())
+        contact.name = fullName.isEmpty() ? organization : fullName;
+    m_result.contacts.append(contact);
+}
+
+VCardReader::Result Reader::run()
+{
+    if (m_bytes.startsWith("\xEF\xBB\xBF"))
+        m_at = 3;
+    Property property;
+    QList<Property> card;
+    int depth = 0;
+    while (m_result.error.isEmpty() && nextProperty(property)) {
+        if (property.name.isEmpty())
+            continue;
+        const bool isBegin =
+            property.name == "BEGIN" && property.value.trimmed().toUpper() == "VCARD";
+        const bool isEnd = property.name == "END" && property.value.trimmed().toUpper() == "VCARD";
+        if (isBegin) {
+            m_result.isVCard = true;
+            // A card inside a card (a 2.1 AGENT) is stepped over.
+            if (++depth == 1) {
+                card.clear();
+                m_version.clear();
+            }
+            continue;
+        }
+        if (depth == 0)
+            continue;
+        if (isEnd) {
+            if (--depth == 0)
+                take(card);
+            continue;
+        }
+        if (depth > 1)
+            continue;
+        if (property.name == "VERSION")
+            m_version = property.value.trimmed();
+        else if (property.name == "N" || property.name == "FN" || property.name == "ORG" ||
+                 property.name == "TEL" || property.name == "X-ABLABEL")
+            card.append(property);
+    }
+    // A last card cut off before its END still counts.
+    if (m_result.error.isEmpty() && depth > 0)
+        take(card);
+    if (!m_result.error.isEmpty())
+        m_result.contacts.clear();
+    return m_result;
+}
+
+} // namespace
+
+namespace VCardReader {
+
+bool looksLikeVCard(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    qsizetype at = 0;
+    while (at < bytes.size() && (bytes[at] == '\r' || bytes[at] == '\n' || isBlank(bytes[at])))
+        ++at;
+    return bytes.sliced(at)
+               .first(std::min<qsizetype>(11, bytes.size() - at))
+               .toByteArray()
+               .toUpper() == "BEGIN:VCARD";
+}
+
+Result read(QByteArrayView bytes)
+{
+    return Reader(bytes).run();
+}
+
+} // namespace VCardReader

@@ -1,0 +1,30 @@
+// libFuzzer target: any bytes as a contacts file, read as vCard and as CSV.
+// Reading never crashes or hangs, and a file that reads gives contacts with
+// numbers.
+
+#include "import/ContactFile.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    for (const auto format : {ContactFile::Format::VCard, ContactFile::Format::Csv}) {
+        const ContactSource source = ContactFile::readData(bytes, QStringLiteral("fuzz"), format);
+        if (!source.ok())
+            continue;
+        bool anyNumber = false;
+        for (const Contact& contact : source.contacts)
+            anyNumber = anyNumber || !contact.phones.isEmpty();
+        if (!anyNumber)
+            std::abort();
+        if (source.isCsv) {
+            // Every use of every column reads too.
+            CsvReader::Mapping mapping = source.mapping;
+            for (CsvReader::Column& column : mapping.columns)
+                column.role = CsvReader::Role::Number;
+            CsvReader::contacts(source.table, mapping);
+        }
+    }
+    return 0;
+}

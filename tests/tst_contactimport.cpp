@@ -1,0 +1,441 @@
+#include "directory/DirectoryEditor.h"
+#include "import/ContactFile.h"
+#include "import/ContactImport.h"
+#include "StartedForm.h"
+#include "WriteCounter.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray HomeUS = "[Tarnivel]\r\nHomeRegion=US\r\n";
+
+QString fixture(const char* name)
+{
+    return QDir(QStringLiteral(TARNIVEL_CONTACTS_DIR)).filePath(QString::fromLatin1(name));
+}
+
+ContactImport importOf(StartedForm& s, const QString& path)
+{
+    return ContactImport(s.form, ContactFile::readFile(path),
+                         DialingRules::fromSettingsFile(s.form.IniFilePath));
+}
+
+// "[x] name | kind | number | note", as the window shows a row.
+QStringList shown(const ContactImport& import)
+{
+    QStringList rows;
+    for (const ContactImport::Row& row : import.rows()) {
+        rows << QStringLiteral("[%1] %2 | %3 | %4 | %5")
+                    .arg(row.checked ? QStringLiteral("x") : QStringLiteral(" "))
+                    .arg(row.name, row.kind, row.number, row.note);
+    }
+    return rows;
+}
+
+} // namespace
+
+class TestContactImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fixturesGiveTheirEntries_data();
+    void fixturesGiveTheirEntries();
+    void importedLinesAreWhatTheEditorWrites_data();
+    void importedLinesAreWhatTheEditorWrites();
+    void importWritesEachFileOnce();
+    void duplicatesStartUnchecked_data();
+    void duplicatesStartUnchecked();
+    void theDirectoryTakesNoMoreThanItsLimit();
+    void aFileThatVanishesAfterReadingStillImports();
+    void aHugeFileIsRefusedBeforeItIsRead();
+    void whatIsNoFileIsRefused_data();
+    void whatIsNoFileIsRefused();
+    void guessedColumnsCanBeChanged();
+    void readersStayLinearOnHostileInput_data();
+    void readersStayLinearOnHostileInput();
+};
+
+void TestContactImport::fixturesGiveTheirEntries_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("error");
+
+    const QString nothing = QStringLiteral(" Nothing was imported.");
+    QTest::newRow("vCard 2.1 of a phone: quoted-printable, charsets, soft break, no number")
+        << fixture("phone-21.vcf")
+        << QStringList{
+               "[x] Smith, Jane Anne (cell) | cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane Anne (home) | home | 1 (212) 555-0100 | ",
+               "[x] Müller, Jürgen | work | 011 49 30 1234567 | ",
+               "[x] François, René | home | 011 33 1 23 45 67 89 | ",
+               "[x] ?, ? | cell | 1 (415) 555-0175 | Letters the directory cannot hold are saved "
+               "as ?.",
+               "[x] Northside Community Swim Center and | work | 1 (212) 555-0199 | ",
+           }
+        << QString();
+    QTest::newRow("vCard 3.0 of a web address book: types, groups, escapes, a photo, a fax")
+        << fixture("web-30.vcf")
+        << QStringList{
+               "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane (work) | work | 1 (212) 555-0199 | ",
+               "[x] Smith, Jane |  | 1 (646) 555-0123 | ",
+               "[x] O'Brien, Patrick | home | 1 (617) 555-0111 | ",
+               "[x] Corner Bakery | work | 555-0123 | ",
+               "[x] Ångström, Zoë (cell) | cell | 011 46 70 123 45 67 | ",
+               "[ ] Ångström, Zoë (fax) | fax | 011 46 8 123 456 78 | A fax number.",
+           }
+        << QString();
+    QTest::newRow("vCard 4.0 of a desktop: tel: URIs, an extension, a folded full name")
+        << fixture("desktop-40.vcf")
+        << QStringList{
+               "[x] García, Ana María (home) | home | 011 34 915 55 01 23 | ",
+               "[x] García, Ana María (cell) | cell | 011 34 600 55 50 12 | ",
+               "[x] Chen, Lee (work) | work | 1 (212) 555-0150,42 | ",
+               "[x] Chen, Lee |  | 1 (212) 555-0151 | ",
+               "[x] Harbour Road Veterinary Practice an | work | 011 44 20 7946 0018 | ",
+           }
+        << QString();
+    QTest::newRow("CSV of a web address book: kinds beside, two numbers in a field")
+        << fixture("google.csv")
+        << QStringList{
+               "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane (work) | work | 1 (212) 555-0199 | ",
+               "[x] Smith, Jane (work) | work | 1 (212) 555-0198 | ",
+               "[x] Ångström, Zoë | cell | 011 46 70 123 45 67 | ",
+               "[x] Corner Bakery, The | work | 555-0123 | ",
+           }
+        << QString();
+    QTest::newRow("CSV of a mail program: all quoted, Windows-1252, a line break in a field")
+        << fixture("outlook.csv")
+        << QStringList{
+               "[x] Dupont, François René (work) | work | 011 33 1 23 45 67 89 | ",
+               "[x] Dupont, François René (cell) | cell | 011 33 6 12 34 56 78 | ",
+               "[ ] Dupont, François René (fax) | fax | 011 33 1 23 45 67 00 | A fax number.",
+               "[x] Chen, Lee (work) | work | 1 (212) 555-0150 | ",
+               "[x] Chen, Lee (home) | home | 1 (212) 555-0151 | ",
+           }
+        << QString();
+    QTest::newRow("CSV of another mail program: LF, a display name only, an empty row")
+        << fixture("thunderbird.csv")
+        << QStringList{
+               "[x] García, Ana María (home) | home | 011 34 915 55 01 23 | ",
+               "[x] García, Ana María (cell) | cell | 011 34 600 55 50 12 | ",
+               "[x] Harbour Road Vet | work | 011 44 20 7946 0018 | ",
+           }
+        << QString();
+    QTest::newRow("CSV with unknown column names and semicolons")
+        << fixture("unknown-columns.csv")
+        << QStringList{
+               "[x] Smith, Jane |  | 1 (212) 555-0142 | ",
+               "[x] Okafor, Chidi |  | 1 (646) 555-0123 | ",
+           }
+        << QString();
+
+    QTest::newRow("empty") << fixture("empty.vcf") << QStringList{}
+                           << "\"empty.vcf\" is empty." + nothing;
+    QTest::newRow("no numbers") << fixture("no-numbers.vcf") << QStringList{}
+                                << "\"no-numbers.vcf\" holds no telephone numbers." + nothing;
+    const QString notContacts =
+        QStringLiteral(" is not a contacts file. Tarnivel imports vCard files (.vcf) and CSV "
+                       "files (.csv) as address books export them.") +
+        nothing;
+    QTest::newRow("a letter named .vcf")
+        << fixture("letter.vcf") << QStringList{} << "\"letter.vcf\"" + notContacts;
+    QTest::newRow("a picture named .csv")
+        << fixture("picture.csv") << QStringList{} << "\"picture.csv\"" + notContacts;
+    QTest::newRow("vCard 3.0 that is not UTF-8")
+        << fixture("broken-utf8.vcf") << QStringList{}
+        << "\"broken-utf8.vcf\" cannot be read: Line 3 is not UTF-8 text, as a vCard file of "
+           "version 3.0 must be." +
+               nothing;
+    QTest::newRow("broken quoted-printable")
+        << fixture("broken-qp.vcf") << QStringList{}
+        << "\"broken-qp.vcf\" cannot be read: Line 3 holds a broken quoted-printable value." +
+               nothing;
+    QTest::newRow("a quote that never closes")
+        << fixture("broken-quote.csv") << QStringList{}
+        << "\"broken-quote.csv\" cannot be read: The quoted field that begins in line 2 never "
+           "ends." +
+               nothing;
+}
+
+void TestContactImport::fixturesGiveTheirEntries()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, error);
+    StartedForm s({}, HomeUS);
+    const ContactSource source = ContactFile::readFile(file);
+    QCOMPARE(source.error, error);
+    if (!error.isEmpty())
+        return;
+    ContactImport import(s.form, source, DialingRules::fromSettingsFile(s.form.IniFilePath));
+    QCOMPARE(shown(import), rows);
+}
+
+void TestContactImport::importedLinesAreWhatTheEditorWrites_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("phone") << fixture("phone-21.vcf");
+    QTest::newRow("web") << fixture("web-30.vcf");
+    QTest::newRow("desktop") << fixture("desktop-40.vcf");
+    QTest::newRow("csv") << fixture("outlook.csv");
+}
+
+void TestContactImport::importedLinesAreWhatTheEditorWrites()
+{
+    QFETCH(QString, file);
+    const QByteArray existing =
+        entryLine("Baker, Ann", "555-0101") + entryLine("Zimmermann, Otto", "555-0199");
+
+    StartedForm imported(existing, HomeUS);
+    ContactImport import = importOf(imported, file);
+    const int added = import.Import();
+    QCOMPARE(added, import.checkedCount());
+
+    // The same names and numbers typed into the editor's add pane, one by one.
+    StartedForm typed(existing, HomeUS);
+    DirectoryEditor editor(typed.form);
+    for (const ContactImport::Row& row : import.rows()) {
+        if (!row.checked)
+            continue;
+        editor.Text1 = row.name;
+        editor.Text2 = row.number;
+        editor.cmdSave_Click();
+    }
+    QCOMPARE(imported.readFile("TARNIVEL.DIR"), typed.readFile("TARNIVEL.DIR"));
+    QCOMPARE(imported.readFile("TARNIVEL.DI$"), typed.readFile("TARNIVEL.DI$"));
+    QCOMPARE(imported.readFile("TARNIVEL.DIR").count("\r\n"), 2 + added);
+}
+
+void TestContactImport::importWritesEachFileOnce()
+{
+    StartedForm s(entryLine("Baker, Ann", "555-0101"), HomeUS);
+    s.select(0);
+    ContactImport import = importOf(s, fixture("web-30.vcf"));
+    WriteCounter writes(s.dir.path());
+    QVERIFY(writes.ok());
+    QCOMPARE(import.Import(), 6);
+
+    const QStringList written = writes.names().filter(QRegularExpression("^TARNIVEL\\.DI.$"));
+    QCOMPARE(written, (QStringList{"TARNIVEL.DI$", "TARNIVEL.DIR"}));
+    // Sorted as the test's C locale sorts: by character codes, letter case aside.
+    const QByteArray expected = entryLine("Baker, Ann", "555-0101") +
+                                entryLine("Corner Bakery", "555-0123") +
+                                entryLine("O'Brien, Patrick", "1 (617) 555-0111") +
+                                entryLine("Smith, Jane", "1 (646) 555-0123") +
+                                entryLine("Smith, Jane (cell)", "1 (212) 555-0142") +
+                                entryLine("Smith, Jane (work)", "1 (212) 555-0199") +
+                                entryLine("\xC5ngstr\xF6m, Zo\xEB (cell)", "011 46 70 123 45 67");
+    QCOMPARE(s.readFile("TARNIVEL.DIR"), expected);
+    QCOMPARE(s.readFile("TARNIVEL.DI$"), s.readFile("TARNIVEL.DIR"));
+    QCOMPARE(s.fake.messages(), QStringList{"Tarnivel Pro97|6 entries added|information"});
+    // The entry that was selected stays selected, wherever it moved.
+    QCOMPARE(s.form.SSList1().at(s.form.SSList1().selectedIndex()).left(10), "Baker, Ann");
+}
+
+void TestContactImport::duplicatesStartUnchecked_data()
+{
+    QTest::addColumn<QByteArray>("directory");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("the same line")
+        << entryLine("Corner Bakery", "555-0123")
+        << QStringList{"", "", "", "", "Already in the directory.", "", "A fax number."};
+    QTest::newRow("the same name and number, letter case aside")
+        << entryLine("CORNER BAKERY", "555-0123")
+        << QStringList{"",
+                       "",
+                       "",
+                       "",
+                       "The same name and number are in the directory.",
+                       "",
+                       "A fax number."};
+    QTest::newRow("the bare name of a contact with several numbers")
+        << entryLine("Smith, Jane", "1 (212) 555-0142")
+        << QStringList{"The same name and number are in the directory.",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "",
+                       "A fax number."};
+    QTest::newRow("the same name with another number")
+        << entryLine("Corner Bakery", "555-0124")
+        << QStringList{"", "", "", "", "", "", "A fax number."};
+}
+
+void TestContactImport::duplicatesStartUnchecked()
+{
+    QFETCH(QByteArray, directory);
+    QFETCH(QStringList, notes);
+    StartedForm s(directory, HomeUS);
+    ContactImport import = importOf(s, fixture("web-30.vcf"));
+    QStringList got;
+    for (const ContactImport::Row& row : import.rows()) {
+        got << row.note;
+        QCOMPARE(row.checked, row.note.isEmpty());
+    }
+    QCOMPARE(got, notes);
+    // Still allowed: the user may check a duplicate.
+    const int duplicate = int(notes.indexOf(QRegularExpression("directory")));
+    if (duplicate >= 0) {
+        import.setChecked(duplicate, true);
+        QCOMPARE(import.rows()[duplicate].checked, true);
+    }
+}
+
+void TestContactImport::theDirectoryTakesNoMoreThanItsLimit()
+{
+    QByteArray directory;
+    for (int i = 0; i < DirectoryList::MaxEntries - 4; ++i)
+        directory +=
+            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
+    StartedForm s(directory, HomeUS);
+    ContactImport import = importOf(s, fixture("web-30.vcf"));
+    QCOMPARE(import.checkedCount(), 6);
+    QCOMPARE(import.countText(), "6 of 7 checked");
+    QCOMPARE(import.roomLeft(), 4);
+    QCOMPARE(import.roomText(), "Only 4 more entries fit.");
+    QVERIFY(!import.canImport());
+    QCOMPARE(import.Import(), 0);
+    QCOMPARE(s.form.SSList1().count(), DirectoryList::MaxEntries - 4);
+
+    import.setChecked(0, false);
+    import.setChecked(1, false);
+    QCOMPARE(import.roomText(), QString());
+    QVERIFY(import.canImport());
+    QCOMPARE(import.Import(), 4);
+    QCOMPARE(s.form.SSList1().count(), DirectoryList::MaxEntries);
+    QCOMPARE(s.readFile("TARNIVEL.DIR").count("\r\n"), DirectoryList::MaxEntries);
+}
+
+void TestContactImport::aFileThatVanishesAfterReadingStillImports()
+{
+    StartedForm s({}, HomeUS);
+    const QString copy = s.path("contacts.vcf");
+    QVERIFY(QFile::copy(fixture("web-30.vcf"), copy));
+    ContactImport import = importOf(s, copy);
+    QVERIFY(QFile::remove(copy));
+    // What was read is what is imported: the window holds it.
+    QCOMPARE(import.Import(), 6);
+    QCOMPARE(s.readFile("TARNIVEL.DIR").count("\r\n"), 6);
+}
+
+void TestContactImport::aHugeFileIsRefusedBeforeItIsRead()
+{
+    StartedForm s({}, HomeUS);
+    QFile huge(s.path("huge.vcf"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    QVERIFY(huge.resize(100LL * 1024 * 1024)); // sparse: nothing is written
+    huge.close();
+    const ContactSource source = ContactFile::readFile(huge.fileName());
+    QCOMPARE(source.error, "\"huge.vcf\" holds 100.0 MB, more than a contacts file can: Tarnivel "
+                           "reads files of up to 20 MB. Nothing was imported.");
+}
+
+void TestContactImport::whatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("gone") << "gone.vcf"
+                          << "\"gone.vcf\" cannot be read: it is not there (moved or deleted?). "
+                             "Nothing was imported.";
+    QTest::newRow("a folder") << "folder.vcf"
+                              << "\"folder.vcf\" cannot be read: it is not an ordinary file. "
+                                 "Nothing was imported.";
+    QTest::newRow("a pipe") << "pipe.csv"
+                            << "\"pipe.csv\" cannot be read: it is not an ordinary file. "
+                               "Nothing was imported.";
+}
+
+void TestContactImport::whatIsNoFileIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    StartedForm s({}, HomeUS);
+    QVERIFY(QDir(s.dir.path()).mkdir("folder.vcf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(s.path("pipe.csv")).constData(), 0600), 0);
+    QCOMPARE(ContactFile::readFile(s.path(name)).error, error);
+}
+
+void TestContactImport::guessedColumnsCanBeChanged()
+{
+    StartedForm s({}, HomeUS);
+    ContactImport import = importOf(s, fixture("unknown-columns.csv"));
+    QVERIFY(import.showsMapping());
+    QCOMPARE(import.mapping().columns[0].role, CsvReader::Role::FullName);
+    QCOMPARE(import.mapping().columns[2].role, CsvReader::Role::Number);
+
+    // The comment column taken for the name: its words become the names.
+    import.setColumnRole(0, CsvReader::Role::Unused);
+    import.setColumnRole(1, CsvReader::Role::FullName);
+    QCOMPARE(shown(import), (QStringList{"[x] friend |  | 1 (212) 555-0142 | ",
+                                         "[ ]  |  | 646 555 0123 | It has no name."}));
+    // Numbers from a column of words cannot be dialed.
+    import.setColumnRole(0, CsvReader::Role::Number);
+    QCOMPARE(import.rows()[0].note, "\"Smith, Jane\" is not a telephone number.");
+    QVERIFY(import.rows()[0].refused);
+    import.setChecked(0, true);
+    QVERIFY(!import.rows()[0].checked);
+}
+
+void TestContactImport::readersStayLinearOnHostileInput_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("hasNumber");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Jane;;;\r\n";
+    QTest::newRow("a property with 100,000 parameters")
+        << card + "TEL" + QByteArray(";TYPE=X").repeated(100000) +
+               ":1 212 555 0142\r\nEND:VCARD\r\n"
+        << "many.vcf" << true;
+    QTest::newRow("a 5 MB photo on one line")
+        << card + "PHOTO;ENCODING=b:" + QByteArray(5 * 1024 * 1024, 'A') +
+               "\r\nTEL:1 212 555 0142\r\nEND:VCARD\r\n"
+        << "photo.vcf" << true;
+    QTest::newRow("a 5 MB photo folded")
+        << card +
+               "PHOTO;ENCODING=b:" + QByteArray("AAAAAAAAAAAAAAAAAAAAAAA\r\n ").repeated(200000) +
+               "\r\nTEL:1 212 555 0142\r\nEND:VCARD\r\n"
+        << "folded.vcf" << true;
+    // Cards inside cards are stepped over: the number is in the innermost.
+    QTest::newRow("20,000 cards begun, none ended")
+        << QByteArray("BEGIN:VCARD\r\n").repeated(20000) + "TEL:1 212 555 0142\r\n"
+        << "nested.vcf" << false;
+    QTest::newRow("a quoted-printable value that goes on to the end")
+        << card + "NOTE;ENCODING=QUOTED-PRINTABLE:" + QByteArray("=41=\r\n").repeated(300000) +
+               "\r\nTEL:1 212 555 0142\r\nEND:VCARD\r\n"
+        << "qp.vcf" << true;
+    QTest::newRow("a CSV row of 1,000,000 commas")
+        << "Name,Mobile Phone\r\nJane Smith,1 212 555 0142" + QByteArray(1000000, ',') + "\r\n"
+        << "commas.csv" << true;
+}
+
+void TestContactImport::readersStayLinearOnHostileInput()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, hasNumber);
+    // Each of these reads in well under a second; a reader that went back
+    // over a long line for each of its parts would take minutes.
+    const ContactSource source =
+        ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
+    if (!hasNumber) {
+        QCOMPARE(source.error,
+                 "\"" + name + "\" holds no telephone numbers. Nothing was imported.");
+        return;
+    }
+    QVERIFY2(source.ok(), qPrintable(source.error));
+    QCOMPARE(source.contacts.size(), 1);
+    QCOMPARE(source.contacts[0].phones.value(0).value, "1 212 555 0142");
+}
+
+QTEST_GUILESS_MAIN(TestContactImport)
+#include "tst_contactimport.moc"

@@ -1,0 +1,188 @@
+#include "import/ImportHandOver.h"
+#include "platform/HandOverClient.h"
+#include "platform/HandOverServer.h"
+#include "StartedForm.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct FakeFront final : WindowFront
+{
+    bool modal = false;
+    int fronts = 0;
+    bool modalWindowOpen() const override { return modal; }
+    void bringToFront() override { ++fronts; }
+};
+
+// The running program's end of a hand-over of files: the real socket, the
+// real import hand-over, and a record of the import windows it would open.
+struct Program
+{
+    Program()
+        : handOver(s.form, front, [this](const QString& path) { opened << path; }), server(numbers)
+    {
+        server.setFileTarget(&handOver);
+        QString why;
+        listening = server.listen(socketPath(), &why);
+        if (!listening)
+            qWarning() << why;
+    }
+    QString socketPath() const { return s.dir.filePath(QStringLiteral("tarnivel/handover")); }
+
+    struct NoNumbers final : HandOverTarget
+    {
+        Answer handOver(const QString&) override { return Answer::Busy; }
+    };
+    StartedForm s;
+    FakeFront front;
+    QStringList opened;
+    ImportHandOver handOver;
+    NoNumbers numbers;
+    HandOverServer server;
+    bool listening = false;
+};
+
+QByteArray exchange(const QString& path, const QByteArray& request)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(5000))
+        return "(no connection)";
+    socket.write(request);
+    QByteArray reply;
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            reply += socket.readAll();
+            return socket.state() == QLocalSocket::UnconnectedState;
+        },
+        5000);
+    return closed ? reply + socket.readAll() : QByteArray("(still open)");
+}
+
+} // namespace
+
+class TestImportHandOver : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void answersEachFileRequest_data();
+    void answersEachFileRequest();
+    void theCompanionsClientHandsAFileOver();
+    void withoutAnImportFilesAreRefused();
+};
+
+void TestImportHandOver::answersEachFileRequest_data()
+{
+    QTest::addColumn<QString>("file"); // in the test's folder; "" for none
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("modal");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("opened");
+
+    const QByteArray taken = "TAKEN\n";
+    QTest::newRow("a contacts file") << "contacts.vcf" << QByteArray() << false << taken << true;
+    QTest::newRow("a name with blanks and 8-bit letters")
+        << "Kontakte Jürgen.csv" << QByteArray() << false << taken << true;
+    QTest::newRow("while a modal window is up")
+        << "contacts.vcf" << QByteArray() << true << QByteArray("REFUSED busy\n") << false;
+    QTest::newRow("a folder") << "folder" << QByteArray() << false
+                              << QByteArray("REFUSED not-a-file\n") << false;
+    QTest::newRow("nothing there")
+        << "missing.vcf" << QByteArray() << false << QByteArray("REFUSED not-a-file\n") << false;
+    QTest::newRow("a relative path") << "" << QByteArray("IMPORT contacts.vcf\n") << false
+                                     << QByteArray("REFUSED malformed\n") << false;
+    QTest::newRow("two requests at once")
+        << "" << QByteArray("IMPORT /etc/hostname\nIMPORT /etc/hostname\n") << false
+        << QByteArray("REFUSED malformed\n") << false;
+    QTest::newRow("the longest path there may be")
+        << ""
+        << "IMPORT /" + QByteArray(HandOver::MaxImportLineLength - 9, 'a') + '\n'
+        << false << QByteArray("REFUSED not-a-file\n") << false;
+    QTest::newRow("a longer one") << ""
+                                  << "IMPORT /" +
+                                         QByteArray(HandOver::MaxImportLineLength - 8, 'a') + '\n'
+                                  << false << QByteArray("REFUSED too-long\n") << false;
+    QTest::newRow("a path that never ends") << ""
+                                            << "IMPORT /" + QByteArray(100000, 'a') << false
+                                            << QByteArray("REFUSED too-long\n") << false;
+}
+
+void TestImportHandOver::answersEachFileRequest()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, request);
+    QFETCH(bool, modal);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, opened);
+    Program program;
+    QVERIFY(program.listening);
+    program.front.modal = modal;
+    program.s.writeFile(QStringLiteral("contacts.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+    program.s.writeFile(QStringLiteral("Kontakte Jürgen.csv"), "Name,Mobile Phone\r\n");
+    QVERIFY(QDir(program.s.dir.path()).mkdir(QStringLiteral("folder")));
+    const QString path = program.s.path(file);
+    if (request.isEmpty())
+        request = HandOver::importRequest(path);
+
+    QCOMPARE(exchange(program.socketPath(), request), reply);
+    // The window opens after the answer has gone out.
+    QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
+    if (opened) {
+        QTRY_COMPARE(program.opened, QStringList{path});
+        QCOMPARE(program.front.fronts, 1);
+    } else {
+        QTest::qWait(20);
+        QVERIFY(program.opened.isEmpty());
+    }
+}
+
+void TestImportHandOver::theCompanionsClientHandsAFileOver()
+{
+    Program program;
+    QVERIFY(program.listening);
+    const QString path = program.s.path(QStringLiteral("contacts.vcf"));
+    program.s.writeFile(QStringLiteral("contacts.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+
+    // The client blocks, as the companion does; the server answers from a
+    // thread of its own here.
+    HandOverClient::Result result{HandOverClient::Outcome::NoAnswer, {}};
+    std::unique_ptr<QThread> client(
+        QThread::create([&] { result = HandOverClient::sendFile(program.socketPath(), path); }));
+    client->start();
+    QTRY_VERIFY(client->isFinished());
+    QCOMPARE(result.outcome, HandOverClient::Outcome::Taken);
+    QTRY_COMPARE(program.opened, QStringList{path});
+
+    // A file of another user's is refused by the program too, not only by
+    // the companion.
+    if (::getuid() == 0) {
+        const QString foreign = program.s.path(QStringLiteral("foreign.vcf"));
+        program.s.writeFile(QStringLiteral("foreign.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+        QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+        QCOMPARE(exchange(program.socketPath(), HandOver::importRequest(foreign)),
+                 QByteArray("REFUSED not-yours\n"));
+    }
+}
+
+void TestImportHandOver::withoutAnImportFilesAreRefused()
+{
+    Program program;
+    QVERIFY(program.listening);
+    program.server.setFileTarget(nullptr);
+    program.s.writeFile(QStringLiteral("contacts.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+    QCOMPARE(exchange(program.socketPath(),
+                      HandOver::importRequest(program.s.path(QStringLiteral("contacts.vcf")))),
+             QByteArray("REFUSED malformed\n"));
+    // Numbers still go their own way.
+    QCOMPARE(exchange(program.socketPath(), "DIAL 555-0100\n"), QByteArray("REFUSED busy\n"));
+}
+
+QTEST_GUILESS_MAIN(TestImportHandOver)
+#include "tst_importhandover.moc"

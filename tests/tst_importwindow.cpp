@@ -1,0 +1,353 @@
+#include "import/ImportWindow.h"
+#include "StartedForm.h"
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+#include <QUrl>
+
+namespace {
+
+const QByteArray HomeUS = "[Tarnivel]\r\nHomeRegion=US\r\n";
+
+QString fixture(const QString& name)
+{
+    return QDir(QStringLiteral(TARNIVEL_CONTACTS_DIR)).filePath(name);
+}
+
+QByteArray fixtureBytes(const QString& name)
+{
+    return readBytes(fixture(name));
+}
+
+// A drop as the window system delivers it: enter, move, drop at one point.
+// True when the widget took the drop.
+bool drop(QWidget* target, const QMimeData& mime, QPoint at = {5, 5})
+{
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent dropped(QPointF(at), Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+// What a file manager puts on the clipboard of a drag: the URL and the path as text.
+void dragFile(QMimeData& mime, const QString& path)
+{
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    mime.setText(path);
+}
+
+ImportWindow* importWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<ImportWindow*>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+struct Program
+{
+    explicit Program(const QByteArray& directory = {})
+        : s(directory, HomeUS), window(s.form, s.shell)
+    {
+        s.form.setView(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    QWidget* listSurface() { return window.list()->viewport(); }
+    StartedForm s;
+    MainWindow window;
+};
+
+template <typename T> T* child(QWidget* window, const char* name)
+{
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestImportWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void cleanup()
+    {
+        // A window a failed check left open must not stand in the next test's way.
+        while (ImportWindow* window = importWindow())
+            delete window;
+    }
+    void dropsOnTheListOpenTheImportWindow_data();
+    void dropsOnTheListOpenTheImportWindow();
+    void importAddsTheCheckedEntriesOnce();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void dropsOnTheEditor_data();
+    void dropsOnTheEditor();
+    void guessedColumnsAreShownAndCanBeChanged();
+    void theWindowSaysHowManyFit();
+};
+
+void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
+{
+    QTest::addColumn<QString>("file");     // a fixture dragged as a file
+    QTest::addColumn<QString>("dataType"); // or the fixture's bytes as this type
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("a vCard file") << "web-30.vcf"
+                                  << "" << true << 7 << "";
+    QTest::newRow("a CSV file") << "outlook.csv"
+                                << "" << true << 5 << "";
+    QTest::newRow("vCard data") << "phone-21.vcf"
+                                << "text/x-vcard" << true << 6 << "";
+    QTest::newRow("vCard data of the newer type") << "desktop-40.vcf"
+                                                  << "text/vcard" << true << 5 << "";
+    QTest::newRow("CSV data") << "google.csv"
+                              << "text/csv" << true << 5 << "";
+    QTest::newRow("a text file") << "letter.txt"
+                                 << "" << false << 0 << "";
+    QTest::newRow("plain text") << "web-30.vcf"
+                                << "text/plain" << false << 0 << "";
+    QTest::newRow("a broken file")
+        << "broken-utf8.vcf"
+        << "" << true << 0
+        << "Tarnivel Pro97|\"broken-utf8.vcf\" cannot be read: Line 3 is not UTF-8 text, as a "
+           "vCard file of version 3.0 must be. Nothing was imported.|exclamation";
+    QTest::newRow("an empty file")
+        << "empty.vcf"
+        << "" << true << 0
+        << "Tarnivel Pro97|\"empty.vcf\" is empty. Nothing was imported.|exclamation";
+}
+
+void TestImportWindow::dropsOnTheListOpenTheImportWindow()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, dataType);
+    QFETCH(bool, taken);
+    QFETCH(int, rows);
+    QFETCH(QString, message);
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    const QByteArray before = p.s.readFile("TARNIVEL.DIR");
+
+    QMimeData mime;
+    if (dataType.isEmpty())
+        dragFile(mime, fixture(file));
+    else
+        mime.setData(dataType, fixtureBytes(file));
+    QCOMPARE(drop(p.listSurface(), mime), taken);
+
+    if (rows > 0) {
+        QTRY_VERIFY(importWindow());
+        ImportWindow* window = importWindow();
+        QVERIFY(window->isModal());
+        QCOMPARE(window->import().rowCount(), rows);
+        QCOMPARE(child<QTreeView>(window, "lstImport")->model()->rowCount(), rows);
+        QCOMPARE(child<QLabel>(window, "lblCount")->text(), window->import().countText());
+        window->close();
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!importWindow());
+    }
+    QCOMPARE(p.s.fake.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(p.s.readFile("TARNIVEL.DIR"), before);
+}
+
+void TestImportWindow::importAddsTheCheckedEntriesOnce()
+{
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    QMimeData mime;
+    dragFile(mime, fixture(QStringLiteral("web-30.vcf")));
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    auto* list = child<QTreeView>(window, "lstImport");
+    auto* count = child<QLabel>(window, "lblCount");
+    QCOMPARE(count->text(), "6 of 7 checked");
+
+    // The first row starts current: Space unchecks it, Down and Space check the fax.
+    QCOMPARE(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(count->text(), "5 of 7 checked");
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(count->text(), "6 of 7 checked");
+
+    QTest::mouseClick(child<QPushButton>(window, "cmdImport"), Qt::LeftButton);
+    QTRY_VERIFY(!importWindow());
+    QCOMPARE(p.s.fake.messages(), QStringList{"Tarnivel Pro97|6 entries added|information"});
+    const QByteArray written = p.s.readFile("TARNIVEL.DIR");
+    QCOMPARE(written.count("\r\n"), 7);
+    QVERIFY(!written.contains("1 (212) 555-0142"));
+    QVERIFY(written.contains(entryLine("\xC5ngstr\xF6m, Zo\xEB (fax)", "011 46 8 123 456 78")));
+    QCOMPARE(p.s.readFile("TARNIVEL.DI$"), written);
+    QCOMPARE(p.window.list()->model()->rowCount(), 7);
+}
+
+void TestImportWindow::cancelChangesNothing_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Cancel clicked") << false;
+    QTest::newRow("Escape pressed") << true;
+}
+
+void TestImportWindow::cancelChangesNothing()
+{
+    QFETCH(bool, byEscape);
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    const QByteArray before = p.s.readFile("TARNIVEL.DIR");
+    QMimeData mime;
+    dragFile(mime, fixture(QStringLiteral("phone-21.vcf")));
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    if (byEscape)
+        QTest::keyClick(child<QTreeView>(window, "lstImport"), Qt::Key_Escape);
+    else
+        QTest::mouseClick(child<QPushButton>(window, "cmdCancel"), Qt::LeftButton);
+    QTRY_VERIFY(!importWindow());
+    QCOMPARE(p.s.readFile("TARNIVEL.DIR"), before);
+    QCOMPARE(p.s.readFile("TARNIVEL.DI$"), QByteArray("<missing>"));
+    QCOMPARE(p.s.form.SSList1().count(), 1);
+    QVERIFY(p.s.fake.messages().isEmpty());
+}
+
+void TestImportWindow::dropsOnTheEditor_data()
+{
+    QTest::addColumn<QString>("target"); // a box, or "" for the window's own surface
+    QTest::addColumn<bool>("file");      // a contacts file, or plain text
+    QTest::addColumn<bool>("imports");
+
+    QTest::newRow("a file on the window") << "" << true << true;
+    QTest::newRow("a file on the name box") << "Text1" << true << true;
+    QTest::newRow("a file on a number box") << "Text4" << true << true;
+    QTest::newRow("text on the name box") << "Text1" << false << false;
+    QTest::newRow("text on the window") << "" << false << false;
+}
+
+void TestImportWindow::dropsOnTheEditor()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, file);
+    QFETCH(bool, imports);
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    p.s.form.DirectoryEntriesCommand();
+    DirectoryEditorWindow* editor = p.window.directoryEditor();
+    QVERIFY(editor);
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    auto* box = target.isEmpty() ? nullptr : editor->findChild<QLineEdit*>(target);
+    QWidget* on = box ? static_cast<QWidget*>(box) : editor;
+    const QString boxBefore = box ? box->text() : QString();
+
+    QMimeData mime;
+    if (file)
+        dragFile(mime, fixture(QStringLiteral("web-30.vcf")));
+    else
+        mime.setText(QStringLiteral("Smith"));
+    const bool taken = drop(on, mime, box ? QPoint(2, box->height() / 2) : QPoint(5, 5));
+
+    if (imports) {
+        QVERIFY(taken);
+        QTRY_VERIFY(importWindow());
+        QCOMPARE(importWindow()->parentWidget(), editor);
+        QCOMPARE(importWindow()->import().rowCount(), 7);
+        if (box)
+            QCOMPARE(box->text(), boxBefore);
+        importWindow()->close();
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!importWindow());
+        // Text still drops into a box as text; the window's surface takes none.
+        QCOMPARE(taken, box != nullptr);
+        if (box)
+            QVERIFY2(box->text().contains(u"Smith"), qPrintable(box->text()));
+    }
+    QVERIFY(editor->isVisible());
+}
+
+void TestImportWindow::guessedColumnsAreShownAndCanBeChanged()
+{
+    Program p;
+    QMimeData mime;
+    dragFile(mime, fixture(QStringLiteral("unknown-columns.csv")));
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    QVERIFY(child<QGroupBox>(window, "fraColumns")->isVisible());
+    auto* name = child<QComboBox>(window, "cboColumn1");
+    auto* comment = child<QComboBox>(window, "cboColumn2");
+    auto* telephone = child<QComboBox>(window, "cboColumn3");
+    QCOMPARE(name->currentText(), "Full name");
+    QCOMPARE(comment->currentText(), "Not used");
+    QCOMPARE(telephone->currentText(), "Number");
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(), "2 of 2 checked");
+
+    // The comment column taken for numbers too: "friend" cannot be dialed.
+    comment->setFocus();
+    QTest::keyClick(comment, Qt::Key_End);
+    QCOMPARE(comment->currentText(), "Number");
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(), "2 of 3 checked");
+    QCOMPARE(window->import().rows()[0].note, "\"friend\" is not a telephone number.");
+    window->close();
+
+    // Column names of a known export: nothing to check, nothing shown.
+    QMimeData known;
+    dragFile(known, fixture(QStringLiteral("outlook.csv")));
+    QVERIFY(drop(p.listSurface(), known));
+    QTRY_VERIFY(importWindow());
+    QVERIFY(!child<QGroupBox>(importWindow(), "fraColumns"));
+}
+
+void TestImportWindow::theWindowSaysHowManyFit()
+{
+    QByteArray directory;
+    for (int i = 0; i < DirectoryList::MaxEntries - 2; ++i)
+        directory +=
+            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
+    Program p(directory);
+    QMimeData mime;
+    dragFile(mime, fixture(QStringLiteral("desktop-40.vcf")));
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    auto* room = child<QLabel>(window, "lblRoom");
+    auto* import = child<QPushButton>(window, "cmdImport");
+    QCOMPARE(room->text(), "Only 2 more entries fit.");
+    QVERIFY(!import->isEnabled());
+
+    auto* list = child<QTreeView>(window, "lstImport");
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(list, Qt::Key_Space);
+        QTest::keyClick(list, Qt::Key_Down);
+    }
+    QCOMPARE(room->text(), QString());
+    QVERIFY(import->isEnabled());
+    QTest::keyClick(import, Qt::Key_Space);
+    QTRY_VERIFY(!importWindow());
+    QCOMPARE(p.s.form.SSList1().count(), DirectoryList::MaxEntries);
+    QCOMPARE(p.s.fake.messages(), QStringList{"Tarnivel Pro97|2 entries added|information"});
+}
+
+QTEST_MAIN(TestImportWindow)
+#include "tst_importwindow.moc"
