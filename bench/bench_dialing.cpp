@@ -73,7 +73,6 @@ int main(int argc, char** argv)
                   "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=0\r\nPause4=0\r\n");
     TimedComm comm;
     DialCycle cycle(s.form, s.shell, comm);
-    s.form.setDialCycle(&cycle);
     s.select(0);
 
     // 1. A modem that never answers: ten seconds of waiting, then Abort.

@@ -68,7 +68,6 @@ int main(int argc, char* argv[])
     MainWindow window(form, shell);
     form.setView(&window);
     DialCycle dialCycle(form, shell, comm);
-    form.setDialCycle(&dialCycle);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

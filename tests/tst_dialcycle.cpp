@@ -18,7 +18,6 @@ struct Dialer
                     const QByteArray& settings = QuickSettings)
         : s(directory, settings), cycle(s.form, s.shell, s.fake.comm)
     {
-        s.form.setDialCycle(&cycle);
         s.fake.comm.sharedLog = &s.fake.log;
         QObject::connect(&s.form, &MainForm::statusChanged,
                          [this](const QString& text) { statuses << text; });

@@ -21,7 +21,6 @@ struct Program
         : s(entryLine("Ann", "555-0101"), QuickSettings), cycle(s.form, s.shell, s.fake.comm),
           front(s.fake), handOver(s.form, cycle, front)
     {
-        s.form.setDialCycle(&cycle);
         s.fake.comm.sharedLog = &s.fake.log;
         s.fake.comm.onOutput = [this](const QByteArray& data) {
             if (data.startsWith("ATD"))

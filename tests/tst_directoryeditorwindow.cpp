@@ -23,7 +23,8 @@ bool waitActive(QWidget* window)
 const QByteArray AnnAndBob = entryLine("Ann", "555-0101") + entryLine("Bob", "555-0202");
 
 // The main window of a started program, with the editor opened as a user
-// opens it: a right-click on the list.
+// opens it: a right-click on the list. A check in a constructor cannot end
+// the test, so each test checks ready first.
 struct Window
 {
     explicit Window(const QByteArray& directory, int selected = -1,
@@ -32,12 +33,12 @@ struct Window
     {
         s.form.setView(&window);
         window.show();
-        QVERIFY(waitActive(&window));
+        if (!waitActive(&window))
+            return;
         s.select(selected);
         QTest::mouseClick(window.list()->viewport(), Qt::RightButton);
         editor = window.directoryEditor();
-        QVERIFY(editor);
-        QVERIFY(waitActive(editor));
+        ready = editor && waitActive(editor);
     }
     template <typename T> T* find(const QString& name) const
     {
@@ -93,6 +94,7 @@ struct Window
     StartedForm s;
     MainWindow window;
     QPointer<DirectoryEditorWindow> editor;
+    bool ready = false;
 };
 
 // A click with any button goes in through the window, as the platform brings
@@ -158,6 +160,7 @@ private Q_SLOTS:
 void TestDirectoryEditorWindow::opensWithItsCaptionBoxesAndFocus()
 {
     Window w(entryLine("Ann", "555-0101"), 0);
+    QVERIFY(w.ready);
     QCOMPARE(w.editor->windowTitle(),
              QStringLiteral("Add or Change Tarnivel Pro97 Entries        "));
     QCOMPARE(w.box("Text1")->text(), QStringLiteral("Last, First Middle"));
@@ -176,6 +179,7 @@ void TestDirectoryEditorWindow::opensWithItsCaptionBoxesAndFocus()
 void TestDirectoryEditorWindow::tabOrderFollowsThePanes()
 {
     Window w({});
+    QVERIFY(w.ready);
     QStringList forward{w.focused()};
     for (int i = 0; i < 8; ++i) {
         w.perform({"<Tab>"});
@@ -252,6 +256,7 @@ void TestDirectoryEditorWindow::focusArrivingSelectsToTheEnd()
     QFETCH(QString, typed);
     QFETCH(QString, expected);
     Window w(AnnAndBob, 0, alwaysOnTop ? "[Tarnivel]\r\nAlwaysOnTop=-1\r\n" : "[Tarnivel]\r\n");
+    QVERIFY(w.ready);
     w.perform(steps);
     QCOMPARE(w.focused(), box);
     w.perform({typed});
@@ -272,6 +277,7 @@ void TestDirectoryEditorWindow::clickPlacesTheInsertionPoint()
 {
     QFETCH(QString, box);
     Window w(entryLine("Northside Community Swim", "555-0199"), 0);
+    QVERIFY(w.ready);
     QLineEdit* line = w.box(box);
     QString text = line->text();
     // Near the fourth character.
@@ -293,6 +299,7 @@ void TestDirectoryEditorWindow::clickPlacesTheInsertionPoint()
 void TestDirectoryEditorWindow::returningToTheWindowKeepsTheBox()
 {
     Window w({});
+    QVERIFY(w.ready);
     w.perform({"Sm", "<Home>"});
     w.window.activateWindow();
     QVERIFY(waitActive(&w.window));
@@ -326,6 +333,7 @@ void TestDirectoryEditorWindow::typedEntryIsSaved()
     QFETCH(QStringList, steps);
     QFETCH(QByteArray, expected);
     Window w(AnnAndBob, 0);
+    QVERIFY(w.ready);
     w.perform(steps);
     QCOMPARE(w.s.fake.beeps(), 0);
     QCOMPARE(w.s.readFile(QStringLiteral("TARNIVEL.DIR")), expected);
@@ -396,6 +404,7 @@ void TestDirectoryEditorWindow::keysInTheBoxes()
     QFETCH(int, beeps);
     QFETCH(QString, focus);
     Window w(AnnAndBob, 0);
+    QVERIFY(w.ready);
     w.perform(steps);
     QCOMPARE(w.box(box)->text(), text);
     QCOMPARE(w.box(box)->cursorPosition(), cursor);
@@ -467,6 +476,7 @@ void TestDirectoryEditorWindow::noControlCharacterEntersABox()
         QSKIP("this platform has no selection to paste");
 
     Window w({}); // nothing selected: the edit pane's boxes are empty
+    QVERIFY(w.ready);
     QLineEdit* line = w.box(box);
     const QPoint middle = line->rect().center();
     const int tabs = box == u"Text3" ? 3 : 4;
@@ -517,11 +527,13 @@ void TestDirectoryEditorWindow::noControlCharacterEntersABox()
 void TestDirectoryEditorWindow::typingStopsAt35ButTheProgramMayWriteMore()
 {
     Window w({});
+    QVERIFY(w.ready);
     w.perform({QString(40, u'x')});
     QCOMPARE(w.box("Text1")->text(), QString(35, u'x'));
 
     // The placeholder name left as it is: refused, and filled out to 45.
     Window fresh({});
+    QVERIFY(fresh.ready);
     fresh.perform({"<Alt+S>"});
     QCOMPARE(fresh.box("Text1")->text(), QStringLiteral("Last, First Middle").leftJustified(45));
     QCOMPARE(fresh.s.fake.beeps(), 1);
@@ -545,6 +557,7 @@ void TestDirectoryEditorWindow::openersBringTheOpenEditorBack()
     QFETCH(QString, opener);
     QFETCH(bool, minimized);
     Window w(AnnAndBob, 0);
+    QVERIFY(w.ready);
     w.perform({"<Tab>", "<Tab>", "<Tab>", "typed"});
     if (minimized) {
         w.editor->showMinimized();
@@ -575,6 +588,7 @@ void TestDirectoryEditorWindow::openersBringTheOpenEditorBack()
 void TestDirectoryEditorWindow::closeClosesAndSelectsTheFirstEntry()
 {
     Window w(AnnAndBob);
+    QVERIFY(w.ready);
     QTest::mouseClick(w.button("cmdClose"), Qt::LeftButton);
     QTRY_VERIFY(w.editor.isNull());
     QVERIFY(!w.window.isDirectoryEditorOpen());
@@ -644,6 +658,7 @@ void TestDirectoryEditorWindow::screenReaderReachesEveryControl()
     QFETCH(QString, name);
     QFETCH(QString, value);
     Window w(AnnAndBob, 0);
+    QVERIFY(w.ready);
     w.perform(steps);
 
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w.editor);

@@ -28,7 +28,6 @@ struct Minimized
     explicit Minimized(const QByteArray& directory, int selected = -1)
         : s(directory, HotOn), cycle(s.form, s.shell, s.fake.comm)
     {
-        s.form.setDialCycle(&cycle);
         s.select(selected);
         s.view.minimized = true;
         s.form.ResizeHandler();
@@ -65,9 +64,9 @@ struct HotWindow
     }
     bool rolledUp() const
     {
-        return window.height() == 1 && window.isMinimized() && !window.QWidget::isMinimized();
+        return window.height() == 1 && window.appearsMinimized() && !window.isMinimized();
     }
-    bool restored() const { return window.height() == normalHeight && !window.isMinimized(); }
+    bool restored() const { return window.height() == normalHeight && !window.appearsMinimized(); }
     QString caption() const { return window.windowTitle(); }
     // Presses a key where a person's key goes: the window's focus.
     void press(int key, Qt::KeyboardModifiers modifiers = {})
@@ -418,7 +417,6 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     HotWindow w(settings);
     QVERIFY(w.active());
     DialCycle cycle(w.s.form, w.s.shell, w.s.fake.comm);
-    w.s.form.setDialCycle(&cycle);
     if (way == u"window manager") {
         QVERIFY(w.minimizeFromTheWindowManager());
     } else if (way == u"window menu") {
@@ -459,7 +457,7 @@ void TestHotCaption::switchingAwayAndBackKeepsTheHotCaption()
     }
     // Minimized once more by the window manager, it stays rolled up.
     w.window.setWindowState(Qt::WindowMinimized);
-    QTRY_VERIFY(!w.window.QWidget::isMinimized());
+    QTRY_VERIFY(!w.window.isMinimized());
     QVERIFY(w.rolledUp());
     QCOMPARE(w.caption(), Adams);
 }

@@ -53,17 +53,18 @@ const QString Marker = QStringLiteral("Hanging up modem"); // a status no action
 
 // The real main window over doubles of the platform, with its dial cycle: a
 // dial that starts stays in its nine-second dial wait for the whole test.
+// A check in a constructor cannot end the test, so each test checks ready
+// first.
 struct Window
 {
     explicit Window(const QByteArray& directory = {})
         : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
           window(s.form, s.shell)
     {
-        s.form.setDialCycle(&cycle);
         s.form.setView(&window);
         window.show();
         window.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ready = QTest::qWaitForWindowActive(&window);
     }
     template <typename T> T* find(const char* name)
     {
@@ -96,6 +97,7 @@ struct Window
     StartedForm s;
     DialCycle cycle;
     MainWindow window;
+    bool ready = false;
 };
 } // namespace
 
@@ -122,6 +124,7 @@ void TestMainWindow::controlsSitWhereTheLayoutPutsThem()
     QFETCH(QString, name);
     QFETCH(QRect, twips);
     Window w;
+    QVERIFY(w.ready);
     QWidget* control = w.window.findChild<QWidget*>(name);
     QVERIFY(control);
     const double perPixel = 1440.0 / w.window.logicalDpiY();
@@ -141,6 +144,7 @@ void TestMainWindow::controlsSitWhereTheLayoutPutsThem()
 void TestMainWindow::pictureButtonsHaveNamesAndPictures()
 {
     Window w;
+    QVERIFY(w.ready);
     const QStringList names{"Dial", "Scratch Pad", "Abort", "Options", "Help", "Exit"};
     const char* objects[] = {"cmdDial", "cmdPad", "cmdAbort", "cmdConfig", "cmdHelp", "cmdExit"};
     for (int i = 0; i < 6; ++i) {
@@ -155,6 +159,7 @@ void TestMainWindow::pictureButtonsHaveNamesAndPictures()
 void TestMainWindow::optionsMenuHoldsItsItems()
 {
     Window w;
+    QVERIFY(w.ready);
     QStringList items;
     for (QAction* action : w.window.optionsMenu()->actions())
         items << (action->isSeparator() ? QStringLiteral("-")
@@ -171,6 +176,7 @@ void TestMainWindow::optionsMenuHoldsItsItems()
 void TestMainWindow::clickingAnEntryShowsItsNumber()
 {
     Window w(entryLine("Ann", "555-0101") + entryLine("Bob", "555-0202"));
+    QVERIFY(w.ready);
     QListView* list = w.window.list();
     const QRect second = list->visualRect(list->model()->index(1, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
@@ -192,6 +198,7 @@ void TestMainWindow::clickingAnEntryShowsItsNumber()
 void TestMainWindow::escapeAborts()
 {
     Window w;
+    QVERIFY(w.ready);
     w.s.form.DialInProgress = true;
     QTest::keyClick(w.window.list(), Qt::Key_Escape);
     QVERIFY(w.s.form.AbortRequested);
@@ -200,6 +207,7 @@ void TestMainWindow::escapeAborts()
 void TestMainWindow::panelsShowTheFormsTexts()
 {
     Window w;
+    QVERIFY(w.ready);
     QCOMPARE(w.find<QLabel>("Panel3D4")->text(), QStringLiteral("Select directory entry"));
     QCOMPARE(w.find<QLabel>("Panel3D2")->text(), QStringLiteral("Move mouse for tips here"));
     QTest::mouseMove(w.find<QPushButton>("cmdHelp"), QPoint(5, 5));
@@ -307,6 +315,7 @@ void TestMainWindow::mouseOnTheList()
     QFETCH(int, before);
     QFETCH(int, frame);
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     if (before >= 0) {
         w.userSelects(before);
     } else {
@@ -367,6 +376,7 @@ void TestMainWindow::buttonsOnTheOtherControls()
     QFETCH(QString, control);
     QFETCH(Qt::MouseButton, button);
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     w.userSelects(0);
     auto* target = w.find<QWidget>(qPrintable(control));
     // On the background panel, a point that no other control covers.
@@ -437,6 +447,7 @@ void TestMainWindow::keysInTheList()
     QFETCH(int, before);
     QFETCH(int, frame);
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     if (before >= 0) {
         w.userSelects(before);
     } else {
@@ -488,6 +499,7 @@ void TestMainWindow::dialRequestOnAnEntryWithoutNumber()
     QFETCH(QString, request);
     QFETCH(bool, cycleRunning);
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     if (cycleRunning) {
         QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(0));
         QVERIFY(w.dialing());
@@ -539,6 +551,7 @@ void TestMainWindow::controlsSpeakToScreenReaders()
 {
     QFETCH(QString, control);
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     QObject* object = control == u"frmTarnivel" ? &w.window : w.find<QWidget>(qPrintable(control));
     QVERIFY(object);
     QTEST(AccessibilityProbe::role(object), "role");
@@ -552,6 +565,7 @@ void TestMainWindow::controlsSpeakToScreenReaders()
 void TestMainWindow::panelsAnnounceEveryText()
 {
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     if (!AccessibilityProbe::start())
         QSKIP("This platform offers no accessibility");
     AccessibilityProbe::forget();
@@ -579,6 +593,7 @@ void TestMainWindow::panelsAnnounceEveryText()
 void TestMainWindow::optionsPopupIsReachableByKeyboard()
 {
     Window w(ThreeEntries);
+    QVERIFY(w.ready);
     w.s.form.setMnuOntop(true);
     auto* options = w.find<QPushButton>("cmdConfig");
     w.list()->setFocus();

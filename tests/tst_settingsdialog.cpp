@@ -39,13 +39,15 @@ private Q_SLOTS:
 
 namespace {
 // The dialog on screen, active, over a started program whose dial wait is 3.
+// A check in a constructor cannot end the test, so each test checks ready
+// first.
 struct Shown
 {
     Shown() : dialog(s.form)
     {
         dialog.show();
         dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        ready = QTest::qWaitForWindowActive(&dialog);
     }
     template <typename T> T* find(const char* name)
     {
@@ -61,6 +63,7 @@ struct Shown
 
     StartedForm s;
     SettingsDialog dialog;
+    bool ready = false;
 };
 } // namespace
 
@@ -113,6 +116,7 @@ void TestSettingsDialog::dialWaitBoxKeys()
     QFETCH(QKeySequence, keys);
     QFETCH(QString, focus);
     Shown d;
+    QVERIFY(d.ready);
     d.find<QCheckBox>("cbBoldFont")->setFocus();
     d.type(QKeySequence(Qt::Key_Tab));
     QCOMPARE(d.focused(), QStringLiteral("Text1"));
@@ -148,6 +152,7 @@ void TestSettingsDialog::dialWaitBoxFocusArrives()
 {
     QFETCH(QString, how);
     Shown d;
+    QVERIFY(d.ready);
     QLineEdit* box = d.wait();
     if (how == u"Tab") {
         d.find<QCheckBox>("cbBoldFont")->setFocus();
@@ -170,6 +175,7 @@ void TestSettingsDialog::portButtonsNameTheirDevices()
 {
     qputenv("TARNIVEL_COM2", "/dev/ttyACM0");
     Shown d;
+    QVERIFY(d.ready);
     const QString present = QFileInfo::exists(QStringLiteral("/dev/ttyS0"))
                                 ? QStringLiteral(" (present)")
                                 : QStringLiteral(" (not present)");
@@ -253,6 +259,7 @@ void TestSettingsDialog::escapeCancelsThePreview()
 void TestSettingsDialog::okClosesOnlyWithAValidWait()
 {
     Shown d;
+    QVERIFY(d.ready);
     d.find<QCheckBox>("cbBoldFont")->setFocus();
     d.type(QKeySequence(QStringLiteral("Tab, 1, 2")));
     QCOMPARE(d.wait()->text(), QStringLiteral("12"));
@@ -303,6 +310,7 @@ void TestSettingsDialog::controlsSpeakToScreenReaders()
     QFETCH(QString, control);
     QFETCH(QString, value);
     Shown d;
+    QVERIFY(d.ready);
     QObject* object = control == u"frmSettings" ? &d.dialog : d.find<QWidget>(qPrintable(control));
     QVERIFY(object);
     QTEST(AccessibilityProbe::role(object), "role");

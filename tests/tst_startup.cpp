@@ -132,16 +132,16 @@ void TestStartup::secondCopyIsRefusedTouchingNothing()
 void TestStartup::endingDuringAMessageStopsStartUp_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("directory"); // "<none>": no file
-    QTest::addColumn<QByteArray>("settings");  // "<none>": no file, so a first run
-    QTest::addColumn<QString>("endingAt");     // the message up when the end comes
-    QTest::addColumn<int>("reason");           // how the end comes
-    QTest::addColumn<int>("messagesBefore");   // messages shown before that one
+    QTest::addColumn<QByteArray>("directory");      // "<none>": no file
+    QTest::addColumn<QByteArray>("settings");       // "<none>": no file, so a first run
+    QTest::addColumn<QString>("endingAt");          // the message up when the end comes
+    QTest::addColumn<Shell::CloseReason>("reason"); // how the end comes
+    QTest::addColumn<int>("messagesBefore");        // messages shown before that one
 
     const QByteArray none("<none>");
     const QStringList args{QStringLiteral("-reverse")};
-    const int signal = Shell::TaskManager;
-    const int logout = Shell::SessionEnding;
+    const Shell::CloseReason signal = Shell::TaskManager;
+    const Shell::CloseReason logout = Shell::SessionEnding;
     QByteArray overflow;
     for (int i = 0; i <= DirectoryList::MaxEntries; ++i)
         overflow += "Name " + QByteArray::number(i) + QByteArray(25, ' ') + "555\r\n";
@@ -175,7 +175,7 @@ void TestStartup::endingDuringAMessageStopsStartUp()
     QFETCH(QByteArray, directory);
     QFETCH(QByteArray, settings);
     QFETCH(QString, endingAt);
-    QFETCH(int, reason);
+    QFETCH(Shell::CloseReason, reason);
     QFETCH(int, messagesBefore);
     if (directory != "<none>")
         write(file("TARNIVEL.DIR"), directory);
@@ -286,7 +286,7 @@ void TestStartup::directoryIsLoadedSorted()
 
 void TestStartup::closeRequests_data()
 {
-    QTest::addColumn<int>("reason");
+    QTest::addColumn<Shell::CloseReason>("reason");
     QTest::addColumn<bool>("dialing");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QStringList>("log");
@@ -295,22 +295,22 @@ void TestStartup::closeRequests_data()
     const QString again =
         QStringLiteral("message|") + msg(QStringLiteral("Please exit Windows again."));
     const QStringList ending{"help quit", "bell on", "end"};
-    QTest::newRow("close box, idle") << 0 << false << true << ending;
-    QTest::newRow("program, idle") << 1 << false << true << ending;
-    QTest::newRow("close box, dialing") << 0 << true << false << QStringList{busy};
-    QTest::newRow("program, dialing") << 1 << true << false << QStringList{busy};
+    QTest::newRow("close box, idle") << Shell::WindowClose << false << true << ending;
+    QTest::newRow("program, idle") << Shell::ProgramClose << false << true << ending;
+    QTest::newRow("close box, dialing") << Shell::WindowClose << true << false << QStringList{busy};
+    QTest::newRow("program, dialing") << Shell::ProgramClose << true << false << QStringList{busy};
     QTest::newRow("session ending, idle")
-        << 2 << false << false
+        << Shell::SessionEnding << false << false
         << QStringList{again, "help quit", "bell on", "help quit", "bell on", "end"};
-    QTest::newRow("session ending, dialing")
-        << 2 << true << false << QStringList{again, "help quit", "bell on", busy};
-    QTest::newRow("task manager, idle") << 3 << false << true << ending;
-    QTest::newRow("task manager, dialing") << 3 << true << true << ending;
+    QTest::newRow("session ending, dialing") << Shell::SessionEnding << true << false
+                                             << QStringList{again, "help quit", "bell on", busy};
+    QTest::newRow("task manager, idle") << Shell::TaskManager << false << true << ending;
+    QTest::newRow("task manager, dialing") << Shell::TaskManager << true << true << ending;
 }
 
 void TestStartup::closeRequests()
 {
-    QFETCH(int, reason);
+    QFETCH(Shell::CloseReason, reason);
     QFETCH(bool, dialing);
     QFETCH(bool, accepted);
     QFETCH(QStringList, log);
@@ -321,7 +321,7 @@ void TestStartup::closeRequests()
     s.form.DialInProgress = dialing;
     QCOMPARE(s.shell.CloseRequest(reason), accepted);
     QCOMPARE(s.fake.log, log);
-    const bool deferred = dialing && reason != 3;
+    const bool deferred = dialing && reason != Shell::TaskManager;
     QCOMPARE(s.form.DelayedUnload, deferred ? QStringLiteral("DelayedUnload") : QString());
     QCOMPARE(s.form.AbortRequested, deferred);
     if (deferred) {

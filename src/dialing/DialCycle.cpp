@@ -13,6 +13,9 @@ DialCycle::DialCycle(MainForm& form, Shell& shell, CommControl& comm, QObject* p
     m_timerDial.setSingleShot(true);
     m_timerDial.setInterval(3000);
     connect(&m_timerDial, &QTimer::timeout, this, &DialCycle::TimerDial_Timer);
+    connect(&form, &MainForm::dialRequested, this, &DialCycle::DialRequest);
+    connect(&form, &MainForm::manualDialRequested, this, [this] { ManualDial(); });
+    connect(&form, &MainForm::modemHangupRequested, this, &DialCycle::HangupModem);
 }
 
 QString DialCycle::PortNotAvailable(int port)
@@ -35,8 +38,8 @@ void DialCycle::DialRequest()
     f.ProgressText = f.WaitingText;
     const int seconds = f.settings.DialWaitSecs;
     m_timerDial.setInterval(seconds == 0 ? 100 : seconds * 1000);
-    if (f.mnuMinimize() && f.view())
-        f.view()->minimize();
+    if (f.mnuMinimize())
+        f.view().minimize();
     m_timerDial.start();
 }
 
@@ -44,8 +47,7 @@ void DialCycle::TimerDial_Timer()
 {
     m_timerDial.stop();
     DialNumber(m_form.CurrentNumber);
-    if (m_form.view())
-        m_form.view()->focusList();
+    m_form.view().focusList();
     m_shell.CheckDelayedUnload();
 }
 
@@ -74,15 +76,13 @@ void DialCycle::DialNumber(QString& number)
         f.setStatus(QStringLiteral("Error"));
         dialogs.message(f.AppTitle, rejection + u'.', MessageIcon::Exclamation);
         endEarly();
-        if (f.view())
-            f.view()->restoreNormal();
+        f.view().restoreNormal();
         return;
     case ModemLine::OpenResult::NotOpened:
         f.setStatus(QStringLiteral("Error"));
         dialogs.message(f.AppTitle, PortNotAvailable(f.settings.CommPort),
                         MessageIcon::Exclamation);
-        if (f.view())
-            f.view()->restoreNormal();
+        f.view().restoreNormal();
         endEarly();
         f.setStatus(number);
         return;
@@ -139,8 +139,7 @@ void DialCycle::ManualDial(const QString& defaultText)
     if (text.isEmpty())
         return;
     f.CurrentNumber = DirectoryEntry::trimBlanks(text);
-    if (f.view())
-        f.view()->focusCancelButton();
+    f.view().focusCancelButton();
     f.SSList1().setSelectedIndex(-1);
     DialRequest();
 }

@@ -43,8 +43,8 @@ void DialHandOver::openManualDial()
         m_form.setStatus(m_form.BusyText);
         return;
     }
-    if (MainView* view = m_form.view(); view && view->isMinimized())
-        view->restoreNormal();
+    if (m_form.view().appearsMinimized())
+        m_form.view().restoreNormal();
     m_front.bringToFront();
     m_dial.ManualDial(m_number);
     m_pending = false;

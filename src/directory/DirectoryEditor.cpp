@@ -168,8 +168,7 @@ void DirectoryEditor::closePath()
         else
             list.setSelectedIndex(0);
     }
-    if (MainView* view = m_form.view())
-        view->repaintList();
+    m_form.view().repaintList();
     Q_EMIT closeRequested();
     m_form.EditorClosed();
 }

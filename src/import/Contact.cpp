@@ -6,8 +6,8 @@ namespace ContactName {
 
 QString fromParts(const QString& family, const QString& given, const QString& middle)
 {
-    const QString first = QString(given.simplified() + u' ' + middle.simplified()).simplified();
-    const QString last = family.simplified();
+    QString first = QString(given.simplified() + u' ' + middle.simplified()).simplified();
+    QString last = family.simplified();
     if (last.isEmpty())
         return first;
     if (first.isEmpty())

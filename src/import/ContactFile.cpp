@@ -72,7 +72,7 @@ ContactSource readFile(const QString& path)
                            "files of up to %3 MB.")
                 .arg(quotedName(name))
                 .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
-                .arg(MaxBytes / (1024 * 1024)));
+                .arg(MaxBytes / (qint64(1024) * 1024)));
         return source;
     }
     QFile file(path);
@@ -83,8 +83,8 @@ ContactSource readFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         return cannotRead(file.errorString() + u'.');
     if (bytes.size() > MaxBytes)
-        return cannotRead(
-            QStringLiteral("it grew past %1 MB while it was read.").arg(MaxBytes / (1024 * 1024)));
+        return cannotRead(QStringLiteral("it grew past %1 MB while it was read.")
+                              .arg(MaxBytes / (qint64(1024) * 1024)));
     return readData(bytes, name, formatOfName(name));
 }
 
@@ -96,7 +96,7 @@ ContactSource readData(const QByteArray& bytes, const QString& name, Format form
         source.error = nothingImported(
             QStringLiteral("%1 holds more than a contacts file can: Tarnivel reads up to %2 MB.")
                 .arg(quotedName(name))
-                .arg(MaxBytes / (1024 * 1024)));
+                .arg(MaxBytes / (qint64(1024) * 1024)));
         return source;
     }
     if (bytes.trimmed().isEmpty()) {

@@ -23,7 +23,7 @@ struct ContactSource
 namespace ContactFile {
 
 // Larger files are refused before they are read.
-inline constexpr qint64 MaxBytes = 20 * 1024 * 1024;
+inline constexpr qint64 MaxBytes = qint64(20) * 1024 * 1024;
 
 enum class Format
 {

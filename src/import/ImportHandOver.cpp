@@ -36,8 +36,8 @@ void ImportHandOver::openImport()
     m_pending = false;
     if (m_form.ended() || busy())
         return;
-    if (MainView* view = m_form.view(); view && view->isMinimized())
-        view->restoreNormal();
+    if (m_form.view().appearsMinimized())
+        m_form.view().restoreNormal();
     m_front.bringToFront();
     m_open(m_path);
 }

@@ -4,8 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-EditorLauncher::EditorLauncher(QProcessEnvironment environment)
-    : m_environment(std::move(environment))
+EditorLauncher::EditorLauncher(const QProcessEnvironment& environment) : m_environment(environment)
 {
     if (!m_environment.contains(QStringLiteral("PATH")))
         return; // the system's search path

@@ -21,7 +21,7 @@ public:
     // PATH, VISUAL and EDITOR are read from environment, which the editor
     // also gets.
     explicit EditorLauncher(
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
     bool startTextEditor() override;
 

@@ -22,15 +22,14 @@ bool Shell::StartUp(const QStringList& arguments)
 {
     MainForm& f = m_form;
     Platform& p = f.platform();
-    MainView* view = f.view();
+    MainView& view = f.view();
 
     f.setCaption(QStringLiteral("Tarnivel Pro97"));
     f.AppTitle = QStringLiteral("Tarnivel Pro97");
 
     if (!p.singleCopy.acquire()) {
         // Keep the message above whatever window the user is looking at.
-        if (view)
-            view->setTopmost(true);
+        view.setTopmost(true);
         p.dialogs.message(ApplicationTitle, QStringLiteral("Tarnivel Pro97 is already running."),
                           MessageIcon::Exclamation);
         f.markEnded();
@@ -57,8 +56,7 @@ bool Shell::StartUp(const QStringList& arguments)
     if (f.ended())
         return false;
 
-    if (view)
-        view->centreOnScreen();
+    view.centreOnScreen();
 
     f.setTip(QStringLiteral("Move mouse for tips here"));
     f.setStatus(QStringLiteral("Select directory entry"));
@@ -113,17 +111,15 @@ bool Shell::StartUp(const QStringList& arguments)
             return false;
     }
 
-    if (view) {
-        view->appendWindowMenu({
-            {},
-            {QStringLiteral("&Scratch Pad"), MainForm::CommandScratchPad},
-            {},
-            {QStringLiteral("Ho&t Caption Info..."), MainForm::CommandHotCaptionInfo},
-            {},
-            {QStringLiteral("&Help..."), MainForm::CommandHelp},
-            {QStringLiteral("&About..."), MainForm::CommandAbout},
-        });
-    }
+    view.appendWindowMenu({
+        {},
+        {QStringLiteral("&Scratch Pad"), MainForm::CommandScratchPad},
+        {},
+        {QStringLiteral("Ho&t Caption Info..."), MainForm::CommandHotCaptionInfo},
+        {},
+        {QStringLiteral("&Help..."), MainForm::CommandHelp},
+        {QStringLiteral("&About..."), MainForm::CommandAbout},
+    });
 
     if (!settingsFileExisted) {
         if (!say(QStringLiteral("Use settings menu to change default values."),
@@ -155,7 +151,7 @@ void Shell::LoadSettings()
         f.DialPrompt = QStringLiteral("Turn on speakerphone");
 }
 
-bool Shell::CloseRequest(int reason)
+bool Shell::CloseRequest(CloseReason reason)
 {
     MainForm& f = m_form;
     if (f.ended())
@@ -184,8 +180,7 @@ bool Shell::CloseRequest(int reason)
 void Shell::ExitCommand()
 {
     MainForm& f = m_form;
-    if (MainView* view = f.view())
-        view->focusList();
+    f.view().focusList();
     f.platform().help.quit();
     f.platform().bell.setEnabled(true);
     CloseRequest(ProgramClose);

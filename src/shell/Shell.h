@@ -27,7 +27,7 @@ public:
         TaskManager = 3,   // SIGTERM or SIGHUP from outside
     };
     // True when the close is accepted (the program then ends).
-    bool CloseRequest(int reason);
+    bool CloseRequest(CloseReason reason);
 
     // The Exit button.
     void ExitCommand();

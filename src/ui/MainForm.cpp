@@ -1,10 +1,8 @@
 #include "MainForm.h"
 
-#include "dialing/DialCycle.h"
 #include "directory/DirectoryEntry.h"
 #include "directory/DirectoryFile.h"
 #include "platform/Dialogs.h"
-#include "ui/MainView.h"
 
 #include <cmath>
 
@@ -108,7 +106,7 @@ QString MainForm::selectedEntry() const
 
 QString MainForm::captionForSelection() const
 {
-    if (m_view && m_view->isMinimized() && m_activeCapChecked)
+    if (m_view->appearsMinimized() && m_activeCapChecked)
         return selectedEntry().left(30);
     return NormalCaption;
 }
@@ -126,7 +124,7 @@ void MainForm::SelectionHandler()
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
     }
-    if (!ListPaintedOnce && m_view)
+    if (!ListPaintedOnce)
         m_view->repaintList();
     ListPaintedOnce = true;
 }
@@ -184,8 +182,7 @@ void MainForm::RightPressed(Control on)
 
 void MainForm::cmdDial_Click()
 {
-    if (m_view)
-        m_view->focusList();
+    m_view->focusList();
     if (m_list.selectedIndex() >= 0) {
         ListDoubleClicked();
         return;
@@ -217,14 +214,12 @@ void MainForm::ListKeyPressed(int character)
 
 void MainForm::DialRequest()
 {
-    if (m_dial)
-        m_dial->DialRequest();
+    Q_EMIT dialRequested();
 }
 
 void MainForm::cmdPad_Click()
 {
-    if (m_view)
-        m_view->focusList();
+    m_view->focusList();
     if (!m_platform.launcher.startTextEditor())
         m_platform.dialogs.message(AppTitle,
                                    QStringLiteral("Unable to locate NOTEPAD.EXE in system path."),
@@ -233,24 +228,20 @@ void MainForm::cmdPad_Click()
 
 void MainForm::cmdAbort_Click()
 {
-    if (m_view)
-        m_view->focusList();
+    m_view->focusList();
     if (DialInProgress)
         AbortRequested = true;
 }
 
 void MainForm::cmdConfig_Click()
 {
-    if (m_view)
-        m_view->focusList();
+    m_view->focusList();
     if (DialInProgress) {
         m_platform.dialogs.beep();
         setStatus(BusyText);
         ProgressText = BusyText;
         return;
     }
-    if (!m_view)
-        return;
     PopupOpen = true;
     const QString chosen = m_view->showOptionsPopup();
     PopupOpen = false;
@@ -260,8 +251,7 @@ void MainForm::cmdConfig_Click()
 
 void MainForm::cmdHelp_Click()
 {
-    if (m_view)
-        m_view->focusList();
+    m_view->focusList();
     m_platform.help.showContents(HelpFilePath);
 }
 
@@ -279,27 +269,25 @@ void MainForm::OptionsItemChosen(const QString& item)
         DirectoryEntriesCommand();
     else if (item == u"mnuAbout")
         AboutCommand();
-    else if (item == u"mnuManualDial" && m_dial)
-        m_dial->ManualDial();
-    else if (item == u"mnuHangup" && m_dial)
-        m_dial->HangupModem();
+    else if (item == u"mnuManualDial")
+        Q_EMIT manualDialRequested();
+    else if (item == u"mnuHangup")
+        Q_EMIT modemHangupRequested();
 }
 
 void MainForm::AboutCommand()
 {
-    if (m_view)
-        ShowModalAside([this] { m_view->showAbout(); });
+    ShowModalAside([this] { m_view->showAbout(); });
 }
 
 void MainForm::SettingsCommand()
 {
-    if (m_view)
-        ShowModalAside([this] { m_view->showSettings(); });
+    ShowModalAside([this] { m_view->showSettings(); });
 }
 
 void MainForm::ShowModalAside(const std::function<void()>& showDialog)
 {
-    if (!m_ontopChecked || !m_view) {
+    if (!m_ontopChecked) {
         showDialog();
         return;
     }
@@ -319,8 +307,6 @@ void MainForm::ShowModalAside(const std::function<void()>& showDialog)
 
 void MainForm::DirectoryEntriesCommand()
 {
-    if (!m_view)
-        return;
     if (m_ontopChecked) {
         m_view->setTopmost(false);
         m_view->setDirectoryEditorTopmost(true);
@@ -338,16 +324,14 @@ void MainForm::EditorClosed()
     if (!OntopResetPending())
         return;
     setMnuOntop(true);
-    if (m_view)
-        m_view->setTopmost(true);
+    m_view->setTopmost(true);
     mnuOntopTag.clear();
 }
 
 void MainForm::AlwaysOnTopCommand()
 {
     setMnuOntop(!m_ontopChecked);
-    if (m_view)
-        m_view->setTopmost(m_ontopChecked);
+    m_view->setTopmost(m_ontopChecked);
     // The user's own choice ends any lending to the editor, so that closing
     // the editor does not switch the option back on behind the user's back.
     mnuOntopTag.clear();
@@ -389,11 +373,10 @@ void MainForm::HotCaptionInfo()
 
 void MainForm::ResizeHandler()
 {
-    if (m_view)
-        m_view->setTopmost(m_ontopChecked);
+    m_view->setTopmost(m_ontopChecked);
 
     m_platform.bell.setEnabled(true);
-    if (m_view && m_view->isMinimized() && m_activeCapChecked) {
+    if (m_view->appearsMinimized() && m_activeCapChecked) {
         m_platform.bell.setEnabled(false);
         const QString entry = selectedEntry();
         setCaption(entry.isNull() ? QStringLiteral("Tarnivel Hot\u00A0Caption") : entry.left(30));
@@ -401,15 +384,13 @@ void MainForm::ResizeHandler()
         setCaption(NormalCaption);
     }
 
-    if (m_view) {
-        m_view->focusList();
-        m_view->layoutStatusPanel();
-    }
+    m_view->focusList();
+    m_view->layoutStatusPanel();
 }
 
 void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
 {
-    if (!m_activeCapChecked || !m_view || !m_view->isMinimized())
+    if (!m_activeCapChecked || !m_view->appearsMinimized())
         return;
     const bool letter = key >= 'A' && key <= 'Z';
     if (!letter && key != KeyEscape && (key < KeySpace || key > KeyDown))

@@ -3,19 +3,18 @@
 #include "directory/DirectoryList.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
+#include "ui/MainView.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
 
-class DialCycle;
-class MainView;
-
 // The main window's state without its widgets: the program-wide texts and file
 // paths, the settings in memory, the option check marks, the panel texts and
 // the fields through which the handlers and a running dial talk. The window on
-// screen follows it through its signals and answers it through MainView.
+// screen follows it through its signals and answers it through MainView; the
+// dial cycle takes its requests through signals too, so nothing here knows it.
 class MainForm final : public QObject
 {
     Q_OBJECT
@@ -24,9 +23,9 @@ public:
     explicit MainForm(Platform& platform, QObject* parent = nullptr);
 
     Platform& platform() { return m_platform; }
-    MainView* view() const { return m_view; }
-    void setView(MainView* view) { m_view = view; }
-    void setDialCycle(DialCycle* cycle) { m_dial = cycle; }
+    // The window on screen, or a view that does nothing until one attaches.
+    MainView& view() const { return *m_view; }
+    void setView(MainView* view) { m_view = view ? view : &m_noView; }
 
     // The directory, shown as the list SSList1.
     DirectoryList& SSList1() { return m_list; }
@@ -198,11 +197,15 @@ Q_SIGNALS:
     void tipChanged(const QString& text);
     void checkMarksChanged();
     void listAppearanceChanged();
+    // What the dial cycle does for the window: it connects to these.
+    void dialRequested();
+    void manualDialRequested();
+    void modemHangupRequested();
 
 private:
     Platform& m_platform;
-    MainView* m_view = nullptr;
-    DialCycle* m_dial = nullptr;
+    NoMainView m_noView;
+    MainView* m_view = &m_noView;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;

@@ -27,9 +27,10 @@ public:
     // Centres the status panel between the list and the tip panel.
     virtual void layoutStatusPanel() = 0;
     virtual void repaintList() = 0;
-    // The program's one notion of "minimized": the resize and selection
-    // handlers, Minimize on Use and the hot caption keys all read this.
-    virtual bool isMinimized() const = 0;
+    // The program's one notion of "minimized" (minimized or rolled up): the
+    // resize and selection handlers, Minimize on Use and the hot caption keys
+    // all read this.
+    virtual bool appearsMinimized() const = 0;
     virtual void minimize() = 0;
     virtual void restoreNormal() = 0;
 
@@ -49,4 +50,28 @@ public:
     // Moves the editor's focus to its next control, as a Tab keystroke does,
     // and returns once it has moved.
     virtual void tabInDirectoryEditor() = 0;
+};
+
+// The view before the window attaches (and in tests of the logic alone): it
+// shows nothing and every popup and dialog closes at once without a choice.
+class NoMainView final : public MainView
+{
+public:
+    void setTopmost(bool) override {}
+    void centreOnScreen() override {}
+    void appendWindowMenu(const QList<WindowMenuItem>&) override {}
+    void focusList() override {}
+    void focusCancelButton() override {}
+    void layoutStatusPanel() override {}
+    void repaintList() override {}
+    bool appearsMinimized() const override { return false; }
+    void minimize() override {}
+    void restoreNormal() override {}
+    QString showOptionsPopup() override { return {}; }
+    void showAbout() override {}
+    void showSettings() override {}
+    void showDirectoryEditor() override {}
+    bool isDirectoryEditorOpen() const override { return false; }
+    void setDirectoryEditorTopmost(bool) override {}
+    void tabInDirectoryEditor() override {}
 };

@@ -269,7 +269,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
 
     buildOptionsMenu();
     m_windowMenu = new WindowMenu(this);
-    m_windowMenu->setMinimizedQuery([this] { return isMinimized(); });
+    m_windowMenu->setMinimizedQuery([this] { return appearsMinimized(); });
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
         m_form.WindowMenuCommand(command, *handled);
         if (*handled)
@@ -416,9 +416,9 @@ void MainWindow::repaintList()
     m_list->viewport()->repaint();
 }
 
-bool MainWindow::isMinimized() const
+bool MainWindow::appearsMinimized() const
 {
-    return m_rolledUp || QWidget::isMinimized();
+    return m_rolledUp || isMinimized();
 }
 
 void MainWindow::minimize()
@@ -433,7 +433,7 @@ void MainWindow::restoreNormal()
 {
     // Back to the normal state first: the window manager then puts back the
     // size it had before a maximize, and the roll-down grows it from there.
-    if (QWidget::isMinimized() || isMaximized())
+    if (isMinimized() || isMaximized())
         showNormal();
     rollDown();
 }
@@ -451,7 +451,7 @@ void MainWindow::rollUp()
         qApp->installEventFilter(this);
         applyRolledUpSize();
     }
-    if (QWidget::isMinimized()) {
+    if (isMinimized()) {
         // Back from the icon: an iconified window gets no keys.
         showNormal();
         activateWindow();
@@ -658,7 +658,7 @@ void MainWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !m_shownOnce)
         return;
-    if (QWidget::isMinimized() && m_form.mnuActiveCap()) {
+    if (isMinimized() && m_form.mnuActiveCap()) {
         // Minimized with Hot Caption on: rolled up instead, so that the
         // window keeps the keyboard; the window manager's iconify is undone
         // once it is over.

@@ -33,7 +33,7 @@ public:
     void focusCancelButton() override;
     void layoutStatusPanel() override;
     void repaintList() override;
-    bool isMinimized() const override;
+    bool appearsMinimized() const override;
     void minimize() override;
     void restoreNormal() override;
     QString showOptionsPopup() override;

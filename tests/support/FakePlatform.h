@@ -170,7 +170,7 @@ public:
     void focusList() override { log << QStringLiteral("focusList"); }
     void focusCancelButton() override { log << QStringLiteral("focusCancel"); }
     void repaintList() override { log << QStringLiteral("repaintList"); }
-    bool isMinimized() const override { return minimized; }
+    bool appearsMinimized() const override { return minimized; }
     void minimize() override;
     void restoreNormal() override;
     void layoutStatusPanel() override { log << QStringLiteral("layout"); }

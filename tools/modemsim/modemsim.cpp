@@ -175,7 +175,7 @@ private:
             later(delay, voice ? "\r\nOK\r\n" : "\r\nNO CARRIER\r\n");
             return;
         }
-        if (line.rfind("H", 0) == 0)
+        if (line.rfind('H', 0) == 0)
             event("HANGUP");
         later(0, "\r\nOK\r\n");
     }
