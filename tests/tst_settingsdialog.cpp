@@ -226,7 +226,8 @@ void TestSettingsDialog::deviceChosenFromThePortMenu()
     QTest::keyClick(com3, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     qunsetenv("TARNIVEL_SERIAL_BY_ID");
 
-    QVERIFY2(offered.contains(modem), qPrintable(offered.join(u',')));
+    // A plugged-in modem comes before the machine's ports with nothing behind them.
+    QVERIFY2(!offered.isEmpty() && offered.first() == modem, qPrintable(offered.join(u',')));
     QVERIFY(com3->isChecked());
     QCOMPARE(s.form.settings.CommPort, 3);
     QCOMPARE(s.form.settings.PortDevices.value(3), modem);

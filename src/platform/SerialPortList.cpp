@@ -41,9 +41,15 @@ QList<SerialPortChoice> available(const QString& byIdFolder)
     }
     for (const QString& link : std::as_const(byIdOf))
         choices.append({link, {}});
+    // Devices with a stable name first: they are the modems plugged in (a
+    // machine may list a dozen /dev/ttyS ports with nothing behind them).
+    const QString prefix = QDir(byIdFolder).absolutePath() + QLatin1Char('/');
+    auto key = [&prefix](const SerialPortChoice& choice) {
+        return std::pair(!choice.device.startsWith(prefix), choice.device);
+    };
     std::sort(
         choices.begin(), choices.end(),
-        [](const SerialPortChoice& a, const SerialPortChoice& b) { return a.device < b.device; });
+        [&key](const SerialPortChoice& a, const SerialPortChoice& b) { return key(a) < key(b); });
     return choices;
 }
 

@@ -17,7 +17,8 @@ namespace SerialPortList {
 QString byIdFolder();
 
 // Every serial device the system reports, each under its by-id name when it
-// has one, and every device that has a by-id name; sorted by name.
+// has one, and every device that has a by-id name; those with a by-id name
+// first, each group sorted by name.
 QList<SerialPortChoice> available(const QString& byIdFolder = SerialPortList::byIdFolder());
 
 // Whether a device is there now (a by-id link whose device is plugged in).

@@ -126,7 +126,7 @@ xdotool key s                 # Settings Change...
 settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
 click_in "$settings" 60 53 3  # a right-click on COM2
 sleep 0.5
-xdotool key Up Up Return      # the last device of the list, above "Standard device"
+xdotool key Down Return       # the first device: stable names come first
 sleep 0.3
 xdotool key alt+o             # OK
 wait_window_gone 'Tarnivel Pro97 Settings    ' || fail "the settings dialog did not close"
