@@ -15,5 +15,7 @@ QString decode(QByteArrayView bytes);
 
 // A character the code page cannot hold becomes "?".
 QByteArray encode(QStringView text);
+// The same into out, which has room for text.size() bytes; returns the end.
+char* encode(QStringView text, char* out);
 
 } // namespace AnsiText

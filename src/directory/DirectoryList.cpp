@@ -1,47 +1,249 @@
 #include "DirectoryList.h"
 
+#include "directory/AnsiText.h"
+
 #include <algorithm>
+#include <array>
 #include <numeric>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 DirectoryList::DirectoryList(QObject* parent) : QAbstractListModel(parent)
 {
     m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-void DirectoryList::load(const QStringList& lines)
+namespace {
+
+// Where a character stands in the collation, learnt from the collator itself
+// by comparing short strings: characters that differ only in case or accent
+// share a rank, characters the collation skips are ignorable, and a character
+// whose place one rank cannot tell (one that sorts as two letters, or one no
+// directory file can hold) ends what a rank key can say about a line.
+class CharacterRanks
 {
-    // Sort keys make a large file cheap to order: n log n key comparisons
-    // instead of one locale comparison for each insertion. The C locale has no
-    // collation of its own, and its sort keys would heed letter case, so there
-    // the case-folded text is the key.
-    std::vector<qsizetype> order(lines.size());
-    std::iota(order.begin(), order.end(), 0);
-    if (m_collator.locale().language() == QLocale::C) {
-        QStringList folded;
-        folded.reserve(lines.size());
-        for (const QString& line : lines)
-            folded.append(line.toCaseFolded());
-        std::stable_sort(order.begin(), order.end(),
-                         [&folded](qsizetype a, qsizetype b) { return folded[a] < folded[b]; });
-    } else {
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(lines.size());
-        for (const QString& line : lines)
-            keys.push_back(m_collator.sortKey(line));
-        std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
-            return keys[a].compare(keys[b]) < 0;
-        });
+public:
+    static constexpr quint8 Ignorable = 0;
+    static constexpr quint8 Unknown = 1;
+    static constexpr quint8 FirstRank = 2;
+
+    struct Rank
+    {
+        quint8 rank = Unknown;
+        bool last = false; // the key ends after this rank
+    };
+
+    explicit CharacterRanks(const QCollator& collator);
+
+    Rank rank(char16_t c) const
+    {
+        if (c < m_latin.size())
+            return m_latin[c];
+        for (const auto& [character, known] : m_other) {
+            if (character == c)
+                return known;
+        }
+        return {};
     }
 
+private:
+    void set(char16_t c, Rank rank);
+
+    std::array<Rank, 256> m_latin{};
+    std::vector<std::pair<char16_t, Rank>> m_other;
+};
+
+CharacterRanks::CharacterRanks(const QCollator& collator)
+{
+    // Every character a directory file can hold.
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        bytes[b] = char(b);
+    const QString characters = AnsiText::decode(bytes);
+    std::vector<QString> single;
+    single.reserve(characters.size());
+    for (const QChar c : characters)
+        single.emplace_back(c);
+
+    const QString b = QStringLiteral("b");
+    std::vector<qsizetype> order;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        if (collator.compare(single[i] + b, b) == 0)
+            set(characters[i].unicode(), {Ignorable, false});
+        else
+            order.push_back(i);
+    }
+    if (order.empty())
+        return;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        return collator.compare(single[x], single[y]) < 0;
+    });
+
+    // Two neighbours in this order share their first collation weight when a
+    // low letter after the greater one still sorts it before the smaller one
+    // with a high letter after it. One that shares the weight of the group's
+    // first character and still sorts after it with the lowest letter
+    // appended sorts as that character and more ("ß" as "ss").
+    const QString& lowest = single[order.front()];
+    const QString& highest = single[order.back()];
+    int rank = FirstRank - 1;
+    const QString* groupFirst = nullptr;
+    const QString* previous = nullptr;
+    Rank previousRank;
+    for (const qsizetype i : order) {
+        const QString& s = single[i];
+        Rank r;
+        if (previous && collator.compare(*previous, s) == 0) {
+            r = previousRank;
+        } else if (groupFirst && collator.compare(s + lowest, *groupFirst + highest) < 0) {
+            r = {quint8(std::min(rank, 255)), collator.compare(*groupFirst + lowest, s) < 0};
+        } else {
+            groupFirst = &s;
+            ++rank;
+            r = {quint8(std::min(rank, 255)), false};
+        }
+        if (rank > 255)
+            r = {};
+        set(characters[i].unicode(), r);
+        previous = &s;
+        previousRank = r;
+    }
+}
+
+void CharacterRanks::set(char16_t c, Rank rank)
+{
+    if (c < m_latin.size())
+        m_latin[c] = rank;
+    else
+        m_other.emplace_back(c, rank);
+}
+
+// A line's first ranks, packed so that two integer comparisons order lines
+// the way the collator orders their first letters: up to 15 ranks, the byte
+// after the last rank 0 when the key covers the whole line and 1 when the
+// line goes on (a line that goes on sorts after the same ranks ending there).
+struct RankKey
+{
+    static constexpr int MaxRanks = 15;
+
+    quint64 high = 0;
+    quint64 low = 0;
+    qsizetype index = 0;
+    qint8 length = 0;
+    bool complete = true;
+
+    RankKey(const CharacterRanks& ranks, const QString& line, qsizetype lineIndex)
+        : index(lineIndex)
+    {
+        std::array<quint8, 16> bytes{};
+        for (const QChar c : line) {
+            const CharacterRanks::Rank r = ranks.rank(c.unicode());
+            if (r.rank == CharacterRanks::Ignorable)
+                continue;
+            if (r.rank == CharacterRanks::Unknown || length == MaxRanks) {
+                complete = false;
+                break;
+            }
+            bytes[length++] = r.rank;
+            if (r.last) {
+                complete = false;
+                break;
+            }
+        }
+        if (!complete)
+            std::fill(bytes.begin() + length, bytes.end(), quint8(1));
+        for (int i = 0; i < 8; ++i) {
+            high = high << 8 | bytes[i];
+            low = low << 8 | bytes[8 + i];
+        }
+    }
+
+    bool operator<(const RankKey& other) const
+    {
+        return std::tie(high, low, index) < std::tie(other.high, other.low, other.index);
+    }
+    bool sameRanks(const RankKey& other) const { return high == other.high && low == other.low; }
+    // Whether other begins with every rank of this key.
+    bool isPrefixOf(const RankKey& other) const
+    {
+        if (length == 0)
+            return true;
+        if (length <= 8)
+            return ((high ^ other.high) >> (64 - 8 * length)) == 0;
+        return high == other.high && ((low ^ other.low) >> (64 - 8 * (length - 8))) == 0;
+    }
+};
+
+} // namespace
+
+std::vector<qsizetype> DirectoryList::sortedOrder(const QStringList& lines) const
+{
+    // Lines that compare equal keep the order in which they came.
+    auto before = [this, &lines](qsizetype a, qsizetype b) {
+        const int c = m_collator.compare(lines[a], lines[b]);
+        return c < 0 || (c == 0 && a < b);
+    };
+    std::vector<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (lines.size() < 64) {
+        std::sort(order.begin(), order.end(), before);
+        return order;
+    }
+
+    // Comparing two lines with the collator costs hundreds of instructions, and
+    // a sort makes n log n comparisons; so sort on the lines' first ranks
+    // instead, and ask the collator only where the ranks cannot decide: lines
+    // whose ranks are all equal, and lines that go on past a key that is the
+    // beginning of other keys.
+    const CharacterRanks ranks(m_collator);
+    std::vector<RankKey> keys;
+    keys.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        keys.emplace_back(ranks, lines[i], i);
+    std::sort(keys.begin(), keys.end());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].index;
+    for (std::size_t i = 0; i < keys.size();) {
+        std::size_t j = i + 1;
+        if (keys[i].complete) {
+            while (j < keys.size() && keys[j].complete && keys[i].sameRanks(keys[j]))
+                ++j;
+        } else {
+            while (j < keys.size() && keys[i].isPrefixOf(keys[j]))
+                ++j;
+        }
+        if (j - i > 1)
+            std::sort(order.begin() + i, order.begin() + j, before);
+        i = j;
+    }
+
+    // The ranks assume that every character sorts on its own; a locale that
+    // sorts two letters as one (as some do with "ch") breaks that. One pass of
+    // the collator over the neighbours proves the order, and where it fails
+    // the collator sorts everything.
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (!before(order[i - 1], order[i])) {
+            std::iota(order.begin(), order.end(), 0);
+            std::sort(order.begin(), order.end(), before);
+            break;
+        }
+    }
+    return order;
+}
+
+void DirectoryList::load(QStringList lines)
+{
+    const std::vector<qsizetype> order = sortedOrder(lines);
     beginResetModel();
     m_entries.clear();
     m_overflow.clear();
     m_entries.reserve(std::min<qsizetype>(lines.size(), MaxEntries));
     for (const qsizetype i : order) {
         if (m_entries.size() < MaxEntries)
-            m_entries.append(lines[i]);
+            m_entries.append(std::move(lines[i]));
         else
-            m_overflow.append(lines[i]);
+            m_overflow.append(std::move(lines[i]));
     }
     m_selected = -1;
     endResetModel();

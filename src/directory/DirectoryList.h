@@ -4,6 +4,8 @@
 #include <QCollator>
 #include <QStringList>
 
+#include <vector>
+
 // The directory list: entries kept in ascending order of the whole line,
 // letter case ignored, in the user's locale; lines that compare equal keep the
 // order in which they arrived. At most one entry is selected.
@@ -21,7 +23,7 @@ public:
     explicit DirectoryList(QObject* parent = nullptr);
 
     // Empties the list and fills it with lines in sorted order, sorting once.
-    void load(const QStringList& lines);
+    void load(QStringList lines);
 
     void clear();
     // Inserts at the sorted place, after any equal lines; the selected entry
@@ -49,6 +51,8 @@ Q_SIGNALS:
 
 private:
     qsizetype upperBound(const QString& entry) const;
+    // The positions of lines in sorted order.
+    std::vector<qsizetype> sortedOrder(const QStringList& lines) const;
 
     QCollator m_collator;
     QStringList m_entries;
