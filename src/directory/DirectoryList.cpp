@@ -80,11 +80,12 @@ CharacterRanks::CharacterRanks(const QCollator& collator)
         return collator.compare(single[x], single[y]) < 0;
     });
 
-    // Two neighbours in this order share their first collation weight when a
-    // low letter after the greater one still sorts it before the smaller one
-    // with a high letter after it. One that shares the weight of the group's
-    // first character and still sorts after it with the lowest letter
-    // appended sorts as that character and more ("ß" as "ss").
+    // A character shares the first collation weight of its group's first
+    // character when, with the lowest character after it, it still sorts before
+    // that one with the highest after it; it then differs only in accent or the
+    // like. If it also sorts after the group's first with the lowest appended,
+    // it sorts as that character and more (a sharp s as "ss"): its rank says no
+    // more than the beginning.
     const QString& lowest = single[order.front()];
     const QString& highest = single[order.back()];
     int rank = FirstRank - 1;
@@ -120,9 +121,10 @@ void CharacterRanks::set(char16_t c, Rank rank)
 }
 
 // A line's first ranks, packed so that two integer comparisons order lines
-// the way the collator orders their first letters: up to 15 ranks, the byte
-// after the last rank 0 when the key covers the whole line and 1 when the
-// line goes on (a line that goes on sorts after the same ranks ending there).
+// the way the collator orders their beginnings: up to 15 ranks, filled out to
+// 16 bytes with 0 when they cover the whole line and with 1 when the line goes
+// on beyond what they say, so that such a key sorts after the same ranks
+// ending there and before any key that goes on with a rank.
 struct RankKey
 {
     static constexpr int MaxRanks = 15;
@@ -186,6 +188,7 @@ std::vector<qsizetype> DirectoryList::sortedOrder(const QStringList& lines) cons
     };
     std::vector<qsizetype> order(lines.size());
     std::iota(order.begin(), order.end(), 0);
+    // Learning the ranks takes some 700 comparisons: not worth it for a few lines.
     if (lines.size() < 64) {
         std::sort(order.begin(), order.end(), before);
         return order;
