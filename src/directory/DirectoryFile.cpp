@@ -17,28 +17,14 @@ bool FileExists(const QString& path)
 
 namespace {
 
-// How many times c occurs in bytes.
-qsizetype countOf(QByteArrayView bytes, char c)
+// Appends the non-blank lines of bytes to lines, and returns how many bytes it
+// used. Unless atEnd, a last line whose end has not come yet is left unused. (A
+// CR LF that the end of bytes splits ends a line and then an empty one, which
+// is dropped like every blank line.)
+qsizetype appendLines(QByteArrayView bytes, bool atEnd, QStringList& lines)
 {
-    qsizetype count = 0;
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    while ((p = static_cast<const char*>(std::memchr(p, c, end - p)))) {
-        ++count;
-        ++p;
-    }
-    return count;
-}
-
-} // namespace
-
-QStringList DirectoryLines(QByteArrayView contents)
-{
-    const char* const begin = contents.data();
-    const char* const end = begin + contents.size();
-    QStringList lines;
-    // Exact for files that end their lines all one way; a mixed file may grow.
-    lines.reserve(std::max(countOf(contents, '\r'), countOf(contents, '\n')) + 1);
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
     // The next CR and the next LF, each found with memchr and kept until passed.
     auto next = [end](const char* from, char c) {
         const void* found = std::memchr(from, c, end - from);
@@ -53,6 +39,8 @@ QStringList DirectoryLines(QByteArrayView contents)
         if (lf < start)
             lf = next(start, '\n');
         const char* const stop = std::min(cr, lf);
+        if (stop == end && !atEnd)
+            break;
         const char* first = start;
         while (first < stop && *first == ' ')
             ++first;
@@ -65,6 +53,15 @@ QStringList DirectoryLines(QByteArrayView contents)
         if (start < end && *start == '\n' && (start == stop || *stop == '\r'))
             ++start;
     }
+    return start - begin;
+}
+
+} // namespace
+
+QStringList DirectoryLines(QByteArrayView contents)
+{
+    QStringList lines;
+    appendLines(contents, true, lines);
     return lines;
 }
 
@@ -74,16 +71,28 @@ FileResult LoadDirectory(const QString& path, DirectoryList& list)
     // Only an ordinary file is read: opening a pipe would wait for a writer.
     if (!FileExists(path))
         return {false, QStringLiteral("It is not an ordinary file.")};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {false, file.errorString()};
+    // Read in blocks, each split into lines as it comes, so that the file's
+    // bytes never need memory of their own beside the lines. A line longer than
+    // a block doubles the next read, so that it is not searched over and over.
+    constexpr qsizetype Block = 64 * 1024;
     QStringList lines;
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
+    QByteArray buffer;
+    for (;;) {
+        const qsizetype kept = buffer.size();
+        const qsizetype wanted = std::max(Block, kept);
+        buffer.resize(kept + wanted);
+        const qint64 got = file.read(buffer.data() + kept, wanted);
+        if (got < 0)
             return {false, file.errorString()};
-        const QByteArray contents = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return {false, file.errorString()};
-        lines = DirectoryLines(contents);
-    } // the bytes go before the sort needs its memory
+        buffer.resize(kept + got);
+        const bool atEnd = got == 0;
+        buffer.remove(0, appendLines(buffer, atEnd, lines));
+        if (atEnd)
+            break;
+    }
     list.load(std::move(lines));
     return {};
 }

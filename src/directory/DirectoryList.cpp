@@ -132,13 +132,13 @@ struct RankKey
     quint64 high = 0;
     quint64 low = 0;
     qsizetype index = 0;
-    qint8 length = 0;
-    bool complete = true;
 
     RankKey(const CharacterRanks& ranks, const QString& line, qsizetype lineIndex)
         : index(lineIndex)
     {
         std::array<quint8, 16> bytes{};
+        int length = 0;
+        bool complete = true;
         for (const QChar c : line) {
             const CharacterRanks::Rank r = ranks.rank(c.unicode());
             if (r.rank == CharacterRanks::Ignorable)
@@ -161,13 +161,23 @@ struct RankKey
         }
     }
 
+    bool complete() const { return (low & 0xFF) == 0; }
+    int length() const
+    {
+        if ((low >> 8 & 0xFF) >= 2) // the last rank is there, as for most long lines
+            return MaxRanks;
+        int n = 0;
+        while (n < MaxRanks && (n < 8 ? high >> (56 - 8 * n) : low >> (120 - 8 * n)) % 256 >= 2)
+            ++n;
+        return n;
+    }
     bool operator<(const RankKey& other) const
     {
         return std::tie(high, low, index) < std::tie(other.high, other.low, other.index);
     }
     bool sameRanks(const RankKey& other) const { return high == other.high && low == other.low; }
-    // Whether other begins with every rank of this key.
-    bool isPrefixOf(const RankKey& other) const
+    // Whether other begins with the first length ranks of this key.
+    bool sharesRanks(const RankKey& other, int length) const
     {
         if (length == 0)
             return true;
@@ -209,11 +219,12 @@ std::vector<qsizetype> DirectoryList::sortedOrder(const QStringList& lines) cons
         order[i] = keys[i].index;
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i + 1;
-        if (keys[i].complete) {
-            while (j < keys.size() && keys[j].complete && keys[i].sameRanks(keys[j]))
+        if (keys[i].complete()) {
+            while (j < keys.size() && keys[i].sameRanks(keys[j]))
                 ++j;
         } else {
-            while (j < keys.size() && keys[i].isPrefixOf(keys[j]))
+            const int length = keys[i].length();
+            while (j < keys.size() && keys[i].sharesRanks(keys[j], length))
                 ++j;
         }
         if (j - i > 1)
@@ -237,17 +248,33 @@ std::vector<qsizetype> DirectoryList::sortedOrder(const QStringList& lines) cons
 
 void DirectoryList::load(QStringList lines)
 {
-    const std::vector<qsizetype> order = sortedOrder(lines);
-    beginResetModel();
-    m_entries.clear();
-    m_overflow.clear();
-    m_entries.reserve(std::min<qsizetype>(lines.size(), MaxEntries));
-    for (const qsizetype i : order) {
-        if (m_entries.size() < MaxEntries)
-            m_entries.append(std::move(lines[i]));
-        else
-            m_overflow.append(std::move(lines[i]));
+    std::vector<qsizetype> order = sortedOrder(lines);
+    // Put each line in its place by following the cycles of the order, rather
+    // than into a second list: position j takes the line from order[j].
+    for (qsizetype i = 0; i < qsizetype(order.size()); ++i) {
+        if (order[i] == i)
+            continue;
+        QString held = std::move(lines[i]);
+        qsizetype j = i;
+        while (order[j] != i) {
+            const qsizetype from = order[j];
+            lines[j] = std::move(lines[from]);
+            order[j] = j;
+            j = from;
+        }
+        lines[j] = std::move(held);
+        order[j] = j;
     }
+
+    beginResetModel();
+    if (lines.size() > MaxEntries) {
+        m_overflow = lines.sliced(MaxEntries);
+        lines.resize(MaxEntries);
+    } else {
+        m_overflow.clear();
+    }
+    lines.squeeze();
+    m_entries = std::move(lines);
     m_selected = -1;
     endResetModel();
 }
