@@ -42,9 +42,26 @@ using Clock = std::chrono::steady_clock;
 struct Run
 {
     double startupMs = -1;
-    double cpuMs = 0; // user and system time of the whole run, exit included
+    // The main thread's processor time up to the map, and its time spent
+    // runnable but waiting for a processor that other work held.
+    double cpuToMapMs = 0;
+    double waitMs = 0;
+    double startupLessWaitMs = 0;
     double peakMb = 0;
 };
+
+// The scheduler's account of a thread: time on a processor and time waiting
+// in the run queue, in nanoseconds.
+bool readSchedstat(pid_t pid, double& cpuMs, double& waitMs)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long cpu = 0, wait = 0;
+    if (!(in >> cpu >> wait))
+        return false;
+    cpuMs = cpu / 1e6;
+    waitMs = wait / 1e6;
+    return true;
+}
 
 struct Program
 {
@@ -81,9 +98,12 @@ Run measure(Display* display, const Program& program)
                 XWindowAttributes attributes;
                 // The program's own window, not a one-pixel helper.
                 if (XGetWindowAttributes(display, event.xmap.window, &attributes) &&
-                    attributes.width > 50)
+                    attributes.width > 50) {
                     run.startupMs =
                         std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                    readSchedstat(child, run.cpuToMapMs, run.waitMs);
+                    run.startupLessWaitMs = run.startupMs - run.waitMs;
+                }
             }
         }
         if (run.startupMs < 0)
@@ -94,10 +114,6 @@ Run measure(Display* display, const Program& program)
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    auto ms = [](const timeval& t) {
-        return t.tv_sec * 1e3 + t.tv_usec / 1e3;
-    };
-    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     run.peakMb = usage.ru_maxrss / 1024.0;
     return run;
 }
@@ -211,13 +227,17 @@ int main(int argc, char** argv)
 
     std::printf("%d rounds; load average (1, 5, 15 min) %s before, %s after\n\n", rounds,
                 loadBefore.c_str(), loadAfter.c_str());
-    std::printf("%-27s %13s %17s %9s %9s\n", "", "start-up ms", "(quartiles)", "CPU ms", "peak MB");
+    std::printf("%-27s %11s %16s %9s %9s %9s\n", "", "start-up", "(quartiles)", "waiting", "CPU",
+                "peak MB");
     for (const Program& p : programs) {
         const std::vector<double> startup = column(p, &Run::startupMs);
-        std::printf("%-27s %13.0f %8.0f to %5.0f %9.0f %9.1f\n", p.name, median(startup),
-                    quartile(startup, 1), quartile(startup, 3), median(column(p, &Run::cpuMs)),
+        std::printf("%-27s %8.0f ms %7.0f to %4.0f %6.0f ms %6.0f ms %9.1f\n", p.name,
+                    median(startup), quartile(startup, 1), quartile(startup, 3),
+                    median(column(p, &Run::waitMs)), median(column(p, &Run::cpuToMapMs)),
                     median(column(p, &Run::peakMb)));
     }
+    std::printf("(waiting: the main thread's time up to the map spent runnable but waiting for "
+                "a processor;\n CPU: its processor time up to the map)\n");
 
     struct Ratio
     {
@@ -228,7 +248,9 @@ int main(int argc, char** argv)
     };
     const Ratio ratios[] = {
         {"start-up, 32,767 entries / one entry", 0, 1, &Run::startupMs, 1.5},
+        {"  the same less the waiting", 0, 1, &Run::startupLessWaitMs, 0},
         {"start-up, one entry / empty window", 1, 3, &Run::startupMs, 1.3},
+        {"  the same less the waiting", 1, 3, &Run::startupLessWaitMs, 0},
         {"start-up, 32,767 entries / list view", 0, 2, &Run::startupMs, 0},
         {"peak memory, 32,767 entries / list view", 0, 2, &Run::peakMb, 1.1},
         {"peak memory, one entry / empty window", 1, 3, &Run::peakMb, 0},
