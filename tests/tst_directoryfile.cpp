@@ -1,3 +1,4 @@
+#include "directory/AnsiText.h"
 #include "directory/DirectoryFile.h"
 #include "directory/DirectoryList.h"
 #include "FileLimit.h"
@@ -35,12 +36,10 @@ private:
 
 private Q_SLOTS:
     void everyByteSurvivesLoadAndSave();
-    void savesEachCharacterAsItsWindows1252Byte_data();
-    void savesEachCharacterAsItsWindows1252Byte();
+    void holdsAndSavesEachCharacterAsItsWindows1252Byte_data();
+    void holdsAndSavesEachCharacterAsItsWindows1252Byte();
     void splitsLinesAndDropsBlankOnes_data();
     void splitsLinesAndDropsBlankOnes();
-    void loadsLinesAcrossReadBlocks_data();
-    void loadsLinesAcrossReadBlocks();
     void savesSortedWithCrLf();
     void sortsIgnoringCaseAndKeepsEqualLinesInOrder_data();
     void sortsIgnoringCaseAndKeepsEqualLinesInOrder();
@@ -73,7 +72,7 @@ void TestDirectoryFile::everyByteSurvivesLoadAndSave()
     QCOMPARE(read(file), line + "\r\n");
 }
 
-void TestDirectoryFile::savesEachCharacterAsItsWindows1252Byte_data()
+void TestDirectoryFile::holdsAndSavesEachCharacterAsItsWindows1252Byte_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QByteArray>("bytes");
@@ -94,12 +93,14 @@ void TestDirectoryFile::savesEachCharacterAsItsWindows1252Byte_data()
                                                         "d? ? ?");
 }
 
-void TestDirectoryFile::savesEachCharacterAsItsWindows1252Byte()
+void TestDirectoryFile::holdsAndSavesEachCharacterAsItsWindows1252Byte()
 {
     QFETCH(QString, entry);
     QFETCH(QByteArray, bytes);
     DirectoryList list;
     list.insert(entry);
+    // The list shows what the file holds.
+    QCOMPARE(list.at(0), AnsiText::decode(bytes));
     const QString file = path(QStringLiteral("encoded.dir"));
     QVERIFY(SaveDirectory(file, list).ok);
     QCOMPARE(read(file), bytes + "\r\n");
@@ -128,37 +129,6 @@ void TestDirectoryFile::splitsLinesAndDropsBlankOnes()
     QFETCH(QByteArray, contents);
     QFETCH(QStringList, lines);
     QCOMPARE(DirectoryLines(contents), lines);
-}
-
-void TestDirectoryFile::loadsLinesAcrossReadBlocks_data()
-{
-    // The file is read 64 KiB at a time.
-    QTest::addColumn<QByteArray>("contents");
-    const QByteArray block(64 * 1024 - 1, 'a');
-    QTest::newRow("CR LF split by a block's end") << block + "\r\nb\r\n";
-    QTest::newRow("lone CR at a block's end") << block + "\rb";
-    QTest::newRow("line ends where a block ends") << block + "\n" + block + "\n";
-    QTest::newRow("last line without end fills the block") << "b\r\n" + block.chopped(2);
-    QTest::newRow("line of three blocks") << "b\r\n" + QByteArray(200000, 'c') + "\r\nd";
-    QByteArray many;
-    for (int i = 0; i < 20000; ++i)
-        many += (i % 3 ? "  entry " : "\r\n") + QByteArray::number(i) + (i % 2 ? "\r\n" : "\r");
-    QTest::newRow("20,000 short lines") << many;
-}
-
-void TestDirectoryFile::loadsLinesAcrossReadBlocks()
-{
-    QFETCH(QByteArray, contents);
-    const QString file = path(QStringLiteral("blocks.dir"));
-    write(file, contents);
-    DirectoryList list;
-    QVERIFY(LoadDirectory(file, list).ok);
-    QStringList loaded = list.lines();
-    QStringList expected = DirectoryLines(contents);
-    std::sort(loaded.begin(), loaded.end());
-    std::sort(expected.begin(), expected.end());
-    QCOMPARE(loaded.size(), expected.size());
-    QVERIFY(loaded == expected);
 }
 
 void TestDirectoryFile::savesSortedWithCrLf()

@@ -1,7 +1,8 @@
 #include "AnsiText.h"
 
+#include <QStringDecoder>
+
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -25,69 +26,52 @@ char toByte(char16_t c)
     return '?';
 }
 
-// Whether any byte has its top bit set, eight bytes at a time.
-bool hasHighBytes(QByteArrayView bytes)
+// Where the first byte with its top bit set is (the size when none is),
+// looking at eight bytes at a time.
+qsizetype firstHighByte(QByteArrayView bytes)
 {
-    const char* p = bytes.data();
-    const char* const end = p + bytes.size();
-    for (; end - p >= 8; p += 8) {
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
         std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
+        std::memcpy(&word, bytes.data() + i, sizeof word);
         if (word & 0x8080808080808080u)
-            return true;
+            break;
     }
-    for (; p < end; ++p) {
-        if (static_cast<unsigned char>(*p) >= 0x80)
-            return true;
-    }
-    return false;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
 }
 
 } // namespace
 
 namespace AnsiText {
 
-QString decode(QByteArrayView bytes)
+void decode(QByteArrayView bytes, char16_t* out)
 {
-    // Windows-1252 is Latin-1 but for the bytes 80 to 9F, and most lines are
-    // plain ASCII: decode as Latin-1 at full speed, then mend those few bytes.
-    QString text = QString::fromLatin1(bytes);
-    if (hasHighBytes(bytes)) {
-        for (QChar& c : text) {
-            const char16_t u = c.unicode();
-            if (u >= 0x80 && u < 0xA0)
-                c = QChar(HighControls[u - 0x80]);
-        }
+    // Windows-1252 is Latin-1 but for the bytes 80 to 9F: widen as Latin-1 at
+    // full speed, then mend those few bytes.
+    QStringDecoder latin1(QStringConverter::Latin1);
+    latin1.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
+    for (qsizetype i = firstHighByte(bytes); i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (u >= 0x80 && u < 0xA0)
+            out[i] = HighControls[u - 0x80];
     }
-    return text;
 }
 
-char* encode(QStringView text, char* out)
+QString decode(QByteArrayView bytes)
 {
-    const char16_t* p = text.utf16();
-    const char16_t* const end = p + text.size();
-    // Most lines are plain ASCII: narrow them four characters at a time, and
-    // look up each character only from the first that is not.
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; end - p >= 4; p += 4, out += 4) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0xFF80FF80FF80FF80u)
-                break;
-            const auto bytes = std::uint32_t((word & 0xFF) | (word >> 8 & 0xFF00) |
-                                             (word >> 16 & 0xFF0000) | (word >> 24 & 0xFF000000));
-            std::memcpy(out, &bytes, sizeof bytes);
-        }
-    }
-    for (; p < end; ++p)
-        *out++ = toByte(*p);
-    return out;
+    QString text(bytes.size(), Qt::Uninitialized);
+    decode(bytes, reinterpret_cast<char16_t*>(text.data()));
+    return text;
 }
 
 QByteArray encode(QStringView text)
 {
     QByteArray bytes(text.size(), Qt::Uninitialized);
-    encode(text, bytes.data());
+    char* out = bytes.data();
+    for (const QChar c : text)
+        *out++ = toByte(c.unicode());
     return bytes;
 }
 

@@ -12,10 +12,10 @@
 namespace AnsiText {
 
 QString decode(QByteArrayView bytes);
+// The same into out, which has room for bytes.size() characters.
+void decode(QByteArrayView bytes, char16_t* out);
 
 // A character the code page cannot hold becomes "?".
 QByteArray encode(QStringView text);
-// The same into out, which has room for text.size() bytes; returns the end.
-char* encode(QStringView text, char* out);
 
 } // namespace AnsiText

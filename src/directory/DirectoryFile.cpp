@@ -17,14 +17,27 @@ bool FileExists(const QString& path)
 
 namespace {
 
-// Appends the non-blank lines of bytes to lines, and returns how many bytes it
-// used. Unless atEnd, a last line whose end has not come yet is left unused. (A
-// CR LF that the end of bytes splits ends a line and then an empty one, which
-// is dropped like every blank line.)
-qsizetype appendLines(QByteArrayView bytes, bool atEnd, QStringList& lines)
+// How many times c occurs in bytes.
+qsizetype countOf(QByteArrayView bytes, char c)
 {
-    const char* const begin = bytes.data();
-    const char* const end = begin + bytes.size();
+    qsizetype count = 0;
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    while ((p = static_cast<const char*>(std::memchr(p, c, end - p)))) {
+        ++count;
+        ++p;
+    }
+    return count;
+}
+
+// Where the non-blank lines of a directory file's bytes lie.
+QList<DirectoryList::Span> lineSpans(QByteArrayView contents)
+{
+    const char* const begin = contents.data();
+    const char* const end = begin + contents.size();
+    QList<DirectoryList::Span> lines;
+    // Exact for files that end their lines all one way; a mixed file may grow.
+    lines.reserve(std::max(countOf(contents, '\r'), countOf(contents, '\n')) + 1);
     // The next CR and the next LF, each found with memchr and kept until passed.
     auto next = [end](const char* from, char c) {
         const void* found = std::memchr(from, c, end - from);
@@ -39,13 +52,11 @@ qsizetype appendLines(QByteArrayView bytes, bool atEnd, QStringList& lines)
         if (lf < start)
             lf = next(start, '\n');
         const char* const stop = std::min(cr, lf);
-        if (stop == end && !atEnd)
-            break;
         const char* first = start;
         while (first < stop && *first == ' ')
             ++first;
         if (first < stop)
-            lines.append(AnsiText::decode(QByteArrayView(start, stop)));
+            lines.append({start - begin, stop - start});
         start = stop;
         // CR LF is one line end; a lone CR or a lone LF is one too.
         if (start < end && *start == '\r')
@@ -53,7 +64,7 @@ qsizetype appendLines(QByteArrayView bytes, bool atEnd, QStringList& lines)
         if (start < end && *start == '\n' && (start == stop || *stop == '\r'))
             ++start;
     }
-    return start - begin;
+    return lines;
 }
 
 } // namespace
@@ -61,7 +72,8 @@ qsizetype appendLines(QByteArrayView bytes, bool atEnd, QStringList& lines)
 QStringList DirectoryLines(QByteArrayView contents)
 {
     QStringList lines;
-    appendLines(contents, true, lines);
+    for (const DirectoryList::Span& span : lineSpans(contents))
+        lines.append(AnsiText::decode(contents.sliced(span.offset, span.length)));
     return lines;
 }
 
@@ -74,40 +86,26 @@ FileResult LoadDirectory(const QString& path, DirectoryList& list)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {false, file.errorString()};
-    // Read in blocks, each split into lines as it comes, so that the file's
-    // bytes never need memory of their own beside the lines. A line longer than
-    // a block doubles the next read, so that it is not searched over and over.
-    constexpr qsizetype Block = 64 * 1024;
-    QStringList lines;
-    QByteArray buffer;
-    for (;;) {
-        const qsizetype kept = buffer.size();
-        const qsizetype wanted = std::max(Block, kept);
-        buffer.resize(kept + wanted);
-        const qint64 got = file.read(buffer.data() + kept, wanted);
-        if (got < 0)
-            return {false, file.errorString()};
-        buffer.resize(kept + got);
-        const bool atEnd = got == 0;
-        buffer.remove(0, appendLines(buffer, atEnd, lines));
-        if (atEnd)
-            break;
-    }
-    list.load(std::move(lines));
+    // The file's bytes become the list's own text: the lines are not copied.
+    QByteArray contents = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {false, file.errorString()};
+    QList<DirectoryList::Span> lines = lineSpans(contents);
+    list.load(std::move(contents), std::move(lines));
     return {};
 }
 
 FileResult SaveDirectory(const QString& path, const DirectoryList& list)
 {
-    const QStringList lines = list.lines();
+    const QList<QByteArrayView> lines = list.lineBytes();
     qsizetype size = 0;
-    for (const QString& line : lines)
+    for (const QByteArrayView line : lines)
         size += line.size() + 2;
-    // One buffer of the file's size, each line encoded straight into it.
     QByteArray contents(size, Qt::Uninitialized);
     char* out = contents.data();
-    for (const QString& line : lines) {
-        out = AnsiText::encode(line, out);
+    for (const QByteArrayView line : lines) {
+        std::memcpy(out, line.data(), line.size());
+        out += line.size();
         *out++ = '\r';
         *out++ = '\n';
     }

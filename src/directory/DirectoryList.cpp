@@ -2,11 +2,12 @@
 
 #include "directory/AnsiText.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
-#include <numeric>
+#include <optional>
 #include <tuple>
-#include <utility>
 #include <vector>
 
 DirectoryList::DirectoryList(QObject* parent) : QAbstractListModel(parent)
@@ -16,11 +17,29 @@ DirectoryList::DirectoryList(QObject* parent) : QAbstractListModel(parent)
 
 namespace {
 
-// Where a character stands in the collation, learnt from the collator itself
-// by comparing short strings: characters that differ only in case or accent
-// share a rank, characters the collation skips are ignorable, and a character
-// whose place one rank cannot tell (one that sorts as two letters, or one no
-// directory file can hold) ends what a rank key can say about a line.
+// A line's characters decoded into a buffer on the stack (on the heap only
+// for long lines), to hand to the collator without a string of its own.
+class Decoded
+{
+public:
+    Decoded() = default;
+    explicit Decoded(QByteArrayView bytes) { set(bytes); }
+    void set(QByteArrayView bytes)
+    {
+        m_chars.resize(bytes.size());
+        AnsiText::decode(bytes, m_chars.data());
+    }
+    QStringView view() const { return QStringView(m_chars.data(), m_chars.size()); }
+
+private:
+    QVarLengthArray<char16_t, 256> m_chars;
+};
+
+// Where each byte's character stands in the collation, learnt from the
+// collator itself by comparing short strings: characters that differ only in
+// case or accent share a rank, characters the collation skips are ignorable,
+// and a character whose place one rank cannot tell (one that sorts as two
+// letters) ends what a rank key can say about a line.
 class CharacterRanks
 {
 public:
@@ -36,27 +55,15 @@ public:
 
     explicit CharacterRanks(const QCollator& collator);
 
-    Rank rank(char16_t c) const
-    {
-        if (c < m_latin.size())
-            return m_latin[c];
-        for (const auto& [character, known] : m_other) {
-            if (character == c)
-                return known;
-        }
-        return {};
-    }
+    Rank rank(char byte) const { return m_ranks[static_cast<unsigned char>(byte)]; }
 
 private:
-    void set(char16_t c, Rank rank);
-
-    std::array<Rank, 256> m_latin{};
-    std::vector<std::pair<char16_t, Rank>> m_other;
+    std::array<Rank, 256> m_ranks{};
 };
 
 CharacterRanks::CharacterRanks(const QCollator& collator)
 {
-    // Every character a directory file can hold.
+    // The character of every byte.
     QByteArray bytes(256, Qt::Uninitialized);
     for (int b = 0; b < 256; ++b)
         bytes[b] = char(b);
@@ -70,7 +77,7 @@ CharacterRanks::CharacterRanks(const QCollator& collator)
     std::vector<qsizetype> order;
     for (qsizetype i = 0; i < characters.size(); ++i) {
         if (collator.compare(single[i] + b, b) == 0)
-            set(characters[i].unicode(), {Ignorable, false});
+            m_ranks[i] = {Ignorable, false};
         else
             order.push_back(i);
     }
@@ -106,18 +113,10 @@ CharacterRanks::CharacterRanks(const QCollator& collator)
         }
         if (rank > 255)
             r = {};
-        set(characters[i].unicode(), r);
+        m_ranks[i] = r;
         previous = &s;
         previousRank = r;
     }
-}
-
-void CharacterRanks::set(char16_t c, Rank rank)
-{
-    if (c < m_latin.size())
-        m_latin[c] = rank;
-    else
-        m_other.emplace_back(c, rank);
 }
 
 // A line's first ranks, packed so that two integer comparisons order lines
@@ -133,14 +132,15 @@ struct RankKey
     quint64 low = 0;
     qsizetype index = 0;
 
-    RankKey(const CharacterRanks& ranks, const QString& line, qsizetype lineIndex)
+    explicit RankKey(qsizetype lineIndex) : index(lineIndex) {}
+    RankKey(const CharacterRanks& ranks, QByteArrayView line, qsizetype lineIndex)
         : index(lineIndex)
     {
         std::array<quint8, 16> bytes{};
         int length = 0;
         bool complete = true;
-        for (const QChar c : line) {
-            const CharacterRanks::Rank r = ranks.rank(c.unicode());
+        for (const char c : line) {
+            const CharacterRanks::Rank r = ranks.rank(c);
             if (r.rank == CharacterRanks::Ignorable)
                 continue;
             if (r.rank == CharacterRanks::Unknown || length == MaxRanks) {
@@ -187,86 +187,121 @@ struct RankKey
     }
 };
 
-} // namespace
-
-std::vector<qsizetype> DirectoryList::sortedOrder(const QStringList& lines) const
+QByteArrayView bytesOf(QByteArrayView text, const DirectoryList::Span& span)
 {
-    // Lines that compare equal keep the order in which they came.
-    auto before = [this, &lines](qsizetype a, qsizetype b) {
-        const int c = m_collator.compare(lines[a], lines[b]);
-        return c < 0 || (c == 0 && a < b);
-    };
-    std::vector<qsizetype> order(lines.size());
-    std::iota(order.begin(), order.end(), 0);
-    // Learning the ranks takes some 700 comparisons: not worth it for a few lines.
-    if (lines.size() < 64) {
-        std::sort(order.begin(), order.end(), before);
-        return order;
-    }
-
-    // Comparing two lines with the collator costs hundreds of instructions, and
-    // a sort makes n log n comparisons; so sort on the lines' first ranks
-    // instead, and ask the collator only where the ranks cannot decide: lines
-    // whose ranks are all equal, and lines that go on past a key that is the
-    // beginning of other keys.
-    const CharacterRanks ranks(m_collator);
-    std::vector<RankKey> keys;
-    keys.reserve(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        keys.emplace_back(ranks, lines[i], i);
-    std::sort(keys.begin(), keys.end());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        order[i] = keys[i].index;
-    for (std::size_t i = 0; i < keys.size();) {
-        std::size_t j = i + 1;
-        if (keys[i].complete()) {
-            while (j < keys.size() && keys[i].sameRanks(keys[j]))
-                ++j;
-        } else {
-            const int length = keys[i].length();
-            while (j < keys.size() && keys[i].sharesRanks(keys[j], length))
-                ++j;
-        }
-        if (j - i > 1)
-            std::sort(order.begin() + i, order.begin() + j, before);
-        i = j;
-    }
-
-    // The ranks assume that every character sorts on its own; a locale that
-    // sorts two letters as one (as some do with "ch") breaks that. One pass of
-    // the collator over the neighbours proves the order, and where it fails
-    // the collator sorts everything.
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        if (!before(order[i - 1], order[i])) {
-            std::iota(order.begin(), order.end(), 0);
-            std::sort(order.begin(), order.end(), before);
-            break;
-        }
-    }
-    return order;
+    return text.sliced(span.offset, span.length);
 }
 
-void DirectoryList::load(QStringList lines)
+} // namespace
+
+int DirectoryList::compare(QByteArrayView a, QByteArrayView b) const
 {
-    std::vector<qsizetype> order = sortedOrder(lines);
-    // Put each line in its place by following the cycles of the order, rather
-    // than into a second list: position j takes the line from order[j].
-    for (qsizetype i = 0; i < qsizetype(order.size()); ++i) {
-        if (order[i] == i)
-            continue;
-        QString held = std::move(lines[i]);
-        qsizetype j = i;
-        while (order[j] != i) {
-            const qsizetype from = order[j];
-            lines[j] = std::move(lines[from]);
-            order[j] = j;
-            j = from;
+    const Decoded x(a), y(b);
+    return m_collator.compare(x.view(), y.view());
+}
+
+void DirectoryList::sort(QByteArrayView text, QList<Span>& lines) const
+{
+    const qsizetype n = lines.size();
+    // Lines that compare equal keep the order in which they came.
+    auto before = [this, text, &lines](const RankKey& a, const RankKey& b) {
+        const int c = compare(bytesOf(text, lines[a.index]), bytesOf(text, lines[b.index]));
+        return c < 0 || (c == 0 && a.index < b.index);
+    };
+    std::vector<RankKey> keys;
+    keys.reserve(n);
+    // Learning the ranks takes some 700 comparisons: not worth it for a few lines.
+    if (n < 64) {
+        for (qsizetype i = 0; i < n; ++i)
+            keys.emplace_back(i);
+        std::sort(keys.begin(), keys.end(), before);
+    } else {
+        // Comparing two lines with the collator costs hundreds of instructions,
+        // and a sort makes n log n comparisons; so sort on the lines' first
+        // ranks instead, and ask the collator only where the ranks cannot
+        // decide: lines whose ranks are all equal, and lines that go on past a
+        // key that is the beginning of other keys.
+        const CharacterRanks ranks(m_collator);
+        for (qsizetype i = 0; i < n; ++i)
+            keys.emplace_back(ranks, bytesOf(text, lines[i]), i);
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < keys.size();) {
+            std::size_t j = i + 1;
+            if (keys[i].complete()) {
+                while (j < keys.size() && keys[i].sameRanks(keys[j]))
+                    ++j;
+            } else {
+                const int length = keys[i].length();
+                while (j < keys.size() && keys[i].sharesRanks(keys[j], length))
+                    ++j;
+            }
+            if (j - i > 1)
+                std::sort(keys.begin() + i, keys.begin() + j, before);
+            i = j;
         }
-        lines[j] = std::move(held);
-        order[j] = j;
+
+        // The ranks assume that every character sorts on its own; a locale
+        // that sorts two letters as one (as some do with "ch") breaks that. One
+        // pass of the collator over the neighbours proves the order, and where
+        // it fails the collator sorts everything, each line decoded once.
+        std::array<Decoded, 2> neighbours;
+        neighbours[0].set(bytesOf(text, lines[keys[0].index]));
+        for (std::size_t i = 1; i < keys.size(); ++i) {
+            neighbours[i % 2].set(bytesOf(text, lines[keys[i].index]));
+            const int c =
+                m_collator.compare(neighbours[(i - 1) % 2].view(), neighbours[i % 2].view());
+            if (c > 0 || (c == 0 && keys[i - 1].index > keys[i].index)) {
+                QStringList decoded;
+                decoded.reserve(n);
+                for (const Span& span : lines)
+                    decoded.append(AnsiText::decode(bytesOf(text, span)));
+                for (qsizetype k = 0; k < n; ++k)
+                    keys[k] = RankKey(k);
+                std::sort(keys.begin(), keys.end(),
+                          [this, &decoded](const RankKey& a, const RankKey& b) {
+                              const int c = m_collator.compare(decoded[a.index], decoded[b.index]);
+                              return c < 0 || (c == 0 && a.index < b.index);
+                          });
+                break;
+            }
+        }
     }
 
+    // Put each line in its place by following the cycles of the order: position
+    // j takes the line from keys[j].index.
+    for (qsizetype i = 0; i < n; ++i) {
+        if (keys[i].index == i)
+            continue;
+        const Span held = lines[i];
+        qsizetype j = i;
+        while (keys[j].index != i) {
+            const qsizetype from = keys[j].index;
+            lines[j] = lines[from];
+            keys[j].index = j;
+            j = from;
+        }
+        lines[j] = held;
+        keys[j].index = j;
+    }
+}
+
+void DirectoryList::load(const QStringList& lines)
+{
+    QByteArray text;
+    QList<Span> spans;
+    spans.reserve(lines.size());
+    for (const QString& line : lines) {
+        spans.append({text.size(), line.size()});
+        text += AnsiText::encode(line);
+    }
+    load(std::move(text), std::move(spans));
+}
+
+void DirectoryList::load(QByteArray text, QList<Span> lines)
+{
+    sort(text, lines);
     beginResetModel();
+    m_text = std::move(text);
     if (lines.size() > MaxEntries) {
         m_overflow = lines.sliced(MaxEntries);
         lines.resize(MaxEntries);
@@ -282,27 +317,37 @@ void DirectoryList::load(QStringList lines)
 void DirectoryList::clear()
 {
     beginResetModel();
+    m_text.clear();
     m_entries.clear();
     m_overflow.clear();
     m_selected = -1;
     endResetModel();
 }
 
-qsizetype DirectoryList::upperBound(const QString& entry) const
+QString DirectoryList::at(int position) const
 {
-    const auto it = std::upper_bound(
-        m_entries.cbegin(), m_entries.cend(), entry,
-        [this](const QString& a, const QString& b) { return m_collator.compare(a, b) < 0; });
-    return it - m_entries.cbegin();
+    if (position < 0 || position >= m_entries.size())
+        return {};
+    return AnsiText::decode(bytes(m_entries[position]));
 }
 
 int DirectoryList::insert(const QString& entry)
 {
     if (m_entries.size() >= MaxEntries)
         return -1;
-    const int position = int(upperBound(entry));
+    // The entry sorts as the list will hold it, "?" for what the code page lacks.
+    const QByteArray encoded = AnsiText::encode(entry);
+    const Decoded held(encoded);
+    const auto it = std::upper_bound(m_entries.cbegin(), m_entries.cend(), held,
+                                     [this](const Decoded& a, const Span& b) {
+                                         const Decoded y(bytes(b));
+                                         return m_collator.compare(a.view(), y.view()) < 0;
+                                     });
+    const int position = int(it - m_entries.cbegin());
+    const Span span{m_text.size(), encoded.size()};
+    m_text += encoded;
     beginInsertRows({}, position, position);
-    m_entries.insert(position, entry);
+    m_entries.insert(position, span);
     if (m_selected >= position)
         ++m_selected;
     endInsertRows();
@@ -332,17 +377,37 @@ void DirectoryList::setSelectedIndex(int position)
     Q_EMIT selectionChanged(position);
 }
 
-QStringList DirectoryList::lines() const
+QList<DirectoryList::Span> DirectoryList::merged() const
 {
     if (m_overflow.isEmpty())
         return m_entries;
     // Both halves are sorted; merge them so that every file written is sorted.
-    QStringList merged;
-    merged.reserve(m_entries.size() + m_overflow.size());
+    QList<Span> all;
+    all.reserve(m_entries.size() + m_overflow.size());
     std::merge(m_entries.cbegin(), m_entries.cend(), m_overflow.cbegin(), m_overflow.cend(),
-               std::back_inserter(merged),
-               [this](const QString& a, const QString& b) { return m_collator.compare(a, b) < 0; });
-    return merged;
+               std::back_inserter(all),
+               [this](const Span& a, const Span& b) { return compare(bytes(a), bytes(b)) < 0; });
+    return all;
+}
+
+QStringList DirectoryList::lines() const
+{
+    QStringList all;
+    const QList<Span> spans = merged();
+    all.reserve(spans.size());
+    for (const Span& span : spans)
+        all.append(AnsiText::decode(bytes(span)));
+    return all;
+}
+
+QList<QByteArrayView> DirectoryList::lineBytes() const
+{
+    QList<QByteArrayView> all;
+    const QList<Span> spans = merged();
+    all.reserve(spans.size());
+    for (const Span& span : spans)
+        all.append(bytes(span));
+    return all;
 }
 
 int DirectoryList::rowCount(const QModelIndex& parent) const
@@ -355,6 +420,6 @@ QVariant DirectoryList::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= m_entries.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return m_entries[index.row()];
+        return at(index.row());
     return {};
 }
