@@ -6,8 +6,9 @@
 // sizes, in a window with Tarnivel's title and Tarnivel's list size.
 //
 // It decodes as Latin-1, which is Windows-1252 for the ASCII file of the
-// benchmark, and compares line against line: the sort needs no memory beyond
-// the lines, so its peak memory is the floor for the same work.
+// benchmark, keeps each line as a string of its own, and compares line against
+// line, so that the sort needs no memory beyond the lines: the same work done
+// the plain Qt way.
 
 #include <QApplication>
 #include <QCollator>
