@@ -1,3 +1,4 @@
+#include "directory/AnsiText.h"
 #include "directory/DirectoryFile.h"
 #include "directory/DirectoryList.h"
 #include "FileLimit.h"
@@ -7,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
 
 #include "TestFiles.h"
 
@@ -32,11 +36,15 @@ private:
 
 private Q_SLOTS:
     void everyByteSurvivesLoadAndSave();
+    void holdsAndSavesEachCharacterAsItsWindows1252Byte_data();
+    void holdsAndSavesEachCharacterAsItsWindows1252Byte();
     void splitsLinesAndDropsBlankOnes_data();
     void splitsLinesAndDropsBlankOnes();
     void savesSortedWithCrLf();
     void sortsIgnoringCaseAndKeepsEqualLinesInOrder_data();
     void sortsIgnoringCaseAndKeepsEqualLinesInOrder();
+    void loadsLargeFilesInTheCollatorsOrder_data();
+    void loadsLargeFilesInTheCollatorsOrder();
     void selectionFollowsItsEntry();
     void emptyFileAndEmptyList();
     void fileExistsOnlyForFiles();
@@ -62,6 +70,40 @@ void TestDirectoryFile::everyByteSurvivesLoadAndSave()
     QCOMPARE(list.count(), 1);
     QVERIFY(SaveDirectory(file, list).ok);
     QCOMPARE(read(file), line + "\r\n");
+}
+
+void TestDirectoryFile::holdsAndSavesEachCharacterAsItsWindows1252Byte_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain ASCII, not a multiple of four")
+        << QStringLiteral("abcdefghi") << QByteArray("abcdefghi");
+    QTest::newRow("Latin-1 letters")
+        << QStringLiteral("Jos\u00e9 M\u00fcller \u00c5") << QByteArray("Jos\xe9 M\xfcller \xc5");
+    QTest::newRow("euro sign first") << QStringLiteral("\u20acuro") << QByteArray("\x80uro");
+    QTest::newRow("euro sign after eight ASCII")
+        << QStringLiteral("Price is\u20ac 5") << QByteArray("Price is\x80 5");
+    QTest::newRow("curly quotes, dash, ellipsis") << QStringLiteral("\u201cA\u201d \u2013 b\u2026")
+                                                  << QByteArray("\x93"
+                                                                "A\x94 \x96 b\x85");
+    QTest::newRow("undefined bytes keep their number")
+        << QStringLiteral("a\u0081\u008d\u008f\u0090\u009d") << QByteArray("a\x81\x8d\x8f\x90\x9d");
+    QTest::newRow("not in the code page") << QStringLiteral("\u0141\u00f3d\u017a \u0085 \u4e2d")
+                                          << QByteArray("?\xf3"
+                                                        "d? ? ?");
+}
+
+void TestDirectoryFile::holdsAndSavesEachCharacterAsItsWindows1252Byte()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, bytes);
+    DirectoryList list;
+    list.insert(entry);
+    // The list shows what the file holds.
+    QCOMPARE(list.at(0), AnsiText::decode(bytes));
+    const QString file = path(QStringLiteral("encoded.dir"));
+    QVERIFY(SaveDirectory(file, list).ok);
+    QCOMPARE(read(file), bytes + "\r\n");
 }
 
 void TestDirectoryFile::splitsLinesAndDropsBlankOnes_data()
@@ -122,6 +164,142 @@ void TestDirectoryFile::sortsIgnoringCaseAndKeepsEqualLinesInOrder()
     list.insert(QStringLiteral("aaron"));
     QCOMPARE(entries(list),
              (QStringList{"aaron", "ALICE", "alice", "bob", "Bob", "BOB", "boB", "Carol"}));
+}
+
+void TestDirectoryFile::loadsLargeFilesInTheCollatorsOrder_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << QStringLiteral("C");
+    QTest::newRow("English") << QStringLiteral("en_US");
+    QTest::newRow("German: umlauts beside their vowels") << QStringLiteral("de_DE");
+    QTest::newRow("Swedish: umlauts after z") << QStringLiteral("sv_SE");
+    QTest::newRow("Danish: aa sorts as one letter") << QStringLiteral("da_DK");
+    QTest::newRow("Czech: ch sorts as one letter") << QStringLiteral("cs_CZ");
+    QTest::newRow("Turkish: dotted and dotless i") << QStringLiteral("tr_TR");
+    QTest::newRow("Canadian French: accents from the end") << QStringLiteral("fr_CA");
+}
+
+// A large file of random lines in every shape a directory can hold: names
+// that differ only in case or accents, letters that sort as two ("ß", "æ",
+// "½") or two that sort as one, control characters the collation skips, the
+// bytes Windows-1252 leaves undefined, leading blanks, equal lines, and entries
+// whose first 70 characters are alike. The list must hold them in exactly the
+// order a stable sort with the locale's collator gives.
+void TestDirectoryFile::loadsLargeFilesInTheCollatorsOrder()
+{
+    QFETCH(QString, locale);
+    const QLocale collation(locale);
+    std::mt19937 random(unsigned(qHash(locale)));
+    auto pick = [&random](int size) {
+        return int(random() % unsigned(size));
+    };
+    const QList<QByteArray> stems = {
+        "M\xfcller",
+        "Mueller",
+        "muller",
+        "MULLER",
+        "Stra\xdf"
+        "e",
+        "Strasse",
+        "strase",
+        "\xd8ster",
+        "Oster",
+        "Aaberg",
+        "\xc5"
+        "berg",
+        "Aby",
+        "Chmel",
+        "Cihla",
+        "Hrad",
+        "Ilhan",
+        "\xddlmaz",
+        "Iris",
+        "iris",
+        "\xc6r\xf8",
+        "Aero",
+        "\x8cuvre",
+        "Oeuvre",
+        "Zo\xeb",
+        "Zoe",
+        "Jos\xe9",
+        "JOSE",
+        "jose",
+        "C\xf4te",
+        "cote",
+        "Cot\xe9",
+        "O'Brien",
+        "obrien",
+        "van der Berg",
+        "Smith-Jones",
+        "\x8a\x9eic",
+        "Sizic",
+        "\xbd price",
+        "1/2 price",
+        "\x85 more",
+        "... more",
+        "\x99 Mark",
+        "TM Mark",
+        "\x80uro",
+        "a\x01"
+        "b",
+        "ab",
+        "\t tab",
+        "\x81\x8d\x8f\x90\x9d",
+        "12",
+        "012",
+        "-12",
+        "#5",
+        "(555)",
+        "!",
+    };
+    const QByteArray letters = "abcdeghilnorstuyzABCHIORSZ \xe4\xc4\xe5\xe9\xc9\xf6\xd6\xfc"
+                               "\xdf\xe6\xf8\xe7\x9a\x8e\x9f\xff\xfd.,'-()*0123456789\x01\x85";
+    QList<QByteArray> lines;
+    for (int i = 0; i < 6000; ++i) {
+        QByteArray line;
+        const int shape = pick(10);
+        if (shape == 0 && !lines.isEmpty()) {
+            line = lines[pick(int(lines.size()))]; // an equal line
+        } else if (shape == 1 && !lines.isEmpty()) {
+            line = lines[pick(int(lines.size()))]; // the same but for case
+            for (char& c : line) {
+                if (pick(2))
+                    c = QChar::isLower(uchar(c)) ? char(QChar::toUpper(uchar(c)))
+                                                 : char(QChar::toLower(uchar(c)));
+            }
+        } else {
+            line = QByteArray(pick(4) == 0 ? pick(3) + 1 : 0, ' ') + stems[pick(int(stems.size()))];
+            for (int n = pick(shape == 2 ? 40 : 8); n > 0; --n)
+                line += letters[pick(int(letters.size()))];
+            if (pick(2)) {
+                line = line.leftJustified(45, ' ') + QByteArray(25, ' ');
+                line += QByteArray::number(5550000 + pick(100));
+            }
+        }
+        lines.append(line);
+    }
+    const QString file = path(QStringLiteral("random.dir"));
+    write(file, lines.join("\r\n") + "\r\n");
+
+    QStringList expected = DirectoryLines(read(file));
+    QCOMPARE(expected.size(), lines.size());
+    QCollator collator(collation);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+
+    QLocale::setDefault(collation);
+    DirectoryList list;
+    QLocale::setDefault(QLocale::c());
+    QVERIFY(LoadDirectory(file, list).ok);
+    const QStringList loaded = entries(list);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (loaded[i] != expected[i])
+            QFAIL(qPrintable(QStringLiteral("line %1: \"%2\", the collator wants \"%3\"")
+                                 .arg(i)
+                                 .arg(loaded[i], expected[i])));
+    }
 }
 
 void TestDirectoryFile::selectionFollowsItsEntry()

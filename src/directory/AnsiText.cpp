@@ -1,6 +1,10 @@
 #include "AnsiText.h"
 
+#include <QStringDecoder>
+
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -22,18 +26,43 @@ char toByte(char16_t c)
     return '?';
 }
 
+// Where the first byte with its top bit set is (the size when none is),
+// looking at eight bytes at a time.
+qsizetype firstHighByte(QByteArrayView bytes)
+{
+    qsizetype i = 0;
+    for (; bytes.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 namespace AnsiText {
 
+void decode(QByteArrayView bytes, char16_t* out)
+{
+    // Windows-1252 is Latin-1 but for the bytes 80 to 9F: widen as Latin-1 at
+    // full speed, then mend those few bytes.
+    QStringDecoder latin1(QStringConverter::Latin1);
+    latin1.appendToBuffer(reinterpret_cast<QChar*>(out), bytes);
+    for (qsizetype i = firstHighByte(bytes); i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (u >= 0x80 && u < 0xA0)
+            out[i] = HighControls[u - 0x80];
+    }
+}
+
 QString decode(QByteArrayView bytes)
 {
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char b : bytes) {
-        const auto u = static_cast<unsigned char>(b);
-        *out++ = QChar(u >= 0x80 && u < 0xA0 ? HighControls[u - 0x80] : char16_t(u));
-    }
+    decode(bytes, reinterpret_cast<char16_t*>(text.data()));
     return text;
 }
 

@@ -12,6 +12,8 @@
 namespace AnsiText {
 
 QString decode(QByteArrayView bytes);
+// The same into out, which has room for bytes.size() characters.
+void decode(QByteArrayView bytes, char16_t* out);
 
 // A character the code page cannot hold becomes "?".
 QByteArray encode(QStringView text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -24,4 +25,4 @@ FileResult LoadDirectory(const QString& path, DirectoryList& list);
 FileResult SaveDirectory(const QString& path, const DirectoryList& list);
 
 // The lines of a directory file's bytes that LoadDirectory keeps.
-QStringList DirectoryLines(const QByteArray& contents);
+QStringList DirectoryLines(QByteArrayView contents);
