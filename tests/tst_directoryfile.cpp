@@ -101,6 +101,8 @@ void TestDirectoryFile::holdsAndSavesEachCharacterAsItsWindows1252Byte()
     list.insert(entry);
     // The list shows what the file holds.
     QCOMPARE(list.at(0), AnsiText::decode(bytes));
+    // What the letter search looks at: the first character alone.
+    QCOMPARE(list.firstCharacter(0), list.at(0).at(0));
     const QString file = path(QStringLiteral("encoded.dir"));
     QVERIFY(SaveDirectory(file, list).ok);
     QCOMPARE(read(file), bytes + "\r\n");
@@ -330,6 +332,8 @@ void TestDirectoryFile::emptyFileAndEmptyList()
     list.load({QStringLiteral("old")});
     QVERIFY(LoadDirectory(file, list).ok);
     QCOMPARE(list.count(), 0);
+    QCOMPARE(list.at(0), QString());
+    QCOMPARE(list.firstCharacter(0), QChar());
     QVERIFY(SaveDirectory(file, list).ok);
     QCOMPARE(read(file), QByteArray());
     QVERIFY(QFileInfo::exists(file));

@@ -331,6 +331,15 @@ QString DirectoryList::at(int position) const
     return AnsiText::decode(bytes(m_entries[position]));
 }
 
+QChar DirectoryList::firstCharacter(int position) const
+{
+    if (position < 0 || position >= m_entries.size() || m_entries[position].length == 0)
+        return {};
+    char16_t first = 0;
+    AnsiText::decode(bytes(m_entries[position]).first(1), &first);
+    return QChar(first);
+}
+
 int DirectoryList::insert(const QString& entry)
 {
     if (m_entries.size() >= MaxEntries)

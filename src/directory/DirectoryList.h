@@ -50,6 +50,9 @@ public:
 
     int count() const { return int(m_entries.size()); }
     QString at(int position) const;
+    // The first character of the entry at position; null when it is empty or
+    // there is none. Decodes that character alone.
+    QChar firstCharacter(int position) const;
 
     int selectedIndex() const { return m_selected; }
     // Emits selectionChanged when the selection moves to another position.

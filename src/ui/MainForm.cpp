@@ -450,20 +450,25 @@ void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
 void MainForm::letterSearch(int key)
 {
     const int n = m_list.count();
+    // Only each entry's first character counts: decoding whole entries would
+    // cost a full list's worth of text for every key.
     auto letterOf = [](const QString& text) {
         return text.isEmpty() ? QChar() : text.at(0).toUpper();
+    };
+    auto letterAt = [this](int position) {
+        return m_list.firstCharacter(position).toUpper();
     };
     if (m_list.selectedIndex() == -1)
         m_list.setSelectedIndex(0);
     if (TypeAheadPosition > n - 1)
         TypeAheadPosition = 0;
     const QChar last = letterOf(TypeAheadEntry);
-    if (letterOf(m_list.at(TypeAheadPosition)) != last)
+    if (letterAt(TypeAheadPosition) != last)
         TypeAheadPosition = 0;
-    if (key != TypeAheadKey && letterOf(m_list.at(TypeAheadPosition)) == last)
+    if (key != TypeAheadKey && letterAt(TypeAheadPosition) == last)
         TypeAheadPosition = 0;
     for (; TypeAheadPosition <= n - 1; ++TypeAheadPosition) {
-        if (letterOf(m_list.at(TypeAheadPosition)).unicode() == key) {
+        if (letterAt(TypeAheadPosition).unicode() == key) {
             m_list.setSelectedIndex(TypeAheadPosition);
             break;
         }
