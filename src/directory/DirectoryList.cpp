@@ -236,7 +236,8 @@ void DirectoryList::sort(QByteArrayView text, QList<Span>& lines) const
                     ++j;
             }
             if (j - i > 1)
-                std::sort(keys.begin() + i, keys.begin() + j, before);
+                std::sort(keys.begin() + std::ptrdiff_t(i), keys.begin() + std::ptrdiff_t(j),
+                          before);
             i = j;
         }
 
