@@ -21,6 +21,8 @@ namespace {
 qsizetype countOf(QByteArrayView bytes, char c)
 {
     qsizetype count = 0;
+    if (bytes.isEmpty()) // an empty file's bytes may have no address at all
+        return count;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
     while ((p = static_cast<const char*>(std::memchr(p, c, end - p)))) {
@@ -33,6 +35,8 @@ qsizetype countOf(QByteArrayView bytes, char c)
 // Where the non-blank lines of a directory file's bytes lie.
 QList<DirectoryList::Span> lineSpans(QByteArrayView contents)
 {
+    if (contents.isEmpty())
+        return {};
     const char* const begin = contents.data();
     const char* const end = begin + contents.size();
     QList<DirectoryList::Span> lines;
