@@ -30,12 +30,12 @@ struct Loaded
 // the executable so that the install tree can move.
 QString modulePath()
 {
-    const QString named = qEnvironmentVariable(DialingRulesModule::PathVariable);
+    QString named = qEnvironmentVariable(DialingRulesModule::PathVariable);
     if (!named.isEmpty())
         return named;
     const QDir executable(QCoreApplication::applicationDirPath());
     const QString name = QStringLiteral(TARNIVEL_DIALINGRULES_MODULE_NAME);
-    const QString beside = executable.filePath(name);
+    QString beside = executable.filePath(name);
     if (QFileInfo(beside).isFile())
         return beside;
     return QDir::cleanPath(executable.filePath(QStringLiteral(TARNIVEL_LIB_FROM_BIN "/") + name));
