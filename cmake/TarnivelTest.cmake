@@ -15,3 +15,12 @@ function(tarnivel_add_test name)
         TIMEOUT 120
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;LANG=C.UTF-8;HOME=${work};TMPDIR=${work};XDG_RUNTIME_DIR=${work}")
 endfunction()
+
+# tarnivel_dialingrules_beside()
+# A link to the dialing rules module beside the executables of the current
+# folder, where the program's lookup finds it first, as it finds the module
+# beside build/tarnivel.
+function(tarnivel_dialingrules_beside)
+    file(CREATE_LINK ${CMAKE_BINARY_DIR}/tarnivel-dialingrules.so
+         ${CMAKE_CURRENT_BINARY_DIR}/tarnivel-dialingrules.so SYMBOLIC)
+endfunction()

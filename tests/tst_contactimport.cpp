@@ -5,8 +5,11 @@
 #include "WriteCounter.h"
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 namespace {
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void theDirectoryTakesNoMoreThanItsLimit();
     void aFileThatVanishesAfterReadingStillImports();
     void aHugeFileIsRefusedBeforeItIsRead();
+    void rulesThatCannotBeLoadedRefuseEachNumber_data();
+    void rulesThatCannotBeLoadedRefuseEachNumber();
     void whatIsNoFileIsRefused_data();
     void whatIsNoFileIsRefused();
     void guessedColumnsCanBeChanged();
@@ -326,6 +331,56 @@ void TestContactImport::aFileThatVanishesAfterReadingStillImports()
     // What was read is what is imported: the window holds it.
     QCOMPARE(import.Import(), 6);
     QCOMPARE(s.readFile("TARNIVEL.DIR").count("\r\n"), 6);
+}
+
+void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber_data()
+{
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no module in an empty folder")
+        << QString() << "cannot open shared object file: No such file or directory";
+    QTest::newRow("a text file in the module's place")
+        << QStringLiteral("text") << QStringLiteral("invalid ELF header");
+    QTest::newRow("a library without the entry point")
+        << QStringLiteral("library")
+        << QStringLiteral("undefined symbol: "
+                          "tarnivel_dialingrules_to_dialable_1");
+}
+
+void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()
+{
+    QFETCH(QString, module);
+    QFETCH(QString, error);
+    const QTemporaryDir empty;
+    QString path = empty.filePath(QStringLiteral("tarnivel-dialingrules.so"));
+    if (module == u"text") {
+        writeBytes(path,
+                   QByteArray("Not a library, but long enough to be read as one.\n").repeated(4));
+    } else if (module == u"library") {
+        // Qt Core: a real library, already loaded, that has no such symbol.
+        Dl_info info{};
+        QVERIFY(::dladdr(reinterpret_cast<void*>(&qVersion), &info) != 0);
+        path = QString::fromLocal8Bit(info.dli_fname);
+    }
+    const char* hook = "TARNIVEL_DIALINGRULES_MODULE";
+    qputenv(hook, QFile::encodeName(path));
+    const auto restore = qScopeGuard([hook] { qunsetenv(hook); });
+    StartedForm s({}, HomeUS);
+
+    const ContactImport broken = importOf(s, fixture("desktop-40.vcf"));
+    QVERIFY(!broken.rows().isEmpty());
+    const QString why = QStringLiteral("The dialing rules cannot be loaded: ") + path + u": ";
+    for (const ContactImport::Row& row : broken.rows()) {
+        QVERIFY2(row.refused && !row.checked, qPrintable(row.name));
+        QVERIFY2(row.note.startsWith(why) && row.note.contains(error), qPrintable(row.note));
+    }
+    QCOMPARE(broken.checkedCount(), 0);
+
+    // The program's own module, beside the executable, still loads afterwards.
+    qunsetenv(hook);
+    const ContactImport working = importOf(s, fixture("desktop-40.vcf"));
+    QCOMPARE(working.rows().value(2).number, QStringLiteral("1 (212) 555-0150,42"));
+    QVERIFY(!working.rows().value(2).refused);
 }
 
 void TestContactImport::aHugeFileIsRefusedBeforeItIsRead()

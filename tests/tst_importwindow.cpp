@@ -12,6 +12,8 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QUrl>
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void dropsOnTheEditor();
     void guessedColumnsAreShownAndCanBeChanged();
     void theWindowSaysHowManyFit();
+    void rulesThatCannotBeLoadedAreToldOnEachRow();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -347,6 +350,32 @@ void TestImportWindow::theWindowSaysHowManyFit()
     QTRY_VERIFY(!importWindow());
     QCOMPARE(p.s.form.SSList1().count(), DirectoryList::MaxEntries);
     QCOMPARE(p.s.fake.messages(), QStringList{"Tarnivel Pro97|2 entries added|information"});
+}
+
+void TestImportWindow::rulesThatCannotBeLoadedAreToldOnEachRow()
+{
+    const QTemporaryDir empty;
+    const QString module = empty.filePath(QStringLiteral("tarnivel-dialingrules.so"));
+    qputenv("TARNIVEL_DIALINGRULES_MODULE", QFile::encodeName(module));
+    const auto restore = qScopeGuard([] { qunsetenv("TARNIVEL_DIALINGRULES_MODULE"); });
+    Program p;
+    QMimeData mime;
+    dragFile(mime, fixture(QStringLiteral("web-30.vcf")));
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    auto* list = child<QTreeView>(window, "lstImport");
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(), "0 of 7 checked");
+
+    const QString why = QStringLiteral("The dialing rules cannot be loaded: ") + module +
+                        QStringLiteral(": cannot open shared object file: No such file or "
+                                       "directory");
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        QCOMPARE(list->model()->index(row, 3).data().toString(), why);
+    // A refused number cannot be checked from the keyboard either.
+    QTest::keyClick(list, Qt::Key_Space);
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(), "0 of 7 checked");
+    window->close();
 }
 
 QTEST_MAIN(TestImportWindow)

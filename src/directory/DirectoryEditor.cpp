@@ -173,26 +173,6 @@ void DirectoryEditor::closePath()
     m_form.EditorClosed();
 }
 
-bool DirectoryEditor::NumberCharacterPasses(int character)
-{
-    if (character < 32)
-        return true;
-    if (character >= '0' && character <= '9')
-        return true;
-    switch (character) {
-    case '-':
-    case ' ':
-    case '(':
-    case ')':
-    case '.':
-    case '*':
-    case ',':
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString DirectoryEditor::InsertableText(const QString& piece)
 {
     const auto isControl = [](QChar c) {

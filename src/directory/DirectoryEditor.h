@@ -56,7 +56,25 @@ public:
     // The number boxes take control codes, digits, blanks and - ( ) . * ,
     // only; anything else is discarded with a beep. True when it passes.
     bool NumberKeyTyped(int character);
-    static bool NumberCharacterPasses(int character);
+    // Defined here so that the dialing rules module, which links nothing of
+    // the program, applies the same rule.
+    static constexpr bool NumberCharacterPasses(int character)
+    {
+        if (character < 32 || (character >= '0' && character <= '9'))
+            return true;
+        switch (character) {
+        case '-':
+        case ' ':
+        case '(':
+        case ')':
+        case '.':
+        case '*':
+        case ',':
+            return true;
+        default:
+            return false;
+        }
+    }
 
     // A piece of text on its way into a box, by any route, without control
     // codes (below 32, and 127): a line end would split the entry into two

@@ -98,7 +98,7 @@ frame_of() {
 make_program_folder() {
     local folder=$E2E_WORK/${1:-program}
     mkdir -p "$folder"
-    cp "$E2E_BUILD/tarnivel" "$E2E_BUILD/TARNIVEL.HLP" "$folder/"
+    cp "$E2E_BUILD/tarnivel" "$E2E_BUILD/TARNIVEL.HLP" "$E2E_BUILD/tarnivel-dialingrules.so" "$folder/"
     echo "$folder"
 }
 

@@ -9,9 +9,13 @@ for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv xd
 done
 
 app=org.tarnivel.Tarnivel
+# The dialing rules module lies in the install's private library folder.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$E2E_BUILD/CMakeCache.txt")
+[ -n "$libdir" ] || fail "the build names no library folder"
 # In the order of the C locale, as the listings below are sorted.
 expected_files="usr/bin/tarnivel
 usr/bin/tarnivel-open
+usr/$libdir/tarnivel/tarnivel-dialingrules.so
 usr/share/applications/$app.Dial.desktop
 usr/share/applications/$app.desktop
 usr/share/doc/tarnivel/changelog.gz
@@ -38,7 +42,12 @@ appstreamcli validate --no-net "$tree/usr/share/metainfo/$app.metainfo.xml" >"$E
 grep -q '^Keywords=.*dialer;.*modem;.*call;' "$tree/usr/share/applications/$app.desktop" ||
     fail "the desktop entry lacks its keywords"
 zcat "$tree/usr/share/man/man1/tarnivel.1.gz" | grep -q '^\.TH TARNIVEL 1' || fail "no manual page"
-pass "the install tree holds the program, help, desktop entry, metainfo, icon and manual page; both validate"
+ldd "$tree/usr/bin/tarnivel" | grep -E 'phonenumber|protobuf|absl' &&
+    fail "the program itself links the dialing rules' libraries"
+module_libraries=$(ldd "$tree/usr/$libdir/tarnivel/tarnivel-dialingrules.so")
+grep -q libphonenumber <<<"$module_libraries" ||
+    fail "the dialing rules module does not link libphonenumber"
+pass "the install tree holds the program, its dialing rules module, help, desktop entry, metainfo, icon and manual page; both validate"
 
 # The package.
 cpack --config "$E2E_BUILD/CPackConfig.cmake" -G DEB -B "$E2E_WORK/pkg" >"$E2E_WORK/cpack.log" 2>&1 ||
@@ -172,3 +181,26 @@ box=$(window_named 'Dial Number Manually    ') || fail "xdg-open tel: brought up
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 pass "xdg-mime makes the desktop entry the tel: handler, and xdg-open tel: brings up Manual Dial"
+
+# A contacts file handed to the installed program: the dialing rules come from
+# the module in the install's library folder, found relative to the program.
+wait_window_gone 'Dial Number Manually    ' || fail "the box of the last hand-over stayed"
+cp "$(dirname "$0")/../data/contacts/phone-21.vcf" "$home/contacts.vcf"
+chown "$user:$user" "$home/contacts.vcf"
+sed -i 's/^\[Tarnivel\]\r$/&\nHomeRegion=US\r/' "$data/TARNIVEL.INI"
+(cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
+    env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
+    LANG=en_US.UTF-8 "$root/usr/bin/tarnivel-open" "$home/contacts.vcf" >"$E2E_WORK/import.log" 2>&1) ||
+    fail "the installed tarnivel-open: $(cat "$E2E_WORK/import.log")"
+import=$(window_named 'Import Contacts') || fail "no import window"
+xdotool windowactivate --sync "$import" 2>/dev/null || true
+xdotool key --clearmodifiers alt+i
+wait_window_gone 'Import Contacts' || fail "the import window stayed"
+wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
+    fail "no report box over the main window"
+box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+grep -q '^Smith, Jane Anne (cell) \{47\}1 (212) 555-0142'$'\r''$' "$data/TARNIVEL.DIR" ||
+    fail "the import made no dialable entry: $(cat "$data/TARNIVEL.DIR")"
+pass "the installed program loads its dialing rules from the install's library folder for an import"

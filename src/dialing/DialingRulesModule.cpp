@@ -1,0 +1,27 @@
+#include "DialingRulesModule.h"
+#include "DialingRulesEngine.h"
+
+#include <exception>
+
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString* homeRegion,
+                                                                  const QString* outsideLine,
+                                                                  const QString* input,
+                                                                  QString* number, QString* refusal)
+{
+    // The entry point has the type that the program calls it by.
+    [[maybe_unused]] const DialingRulesModule::Entry checked = &tarnivel_dialingrules_to_dialable_1;
+    // Nothing may unwind into the program, which was built without knowing
+    // what libphonenumber throws.
+    try {
+        const DialingRules::Result result =
+            DialingRulesEngine::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
+        *number = result.number;
+        *refusal = result.refusal;
+    } catch (const std::exception& e) {
+        *number = QString();
+        *refusal = QStringLiteral("The dialing rules failed: ") + QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        *number = QString();
+        *refusal = QStringLiteral("The dialing rules failed.");
+    }
+}
