@@ -29,7 +29,9 @@ sleep 10
 early=$(rss_kb "$TARNIVEL_PID")
 sleep $((noise_seconds - 10))
 late=$(rss_kb "$TARNIVEL_PID")
-if ldd "$folder/tarnivel" | grep -q libasan; then
+# grep -c reads all of ldd's output: with grep -q, ldd could die of SIGPIPE
+# after the match and, under pipefail, turn the answer into "no".
+if ldd "$folder/tarnivel" | grep -c libasan >/dev/null; then
     # AddressSanitizer holds freed memory in quarantine (up to 256 MB), so the
     # resident size grows with every allocation; the plain build's run checks it.
     pass "memory not judged under AddressSanitizer ($early kB, then $late kB)"
