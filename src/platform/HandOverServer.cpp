@@ -59,15 +59,18 @@ public:
     }
 
     // Reads and drops whatever still comes; false once the caller has gone.
+    // A caller that never stops writing gets a bounded share of each turn of
+    // the event loop.
     bool drain() const
     {
-        std::array<char, 512> buffer{};
-        for (;;) {
+        std::array<char, 4096> buffer{};
+        for (int turn = 0; turn < 16; ++turn) {
             const ssize_t got = ::recv(m_fd, buffer.data(), buffer.size(), 0);
             if (got > 0 || (got < 0 && errno == EINTR))
                 continue;
             return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
         }
+        return true;
     }
 
     // No more events, and the socket closed; the object itself goes later.
