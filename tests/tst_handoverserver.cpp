@@ -4,15 +4,23 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
 #include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -91,6 +99,110 @@ bool leaveStaleSocket(const QString& path)
     return bound;
 }
 
+sockaddr_un addressOf(const QString& path)
+{
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    return address;
+}
+
+// A caller on a bare socket, for what a QLocalSocket would not do: hang up at
+// a chosen moment, half-close, write after the answer, tell an end from a reset.
+struct BareCaller
+{
+    explicit BareCaller(const QString& path, int flags = 0)
+        : fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | flags, 0))
+    {
+        const sockaddr_un address = addressOf(path);
+        connected =
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    }
+    ~BareCaller() { hangUp(); }
+    BareCaller(const BareCaller&) = delete;
+    BareCaller& operator=(const BareCaller&) = delete;
+
+    bool send(const QByteArray& bytes) const
+    {
+        return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    void hangUp()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    // Everything until the server ends the stream, with the server's events
+    // going on meanwhile; "(reset)" or "(still open)" appended when it does
+    // not end cleanly.
+    QByteArray replyUntilEnd(int timeoutMs = 5000) const
+    {
+        QByteArray got;
+        int error = 0;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                for (;;) {
+                    std::array<char, 256> buffer{};
+                    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+                    if (n > 0) {
+                        got.append(buffer.data(), n);
+                        continue;
+                    }
+                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                        return false;
+                    error = n < 0 ? errno : 0;
+                    return true;
+                }
+            },
+            timeoutMs);
+        if (!ended)
+            return got + "(still open)";
+        return error ? got + "(reset)" : got;
+    }
+    int fd;
+    bool connected = false;
+};
+
+// While alive, a write into a socket whose other end has gone raises SIGPIPE
+// and ends the process, as it does in the program, which loads no network
+// library; Qt Network, which the test's own clients use, ignores the signal.
+struct BrokenPipesKill
+{
+    BrokenPipesKill() : old(std::signal(SIGPIPE, SIG_DFL)) {}
+    ~BrokenPipesKill() { std::signal(SIGPIPE, old); }
+    BrokenPipesKill(const BrokenPipesKill&) = delete;
+    BrokenPipesKill& operator=(const BrokenPipesKill&) = delete;
+    void (*old)(int);
+};
+
+// While alive, this process may open no more files: every descriptor up to a
+// low limit is taken.
+struct DescriptorsRunOut
+{
+    DescriptorsRunOut()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &old);
+        rlimit low = old;
+        low.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0)) >= 0;)
+            taken.push_back(fd);
+    }
+    ~DescriptorsRunOut() { giveBack(); }
+    DescriptorsRunOut(const DescriptorsRunOut&) = delete;
+    DescriptorsRunOut& operator=(const DescriptorsRunOut&) = delete;
+    void giveBack()
+    {
+        for (const int fd : taken)
+            ::close(fd);
+        taken.clear();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+    }
+    rlimit old{};
+    std::vector<int> taken;
+};
+
 struct stat statOf(const QString& path)
 {
     struct stat st = {};
@@ -148,6 +260,18 @@ private Q_SLOTS:
     void aSocketOfAnotherUserIsNeverUsed();
     void theClientHearsEachAnswer_data();
     void theClientHearsEachAnswer();
+    void aRequestMayComeInPieces_data();
+    void aRequestMayComeInPieces();
+    void aCallerThatHangsUpEarlyCostsNothing_data();
+    void aCallerThatHangsUpEarlyCostsNothing();
+    void anEarlyAnswerReachesACallerStillWriting_data();
+    void anEarlyAnswerReachesACallerStillWriting();
+    void theSocketIsClosedToOthersWhateverTheUmask_data();
+    void theSocketIsClosedToOthersWhateverTheUmask();
+    void theSocketGoesWithTheServer_data();
+    void theSocketGoesWithTheServer();
+    void aLiveServerWithAFullQueueIsLeftAlone();
+    void aCallerWaitsWhileDescriptorsRunOut();
 };
 
 void TestHandOverServer::answersEachRequest_data()
@@ -466,6 +590,259 @@ void TestHandOverServer::theClientHearsEachAnswer()
         running->stop();
         QCOMPARE(running->target.numbers, QStringList{"1 (212) 555-0100"});
     }
+}
+
+void TestHandOverServer::aRequestMayComeInPieces_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QStringList>("handedOver");
+
+    const QByteArray request = "DIAL 555-0100\n";
+    QByteArrayList bytes;
+    for (const char c : request)
+        bytes << QByteArray(1, c);
+    QTest::newRow("a byte at a time") << bytes << QByteArray("TAKEN\n") << QStringList{"555-0100"};
+    QTest::newRow("the line end on its own") << QByteArrayList{"DIAL 555-0100", "\n"}
+                                             << QByteArray("TAKEN\n") << QStringList{"555-0100"};
+    QTest::newRow("the word split") << QByteArrayList{"DI", "AL 555-0100\n"}
+                                    << QByteArray("TAKEN\n") << QStringList{"555-0100"};
+    QTest::newRow("too long only with the second piece")
+        << QByteArrayList{"DIAL " + QByteArray(200, '1'), QByteArray(100, '1') + '\n'}
+        << QByteArray("REFUSED too-long\n") << QStringList{};
+    QTest::newRow("a line that ends in the last byte it may have")
+        << QByteArrayList{"DIAL " + QByteArray(200, '1'), QByteArray(50, '1') + '\n'}
+        << QByteArray("TAKEN\n") << QStringList{QString(250, u'1')};
+}
+
+void TestHandOverServer::aRequestMayComeInPieces()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QByteArray, reply);
+    QFETCH(QStringList, handedOver);
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QVERIFY(server.listen(runtime.socket()));
+    BareCaller caller(runtime.socket());
+    QVERIFY(caller.connected);
+    for (const QByteArray& piece : pieces) {
+        QVERIFY(caller.send(piece));
+        // The server reads each piece on its own.
+        QTest::qWait(20);
+    }
+    QCOMPARE(caller.replyUntilEnd(), reply);
+    QCOMPARE(target.numbers, handedOver);
+}
+
+void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("keepsListening"); // shuts only its sending side
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("gone before the answer to its request")
+        << QByteArray("DIAL 555-0100\n") << false << QByteArray();
+    QTest::newRow("gone before the answer to a malformed request")
+        << QByteArray("DIAL 555-CALL\n") << false << QByteArray();
+    QTest::newRow("gone before the answer to a line too long")
+        << QByteArray(1000, '1') << false << QByteArray();
+    QTest::newRow("gone halfway through its request")
+        << QByteArray("DIAL 55") << false << QByteArray();
+    QTest::newRow("gone without a word") << QByteArray() << false << QByteArray();
+    QTest::newRow("done sending after its request")
+        << QByteArray("DIAL 555-0100\n") << true << QByteArray("TAKEN\n");
+    QTest::newRow("done sending halfway through its request")
+        << QByteArray("DIAL 55") << true << QByteArray();
+}
+
+void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, keepsListening);
+    QFETCH(QByteArray, reply);
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QVERIFY(server.listen(runtime.socket()));
+    BrokenPipesKill brokenPipesKill;
+    {
+        // All of it happens before the server hears of the caller at all: the
+        // answer goes to a caller that has gone, which must not end the program.
+        BareCaller caller(runtime.socket());
+        QVERIFY(caller.connected);
+        QVERIFY(caller.send(request));
+        if (keepsListening) {
+            ::shutdown(caller.fd, SHUT_WR);
+            QCOMPARE(caller.replyUntilEnd(), reply);
+        }
+    }
+    // The server hears of it only now, and answers into the void.
+    QTest::qWait(50);
+    QTRY_COMPARE(server.openConnections(), 0);
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(target.numbers.value(target.numbers.size() - 1), QStringLiteral("555-0101"));
+    QTRY_COMPARE(server.openConnections(), 0);
+}
+
+void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("too many callers") << "too many" << QByteArray("REFUSED too-many\n");
+    QTest::newRow("too slow a caller") << "too slow" << QByteArray("REFUSED timeout\n");
+    QTest::newRow("a line too long") << "too long" << QByteArray("REFUSED too-long\n");
+}
+
+void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting()
+{
+    QFETCH(QString, why);
+    QFETCH(QByteArray, reply);
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    server.setReadTimeout(why == u"too slow" ? 100 : 60000);
+    QVERIFY(server.listen(runtime.socket()));
+    std::vector<std::unique_ptr<BareCaller>> idle;
+    if (why == u"too many") {
+        for (int i = 0; i < HandOverServer::MaxConnections; ++i)
+            idle.push_back(std::make_unique<BareCaller>(runtime.socket()));
+        QTRY_COMPARE(server.openConnections(), HandOverServer::MaxConnections);
+    }
+    BareCaller caller(runtime.socket());
+    QVERIFY(caller.connected);
+    if (why == u"too long") {
+        QVERIFY(caller.send(QByteArray(300, '1')));
+        QTRY_COMPARE(server.openConnections(), 0);
+    } else {
+        // The server answers before the caller has said anything.
+        QTest::qWait(why == u"too slow" ? 300 : 50);
+    }
+    // What the caller still sends meets an open socket, and the answer is
+    // there to read, followed by a clean end.
+    QVERIFY(caller.send("DIAL 555-0100\n"));
+    QCOMPARE(caller.replyUntilEnd(), reply);
+    QVERIFY(target.numbers.isEmpty());
+}
+
+void TestHandOverServer::theSocketIsClosedToOthersWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::newRow("nothing masked") << 0;
+    QTest::newRow("the usual mask") << 022;
+    QTest::newRow("everything masked for others") << 077;
+}
+
+void TestHandOverServer::theSocketIsClosedToOthersWhateverTheUmask()
+{
+    QFETCH(int, umask);
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    const mode_t old = ::umask(mode_t(umask));
+    const bool listening = server.listen(runtime.socket());
+    ::umask(old);
+    QVERIFY(listening);
+    const mode_t mode = statOf(runtime.socket()).st_mode;
+    QVERIFY(S_ISSOCK(mode));
+    QCOMPARE(mode & 077, mode_t(0));
+    QCOMPARE(mode & 0600, mode_t(0600));
+    QCOMPARE(statOf(runtime.folder()).st_mode & 077, mode_t(0));
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+}
+
+void TestHandOverServer::theSocketGoesWithTheServer_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("a caller still connected") << "caller" << false;
+    QTest::newRow("another copy took the place over") << "socket" << true;
+    QTest::newRow("a file put in its place") << "file" << true;
+}
+
+void TestHandOverServer::theSocketGoesWithTheServer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, stays);
+    Runtime runtime;
+    FakeTarget target;
+    auto server = std::make_unique<HandOverServer>(target);
+    QVERIFY(server->listen(runtime.socket()));
+    std::unique_ptr<BareCaller> caller;
+    QLocalServer other;
+    if (meanwhile == u"caller") {
+        caller = std::make_unique<BareCaller>(runtime.socket());
+        QVERIFY(caller->send("DIAL 55"));
+        QTRY_COMPARE(server->openConnections(), 1);
+    } else if (meanwhile == u"socket") {
+        QVERIFY(QFile::remove(runtime.socket()));
+        QVERIFY(other.listen(runtime.socket()));
+    } else if (meanwhile == u"file") {
+        QVERIFY(QFile::remove(runtime.socket()));
+        QFile file(runtime.socket());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const ino_t there = statOf(runtime.socket()).st_ino;
+    server.reset();
+    QCOMPARE(QFileInfo::exists(runtime.socket()), stays);
+    if (stays)
+        QCOMPARE(statOf(runtime.socket()).st_ino, there);
+    if (caller)
+        QCOMPARE(caller->replyUntilEnd(), QByteArray());
+    // The place is free for the next copy, or still the other's.
+    FakeTarget nextTarget;
+    HandOverServer next(nextTarget);
+    QCOMPARE(next.listen(runtime.socket()), !stays);
+}
+
+void TestHandOverServer::aLiveServerWithAFullQueueIsLeftAlone()
+{
+    Runtime runtime;
+    runtime.makeFolder();
+    // A server that is too busy to take anybody now: its queue is full, and
+    // a caller that does not wait is turned away rather than refused.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = addressOf(runtime.socket());
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    std::vector<std::unique_ptr<BareCaller>> queued;
+    while (queued.size() < 100) {
+        queued.push_back(std::make_unique<BareCaller>(runtime.socket(), SOCK_NONBLOCK));
+        if (!queued.back()->connected)
+            break;
+    }
+    QCOMPARE(errno, EAGAIN);
+    const ino_t there = statOf(runtime.socket()).st_ino;
+
+    FakeTarget target;
+    HandOverServer server(target);
+    QString why;
+    QVERIFY(!server.listen(runtime.socket(), &why));
+    QCOMPARE(why, runtime.socket() + QStringLiteral(" is already answered by another program."));
+    QCOMPARE(statOf(runtime.socket()).st_ino, there);
+    ::close(listener);
+}
+
+void TestHandOverServer::aCallerWaitsWhileDescriptorsRunOut()
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server(target);
+    QVERIFY(server.listen(runtime.socket()));
+    BareCaller caller(runtime.socket());
+    QVERIFY(caller.connected);
+    QVERIFY(caller.send("DIAL 555-0100\n"));
+    {
+        // The server cannot take the caller on now; it goes on listening.
+        DescriptorsRunOut runOut;
+        QVERIFY(!runOut.taken.empty());
+        QTest::qWait(300);
+        QCOMPARE(server.openConnections(), 0);
+    }
+    QCOMPARE(caller.replyUntilEnd(), QByteArray("TAKEN\n"));
+    QCOMPARE(target.numbers, QStringList{"555-0100"});
+    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHandOverServer)
