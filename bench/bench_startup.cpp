@@ -193,9 +193,17 @@ int main(int argc, char** argv)
 
     char folderTemplate[] = "/tmp/tarnivel-startup-XXXXXX";
     const std::string root = mkdtemp(folderTemplate);
-    // A runtime folder of its own, so that no running copy refuses this one.
-    const std::string runtime = root + "/runtime";
-    mkdir(runtime.c_str(), 0700);
+    // A runtime folder of its own, so that no running copy refuses this one;
+    // in memory, as a desktop session's is (a tmpfs), where it can be:
+    // the single-copy lock is written there and synced to its disk.
+    char runtimeTemplate[] = "/dev/shm/tarnivel-runtime-XXXXXX";
+    std::string runtime;
+    if (access("/dev/shm", W_OK) == 0 && mkdtemp(runtimeTemplate)) {
+        runtime = runtimeTemplate;
+    } else {
+        runtime = root + "/runtime";
+        mkdir(runtime.c_str(), 0700);
+    }
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const std::string full = programFolder(root, "full", argv[1], 32767);
     const std::string one = programFolder(root, "one", argv[1], 1);
@@ -266,7 +274,7 @@ int main(int argc, char** argv)
         }
         std::printf("\n");
     }
-    std::system(("rm -rf '" + root + "'").c_str());
+    std::system(("rm -rf '" + root + "' '" + runtime + "'").c_str());
     XCloseDisplay(display);
     return 0;
 }
