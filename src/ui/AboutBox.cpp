@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 
+#include "ui/Pictures.h"
 #include "ui/Twips.h"
 
 #include <QGuiApplication>
@@ -20,7 +21,7 @@ AboutBox::AboutBox(QWidget* parent)
 
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(QIcon(QStringLiteral(":/icons/tarnivel.svg")).pixmap(t.px(384), t.px(384)));
+    picture->setPixmap(::picture("tarnivel").pixmap(t.px(384), t.px(384)));
     picture->setGeometry(t.rect(325, 440, 384, 384));
 
     auto* title = new QLabel(QStringLiteral("Tarnivel Pro97"), this);

@@ -7,6 +7,7 @@
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
 #include "ui/AboutBox.h"
+#include "ui/Pictures.h"
 #include "ui/SettingsDialog.h"
 #include "ui/Twips.h"
 
@@ -161,7 +162,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     }();
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("frmTarnivel"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/tarnivel.svg")));
+    setWindowIcon(picture("tarnivel"));
     setWindowTitle(form.caption());
     const Twips t(this);
     // Linux window managers draw their own frame, so the layout's outer size
@@ -199,10 +200,8 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
         {"cmdExit", "Exit", "exit", 2458, 500, MainForm::Control::cmdExit, nullptr},
     };
     for (const Button& b : buttons) {
-        QPushButton* button =
-            pictureButton(b.name, QString::fromLatin1(b.accessible),
-                          QStringLiteral(":/icons/%1.svg").arg(QLatin1String(b.icon)),
-                          QRect(b.left, 0, b.width, 456));
+        QPushButton* button = pictureButton(b.name, QString::fromLatin1(b.accessible),
+                                            picture(b.icon), QRect(b.left, 0, b.width, 456));
         button->setAccessibleDescription(MainForm::TipText(b.control));
         m_controls.insert(button, b.control);
         if (b.click)
@@ -297,13 +296,13 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
 }
 
 QPushButton* MainWindow::pictureButton(const char* name, const QString& accessibleName,
-                                       const QString& icon, QRect twips)
+                                       const QIcon& icon, QRect twips)
 {
     const Twips t(this);
     auto* button = new QPushButton(this);
     button->setObjectName(QString::fromLatin1(name));
     button->setAccessibleName(accessibleName);
-    button->setIcon(QIcon(icon));
+    button->setIcon(icon);
     button->setIconSize(QSize(t.px(390), t.px(390)));
     button->setGeometry(t.rect(twips.x(), twips.y(), twips.width(), twips.height()));
     return button;

@@ -10,6 +10,7 @@
 class QAction;
 class QLabel;
 class QFrame;
+class QIcon;
 class QListView;
 class QMenu;
 class QPushButton;
@@ -60,7 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    QPushButton* pictureButton(const char* name, const QString& accessibleName, const QString& icon,
+    QPushButton* pictureButton(const char* name, const QString& accessibleName, const QIcon& icon,
                                QRect twips);
     void buildOptionsMenu();
     void applyListAppearance();

@@ -56,7 +56,7 @@ deb=$(ls "$E2E_WORK"/pkg/tarnivel_*_*.deb)
 [ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" = "$expected_files" ] ||
     fail "the package holds: $(dpkg-deb -c "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6serialport6 libqt6svg6 libx11-6 libqt6network6 libphonenumber8; do
+for library in libqt6widgets6 libqt6serialport6 libx11-6 libqt6network6 libphonenumber8; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 lintian --fail-on error "$deb" >"$E2E_WORK/lintian.log" 2>&1 || fail "lintian: $(cat "$E2E_WORK/lintian.log")"
