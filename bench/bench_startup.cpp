@@ -1,4 +1,4 @@
-// Start-up to the first shown window, and peak memory, of four programs run
+// Start-up to the first shown window, and peak memory, of five programs run
 // side by side in one run, interleaved round by round:
 //
 //   tarnivel, 32,767 entries   the program with a full directory
@@ -7,6 +7,9 @@
 //                              shows the same file (list_view.cpp)
 //   empty window               a Qt window with the same title that reads
 //                              nothing (empty_window.cpp)
+//   window with text           the empty window with one line of text
+//                              (text_window.cpp, found beside empty_window):
+//                              what showing any text costs
 //
 // Goals, as ratios of the medians of the same rounds: a full directory within
 // 1.5 times the start-up with one entry; one entry within 1.3 times the empty
@@ -14,9 +17,9 @@
 //
 // Runs under an X server without a window manager (scripts/bench uses
 // xvfb-run), so that each program's window is mapped straight onto the root
-// window and the map can be seen as it happens. Each round starts the four
+// window and the map can be seen as it happens. Each round starts the
 // programs one after the other, in an order that turns by one every round, so
-// that a change of the machine's load falls on all four alike.
+// that a change of the machine's load falls on all alike.
 
 #include <X11/Xlib.h>
 
@@ -210,12 +213,15 @@ int main(int argc, char** argv)
     char listView[PATH_MAX], emptyWindow[PATH_MAX];
     if (!realpath(argv[2], listView) || !realpath(argv[3], emptyWindow))
         return 1;
+    const std::string emptyPath = emptyWindow;
+    const std::string textWindow = emptyPath.substr(0, emptyPath.rfind('/') + 1) + "text_window";
 
-    std::array<Program, 4> programs = {{
+    std::array<Program, 5> programs = {{
         {"tarnivel, 32,767 entries", full, {full + "/tarnivel"}, {}},
         {"tarnivel, one entry", one, {one + "/tarnivel"}, {}},
         {"list view, 32,767 entries", full, {listView, full + "/TARNIVEL.DIR"}, {}},
         {"empty window", root, {emptyWindow}, {}},
+        {"window with a line of text", root, {textWindow}, {}},
     }};
     const std::string loadBefore = loadAverage();
     // Round 0 only warms the file cache and is not counted.
@@ -262,6 +268,8 @@ int main(int argc, char** argv)
         {"start-up, 32,767 entries / list view", 0, 2, &Run::startupMs, 0},
         {"peak memory, 32,767 entries / list view", 0, 2, &Run::peakMb, 1.1},
         {"peak memory, one entry / empty window", 1, 3, &Run::peakMb, 0},
+        {"start-up, one entry / window with text", 1, 4, &Run::startupMs, 0},
+        {"start-up, window with text / empty window", 4, 3, &Run::startupMs, 0},
     };
     std::printf("\n");
     for (const Ratio& r : ratios) {

@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -50,6 +51,21 @@ namespace {
 const QByteArray ThreeEntries =
     entryLine("Ann", "555-0101") + entryLine("Bob", "555-0202") + "Zed without separator\r\n";
 const QString Marker = QStringLiteral("Hanging up modem"); // a status no action here writes
+
+// Whether a picture has pixels that are neither transparent nor all alike.
+bool drawsSomething(const QImage& image)
+{
+    if (image.isNull())
+        return false;
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) > 0)
+                colours.insert(image.pixel(x, y));
+        }
+    }
+    return colours.size() > 1;
+}
 
 // The real main window over doubles of the platform, with its dial cycle: a
 // dial that starts stays in its nine-second dial wait for the whole test.
@@ -152,8 +168,22 @@ void TestMainWindow::pictureButtonsHaveNamesAndPictures()
         QVERIFY(button);
         QCOMPARE(button->accessibleName(), names[i]);
         QVERIFY(button->text().isEmpty());
-        QVERIFY(!button->icon().pixmap(24, 24).isNull());
+        // Every size a screen may ask for, between the drawings and beyond
+        // the largest, at one and two device pixels a pixel.
+        const QIcon icon = button->icon();
+        for (const int side : {button->iconSize().width(), 16, 30, 52, 100}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                const QImage image = icon.pixmap(QSize(side, side), ratio).toImage();
+                QCOMPARE(image.size(), QSize(side, side) * ratio);
+                QVERIFY2(drawsSomething(image), objects[i]);
+            }
+        }
+        QVERIFY(icon.pixmap(52, QIcon::Disabled).toImage() != icon.pixmap(52).toImage());
     }
+    const QIcon own = w.window.windowIcon();
+    QVERIFY(!own.availableSizes().isEmpty());
+    for (const QSize& size : own.availableSizes())
+        QVERIFY(drawsSomething(own.pixmap(size).toImage()));
 }
 
 void TestMainWindow::optionsMenuHoldsItsItems()
