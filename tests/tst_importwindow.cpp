@@ -75,6 +75,18 @@ struct Program
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
     QWidget* listSurface() { return window.list()->viewport(); }
+    // Drops a fixture file on the list as a file manager does; the import
+    // window it opens, or nullptr when the drop was refused or none opened.
+    ImportWindow* dropFileOnList(const QString& name)
+    {
+        QMimeData mime;
+        dragFile(mime, fixture(name));
+        if (!drop(listSurface(), mime))
+            return nullptr;
+        if (!QTest::qWaitFor([] { return importWindow() != nullptr; }))
+            return nullptr;
+        return importWindow();
+    }
     StartedForm s;
     MainWindow window;
 };
@@ -179,11 +191,8 @@ void TestImportWindow::dropsOnTheListOpenTheImportWindow()
 void TestImportWindow::importAddsTheCheckedEntriesOnce()
 {
     Program p(entryLine("Baker, Ann", "555-0101"));
-    QMimeData mime;
-    dragFile(mime, fixture(QStringLiteral("web-30.vcf")));
-    QVERIFY(drop(p.listSurface(), mime));
-    QTRY_VERIFY(importWindow());
-    ImportWindow* window = importWindow();
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
     auto* list = child<QTreeView>(window, "lstImport");
     auto* count = child<QLabel>(window, "lblCount");
     QCOMPARE(count->text(), "6 of 7 checked");
@@ -220,11 +229,8 @@ void TestImportWindow::cancelChangesNothing()
     QFETCH(bool, byEscape);
     Program p(entryLine("Baker, Ann", "555-0101"));
     const QByteArray before = p.s.readFile("TARNIVEL.DIR");
-    QMimeData mime;
-    dragFile(mime, fixture(QStringLiteral("phone-21.vcf")));
-    QVERIFY(drop(p.listSurface(), mime));
-    QTRY_VERIFY(importWindow());
-    ImportWindow* window = importWindow();
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("phone-21.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
     if (byEscape)
         QTest::keyClick(child<QTreeView>(window, "lstImport"), Qt::Key_Escape);
     else
@@ -292,11 +298,8 @@ void TestImportWindow::dropsOnTheEditor()
 void TestImportWindow::guessedColumnsAreShownAndCanBeChanged()
 {
     Program p;
-    QMimeData mime;
-    dragFile(mime, fixture(QStringLiteral("unknown-columns.csv")));
-    QVERIFY(drop(p.listSurface(), mime));
-    QTRY_VERIFY(importWindow());
-    ImportWindow* window = importWindow();
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("unknown-columns.csv"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
     QVERIFY(child<QGroupBox>(window, "fraColumns")->isVisible());
     auto* name = child<QComboBox>(window, "cboColumn1");
     auto* comment = child<QComboBox>(window, "cboColumn2");
@@ -329,11 +332,8 @@ void TestImportWindow::theWindowSaysHowManyFit()
         directory +=
             entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
     Program p(directory);
-    QMimeData mime;
-    dragFile(mime, fixture(QStringLiteral("desktop-40.vcf")));
-    QVERIFY(drop(p.listSurface(), mime));
-    QTRY_VERIFY(importWindow());
-    ImportWindow* window = importWindow();
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("desktop-40.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
     auto* room = child<QLabel>(window, "lblRoom");
     auto* import = child<QPushButton>(window, "cmdImport");
     QCOMPARE(room->text(), "Only 2 more entries fit.");
@@ -359,11 +359,8 @@ void TestImportWindow::rulesThatCannotBeLoadedAreToldOnEachRow()
     qputenv("TARNIVEL_DIALINGRULES_MODULE", QFile::encodeName(module));
     const auto restore = qScopeGuard([] { qunsetenv("TARNIVEL_DIALINGRULES_MODULE"); });
     Program p;
-    QMimeData mime;
-    dragFile(mime, fixture(QStringLiteral("web-30.vcf")));
-    QVERIFY(drop(p.listSurface(), mime));
-    QTRY_VERIFY(importWindow());
-    ImportWindow* window = importWindow();
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
     auto* list = child<QTreeView>(window, "lstImport");
     QCOMPARE(child<QLabel>(window, "lblCount")->text(), "0 of 7 checked");
 

@@ -45,6 +45,16 @@ press_in() {
 box_count() {
     xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null | wc -l
 }
+# The first visible window of process $1, waiting up to 10 s for it.
+window_of() {
+    local _ id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 # Waits until the dial that reached the modem as $1 has hung up and ended.
 dial_over() {
     wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "no hang-up: $(cat "$E2E_WORK/modem.log")"
@@ -125,13 +135,7 @@ pass "a flood of 20: one box, the others busy, nothing dialed"
 # What is no number is refused by the companion in a box of its own.
 "$folder/tarnivel-open" 'tel:javascript:alert(1)' >"$E2E_WORK/refused.log" 2>&1 &
 refusing=$!
-refusal=''
-for _ in $(seq 100); do
-    refusal=$(xdotool search --onlyvisible --pid "$refusing" 2>/dev/null | head -n1 || true)
-    [ -n "$refusal" ] && break
-    sleep 0.1
-done
-[ -n "$refusal" ] || fail "the refusal showed no box"
+refusal=$(window_of "$refusing") || fail "the refusal showed no box"
 [ "$(xdotool getwindowname "$refusal")" = 'Tarnivel Pro97' ] || fail "the refusal is titled '$(xdotool getwindowname "$refusal")'"
 press_in "$refusal" Return
 if wait "$refusing"; then fail "a refused number ended well"; fi
@@ -163,13 +167,7 @@ if [ "$(id -u)" = 0 ]; then
     chown 65534:65534 "$socket"
     "$folder/tarnivel-open" 'tel:+1-212-555-0100' >"$E2E_WORK/foreign.log" 2>&1 &
     refusing=$!
-    refusal=''
-    for _ in $(seq 100); do
-        refusal=$(xdotool search --onlyvisible --pid "$refusing" 2>/dev/null | head -n1 || true)
-        [ -n "$refusal" ] && break
-        sleep 0.1
-    done
-    [ -n "$refusal" ] || fail "the foreign socket gave no box"
+    refusal=$(window_of "$refusing") || fail "the foreign socket gave no box"
     press_in "$refusal" Return
     if wait "$refusing"; then fail "a foreign socket was used"; fi
     grep -q "$socket belongs to another user." "$E2E_WORK/foreign.log" || fail "the companion said: $(said foreign)"
