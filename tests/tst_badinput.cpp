@@ -4,12 +4,14 @@
 #include "FakePlatform.h"
 #include "FileLimit.h"
 #include "StartedForm.h"
+#include "WriteCounter.h"
 
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,8 +47,12 @@ private Q_SLOTS:
     void strangeSettingsFilesStartAnyway_data();
     void strangeSettingsFilesStartAnyway();
     void pipesAreNotWaitedOn();
-    void folderInPlaceOfTheDirectoryFile();
+    void unreadableDirectoryFileWritesNeitherFile_data();
+    void unreadableDirectoryFileWritesNeitherFile();
     void folderWhereNothingCanBeWritten();
+    void leftoversOfKilledSavesGoAtTheNextStart_data();
+    void leftoversOfKilledSavesGoAtTheNextStart();
+    void everyTemporaryFileIsOneTheStartTakesAway();
     void fullDiskDuringAnEditorChange();
 };
 
@@ -130,31 +136,76 @@ void TestBadInput::pipesAreNotWaitedOn()
     MainForm form(fake.platform());
     Shell shell(form, s.dir.path());
     QVERIFY(shell.StartUp({})); // returns: nothing waits on the pipes
-    QVERIFY(fake.messages().first().contains(QStringLiteral("Can't locate")));
+    QVERIFY(fake.messages().first().contains(QStringLiteral("Unable to read")));
     QVERIFY(!QFileInfo(s.path(QStringLiteral("TARNIVEL.INI"))).isFile()); // left alone
 }
 
-void TestBadInput::folderInPlaceOfTheDirectoryFile()
+void TestBadInput::unreadableDirectoryFileWritesNeitherFile_data()
 {
-    StartedForm s;
-    QFile::remove(s.path(QStringLiteral("TARNIVEL.DIR")));
-    QVERIFY(QDir().mkdir(s.path(QStringLiteral("TARNIVEL.DIR"))));
+    QTest::addColumn<QString>("inPlace");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder") << "folder"
+                              << "A folder of that name is in the way.";
+    QTest::newRow("a pipe") << "pipe"
+                            << "It is not an ordinary file.";
+    QTest::newRow("a file the user may not read") << "unreadable"
+                                                  << "Permission denied";
+}
+
+void TestBadInput::unreadableDirectoryFileWritesNeitherFile()
+{
+    QFETCH(QString, inPlace);
+    QFETCH(QString, why);
+    if (inPlace == u"unreadable" && ::geteuid() == 0)
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    const QString directory = dir.filePath(QStringLiteral("TARNIVEL.DIR"));
+    const QString mirror = dir.filePath(QStringLiteral("TARNIVEL.DI$"));
+    const QByteArray copy = entryLine("Ann", "1") + entryLine("Bob", "2");
+    QVERIFY(writeBytes(mirror, copy)); // the user's one other copy
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("TARNIVEL.INI")), "[Tarnivel]\r\n"));
+    if (inPlace == u"folder")
+        QVERIFY(QDir().mkdir(directory));
+    else if (inPlace == u"pipe")
+        QCOMPARE(mkfifo(qPrintable(directory), 0600), 0);
+    else
+        QVERIFY(writeBytes(directory, copy) && ::chmod(qPrintable(directory), 0) == 0);
+
     FakePlatform fake;
+    FakeMainView view;
     MainForm form(fake.platform());
-    Shell shell(form, s.dir.path());
+    Shell shell(form, dir.path());
+    form.setView(&view);
     QVERIFY(shell.StartUp({}));
-    QVERIFY(fake.messages().first().contains(QStringLiteral("Can't locate")));
+    QCOMPARE(fake.messages().size(), 1);
+    QVERIFY2(fake.messages().first().contains(
+                 QStringLiteral("Unable to read %1:\n%2").arg(directory, why)),
+             qPrintable(fake.messages().first()));
+
+    // Every change the user makes stays in the list, and each says once why
+    // neither file is written.
     DirectoryEditor editor(form);
-    editor.Text1 = QStringLiteral("Ann");
-    editor.Text2 = QStringLiteral("1");
+    editor.Text1 = QStringLiteral("Cy");
+    editor.Text2 = QStringLiteral("3");
+    fake.log.clear();
     editor.cmdSave_Click();
     QCOMPARE(form.SSList1().count(), 1);
-    const QString report = fake.messages().last();
-    QVERIFY2(report.contains(form.DirectoryFilePath) &&
-                 report.contains(QStringLiteral("A folder of that name is in the way.")),
-             qPrintable(report));
-    QVERIFY(QFileInfo(s.path(QStringLiteral("TARNIVEL.DIR"))).isDir());
-    QVERIFY(QFileInfo(s.path(QStringLiteral("TARNIVEL.DI$"))).isFile());
+    form.SSList1().setSelectedIndex(0);
+    editor.cmdDelete_Click();
+    editor.cmdDelete_Click(); // confirmed
+    QCOMPARE(form.SSList1().count(), 0);
+    const QStringList messages = fake.messages();
+    QCOMPARE(messages.size(), 2);
+    for (const QString& message : messages)
+        QVERIFY2(message.contains(directory) && message.contains(why) && message.contains(mirror),
+                 qPrintable(message));
+    QCOMPARE(readBytes(mirror), copy);
+    if (inPlace == u"folder")
+        QVERIFY(QFileInfo(directory).isDir());
+    else if (inPlace == u"pipe")
+        QVERIFY(!QFileInfo(directory).isFile() && QFileInfo::exists(directory));
+    else
+        QCOMPARE((::chmod(qPrintable(directory), 0600), readBytes(directory)), copy);
 }
 
 void TestBadInput::folderWhereNothingCanBeWritten()
@@ -198,6 +249,105 @@ void TestBadInput::fullDiskDuringAnEditorChange()
     QCOMPARE(s.form.SSList1().count(), 2);
     QVERIFY(s.form.mnuMinimize());
     QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3); // no leftovers
+}
+
+void TestBadInput::leftoversOfKilledSavesGoAtTheNextStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // file, link, folder, foreign
+    QTest::addColumn<bool>("removed");
+
+    QTest::newRow("the directory's") << "TARNIVEL.DIR.saving-Ab1xZ9"
+                                     << "file" << true;
+    QTest::newRow("the mirror's") << "TARNIVEL.DI$.saving-000000"
+                                  << "file" << true;
+    QTest::newRow("the settings file's") << "TARNIVEL.INI.saving-qqqqqq"
+                                         << "file" << true;
+    QTest::newRow("the user's backup") << "TARNIVEL.DIR.backup"
+                                       << "file" << false;
+    QTest::newRow("six letters without our mark") << "TARNIVEL.DIR.abcdef"
+                                                  << "file" << false;
+    QTest::newRow("five letters") << "TARNIVEL.DIR.saving-abcde"
+                                  << "file" << false;
+    QTest::newRow("seven letters") << "TARNIVEL.DIR.saving-abcdefg"
+                                   << "file" << false;
+    QTest::newRow("another program's file") << "OTHER.DIR.saving-abcdef"
+                                            << "file" << false;
+    QTest::newRow("small letters of our name") << "tarnivel.dir.saving-abcdef"
+                                               << "file" << false;
+    QTest::newRow("a link") << "TARNIVEL.DIR.saving-link01"
+                            << "link" << false;
+    QTest::newRow("a folder") << "TARNIVEL.DIR.saving-fold01"
+                              << "folder" << false;
+    QTest::newRow("another user's") << "TARNIVEL.DIR.saving-other1"
+                                    << "foreign" << false;
+}
+
+void TestBadInput::leftoversOfKilledSavesGoAtTheNextStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    if (kind == u"foreign" && ::geteuid() != 0)
+        QSKIP("giving a file to another user needs root");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const QString target = dir.filePath(QStringLiteral("target"));
+    const QByteArray entries = entryLine("Ann", "1");
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("TARNIVEL.DIR")), entries));
+    QVERIFY(writeBytes(dir.filePath(QStringLiteral("TARNIVEL.INI")), "[Tarnivel]\r\n"));
+    QVERIFY(writeBytes(target, entries));
+    if (kind == u"link")
+        QVERIFY(QFile::link(target, path));
+    else if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+    else
+        QVERIFY(writeBytes(path, entries));
+    if (kind == u"foreign")
+        QCOMPARE(::chown(qPrintable(path), 65534, 65534), 0);
+
+    FakePlatform fake;
+    FakeMainView view;
+    MainForm form(fake.platform());
+    Shell shell(form, dir.path());
+    form.setView(&view);
+    QVERIFY(shell.StartUp({}));
+
+    QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
+    QCOMPARE(readBytes(target), entries); // nothing is followed through a link
+    QCOMPARE(form.SSList1().count(), 1);
+}
+
+void TestBadInput::everyTemporaryFileIsOneTheStartTakesAway()
+{
+    // Each save names its temporary file as the next start recognises it,
+    // whichever file it writes.
+    StartedForm s(entryLine("Ann", "1"));
+    WriteCounter written(s.dir.path());
+    QVERIFY(written.ok());
+    DirectoryEditor editor(s.form);
+    editor.Text1 = QStringLiteral("Bob");
+    editor.Text2 = QStringLiteral("2");
+    editor.cmdSave_Click();
+    s.form.MinimizeOnUseCommand(); // a settings write
+    QStringList temporary = written.names();
+    temporary.removeAll(QStringLiteral("TARNIVEL.DIR"));
+    temporary.removeAll(QStringLiteral("TARNIVEL.DI$"));
+    temporary.removeAll(QStringLiteral("TARNIVEL.INI"));
+    QCOMPARE(temporary.size(), 3);
+    // Left behind as a killed save would leave them.
+    for (const QString& name : temporary)
+        QVERIFY(writeBytes(s.path(name), "left behind"));
+
+    FakePlatform fake;
+    FakeMainView view;
+    MainForm form(fake.platform());
+    Shell shell(form, s.dir.path());
+    form.setView(&view);
+    QVERIFY(shell.StartUp({}));
+    QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("TARNIVEL.DI$"), QStringLiteral("TARNIVEL.DIR"),
+                          QStringLiteral("TARNIVEL.INI")}));
 }
 
 QTEST_GUILESS_MAIN(TestBadInput)

@@ -33,6 +33,8 @@ void DirectoryEditor::saveBothFiles()
 bool DirectoryEditor::SaveBothFiles(MainForm& form)
 {
     // The mirror first, then the directory: each change leaves both alike.
+    if (!form.DirectoryFilesWritable())
+        return false;
     const bool mirror = form.SaveDirectoryFile(form.MirrorFilePath);
     const bool directory = form.SaveDirectoryFile(form.DirectoryFilePath);
     return mirror && directory;
@@ -127,9 +129,12 @@ void DirectoryEditor::cmdDelete_Click()
     }
     // The mirror is written while the list still holds the entry, so it keeps
     // the deleted entry until the next change.
-    m_form.SaveDirectoryFile(m_form.MirrorFilePath);
+    const bool writable = m_form.DirectoryFilesWritable();
+    if (writable)
+        m_form.SaveDirectoryFile(m_form.MirrorFilePath);
     list.removeAt(selected);
-    m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+    if (writable)
+        m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
     setConfirm(false);
     m_form.setStatus(QStringLiteral("Select entry from directory."));
     Text3.clear();

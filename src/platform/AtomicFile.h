@@ -2,14 +2,23 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Replaces a whole file so that readers only ever see the old bytes or the new
-// ones: the new contents go to a temporary file beside it, which is renamed
-// over the old file once it is complete. A full disk or a killed process leaves
-// the old file as it was.
+// ones: the new contents go to a temporary file beside it, named after it with
+// ".saving-" and six letters or digits, which is renamed over the old file once
+// it is complete and on disk. A full disk or a killed process leaves the old
+// file as it was; a process killed before its rename leaves the temporary
+// file, which removeLeftovers takes away at the next start.
 namespace AtomicFile {
 
 // True on success; otherwise false and, when error is given, why.
 bool write(const QString& path, const QByteArray& contents, QString* error = nullptr);
+
+// Removes what saves of the given files (full paths) left beside them when
+// they were killed: only ordinary files of the user's, named exactly as this
+// writer names its temporary files, never through a link. Returns the paths
+// removed. Call it only where no other copy of the program is saving.
+QStringList removeLeftovers(const QStringList& paths);
 
 } // namespace AtomicFile

@@ -1,10 +1,13 @@
 #include "Shell.h"
 
 #include "directory/DirectoryFile.h"
+#include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "settings/Settings.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
+
+#include <QFileInfo>
 
 Shell::Shell(MainForm& form, const QString& folder) : Shell(form, folder, folder) {}
 
@@ -44,6 +47,9 @@ bool Shell::StartUp(const QStringList& arguments)
     f.MirrorFilePath = base + QStringLiteral(".DI$");
     f.HelpFilePath = m_helpFolder + QStringLiteral("TARNIVEL.HLP");
     f.IniFilePath = base + QStringLiteral(".INI");
+    // A save killed before its rename left its temporary file beside the
+    // file, which is itself whole. This copy alone saves them from here on.
+    AtomicFile::removeLeftovers({f.DirectoryFilePath, f.MirrorFilePath, f.IniFilePath});
 
     f.DialPrompt = QStringLiteral("Lift telephone handset");
     f.BusyText = QStringLiteral("Busy, please wait...");
@@ -86,10 +92,17 @@ bool Shell::StartUp(const QStringList& arguments)
             return false;
     }
 
-    if (FileExists(f.DirectoryFilePath)) {
-        const FileResult loaded = LoadDirectory(f.DirectoryFilePath, f.SSList1());
+    // Something other than an ordinary file where the directory file belongs
+    // (a folder, a pipe) is no missing file: it cannot be read, and nothing
+    // replaces it.
+    const QFileInfo directoryInfo(f.DirectoryFilePath);
+    if (FileExists(f.DirectoryFilePath) || directoryInfo.exists()) {
+        const FileResult loaded =
+            directoryInfo.isDir()
+                ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
+                : LoadDirectory(f.DirectoryFilePath, f.SSList1());
         if (!loaded.ok) {
-            f.directoryUnreadable = true;
+            f.directoryReadError = loaded.error;
             if (!say(
                     QStringLiteral("Unable to read %1:\n%2").arg(f.DirectoryFilePath, loaded.error),
                     MessageIcon::Exclamation))

@@ -83,14 +83,25 @@ void MainForm::WindowMenuCommand(int command, bool& handled)
     }
 }
 
+bool MainForm::DirectoryFilesWritable()
+{
+    if (directoryReadError.isEmpty())
+        return true;
+    m_platform.dialogs.message(
+        AppTitle,
+        QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
+                       "it holds is lost, neither it nor %3 is written. Restart the program once "
+                       "it can be read.")
+            .arg(DirectoryFilePath, directoryReadError, MirrorFilePath),
+        MessageIcon::Exclamation);
+    return false;
+}
+
 bool MainForm::SaveDirectoryFile(const QString& path)
 {
-    FileResult saved;
-    if (directoryUnreadable && path == DirectoryFilePath)
-        saved = {false, QStringLiteral("The file could not be read at start-up, so it is left as "
-                                       "it is. Restart the program once it can be read.")};
-    else
-        saved = SaveDirectory(path, m_list);
+    if (!DirectoryFilesWritable())
+        return false;
+    const FileResult saved = SaveDirectory(path, m_list);
     if (!saved.ok)
         m_platform.dialogs.message(AppTitle,
                                    QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),

@@ -58,9 +58,11 @@ public:
     // directory editor and must come back when it closes.
     QString mnuOntopTag;
     bool OntopResetPending() const { return mnuOntopTag == u"Reset"; }
-    // The directory file was there at start-up but could not be read: it is
-    // never overwritten, since the list does not hold its lines.
-    bool directoryUnreadable = false;
+    // Why the directory file, there at start-up, could not be read; empty
+    // when it was read or was not there. Neither it nor its mirror is written
+    // then: the list does not hold the file's lines, and the mirror is the
+    // user's one other copy of them.
+    QString directoryReadError;
 
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
@@ -98,6 +100,9 @@ public:
     // A failure is shown as an exclamation message that names the file and
     // the reason; the list in memory stays as it is. False on failure.
     bool SaveDirectoryFile(const QString& path);
+    // Whether the directory files may be written in this run; when not, a
+    // message says why (once, for both files).
+    bool DirectoryFilesWritable();
 
     // Runs whenever the list's selection changes, and on a left press on the
     // list: the selected entry's number becomes CurrentNumber.
