@@ -64,6 +64,11 @@ int main(int argc, char* argv[])
     comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
     const FileLocations files =
         FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
+    if (!files.problem.isEmpty()) {
+        // Nothing of the user's could be read or kept: say what is in the way.
+        dialogs.message(QStringLiteral("Tarnivel Pro97"), files.problem, MessageIcon::Exclamation);
+        return 1;
+    }
     Shell shell(form, files.dataFolder, files.helpFolder);
     MainWindow window(form, shell);
     form.setView(&window);

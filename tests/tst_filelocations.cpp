@@ -25,6 +25,8 @@ private Q_SLOTS:
     void copiesFindTheirFiles();
     void unwritableFolderCountsAsInstalled();
     void installedFirstStartNamesTheRealFiles();
+    void whatIsInPlaceOfTheDataFolderIsLeftAlone_data();
+    void whatIsInPlaceOfTheDataFolderIsLeftAlone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -115,6 +117,64 @@ void TestFileLocations::installedFirstStartNamesTheRealFiles()
     QCOMPARE(readBytes(userData + QStringLiteral("/TARNIVEL.INI")),
              QByteArray("[Tarnivel]\r\nAlwaysOnTop=-1\r\n"));
     QVERIFY(!QFileInfo::exists(at(QStringLiteral("usr/bin/TARNIVEL.INI"))));
+}
+
+void TestFileLocations::whatIsInPlaceOfTheDataFolderIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("inPlace"); // what stands at the user's data folder
+    QTest::addColumn<QString>("problem"); // what the problem says is in the way
+
+    QTest::newRow("a file") << "file"
+                            << "a file is in the way";
+    QTest::newRow("a link to a file") << "link to file"
+                                      << "a link to something that is not a folder is in the way";
+    QTest::newRow("a link to nothing") << "dangling link"
+                                       << "a link to something that is not a folder is in the way";
+    QTest::newRow("a folder others may read is the user's choice") << "open folder"
+                                                                   << "";
+    QTest::newRow("a link to a folder is that folder") << "link to folder"
+                                                       << "";
+}
+
+void TestFileLocations::whatIsInPlaceOfTheDataFolderIsLeftAlone()
+{
+    QFETCH(QString, inPlace);
+    QFETCH(QString, problem);
+    touch(QStringLiteral("usr/share/tarnivel/TARNIVEL.HLP"));
+    QDir().mkpath(at(QStringLiteral("usr/bin")));
+    QDir().mkpath(at(QStringLiteral("home/.local/share")));
+    const QString userData = at(QStringLiteral("home/.local/share/tarnivel"));
+    const QString elsewhere = at(QStringLiteral("elsewhere"));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                      QFileDevice::ReadOther;
+    if (inPlace == u"file" || inPlace == u"link to file") {
+        QVERIFY(writeBytes(elsewhere, "the user's own file"));
+        QVERIFY(QFile::setPermissions(elsewhere, open));
+    } else if (inPlace == u"open folder" || inPlace == u"link to folder") {
+        QVERIFY(QDir().mkdir(elsewhere));
+        QVERIFY(QFile::setPermissions(elsewhere, open | QFileDevice::ExeOwner |
+                                                     QFileDevice::ExeGroup |
+                                                     QFileDevice::ExeOther));
+    }
+    if (inPlace.contains(u"link"))
+        QVERIFY(QFile::link(elsewhere, userData));
+    else
+        QVERIFY(QFile::rename(elsewhere, userData));
+    const QString target = inPlace.contains(u"link") ? elsewhere : userData;
+    const auto before =
+        QFileInfo::exists(target) ? QFile::permissions(target) : QFileDevice::Permissions();
+
+    const FileLocations files = FileLocations::resolve(at(QStringLiteral("usr/bin")), userData,
+                                                       QStringLiteral("../share/tarnivel"));
+
+    QVERIFY2(problem.isEmpty()
+                 ? files.problem.isEmpty()
+                 : files.problem.contains(userData) && files.problem.contains(problem),
+             qPrintable(files.problem));
+    // Nothing there changed its permissions, and a link stays a link.
+    if (QFileInfo::exists(target))
+        QCOMPARE(QFile::permissions(target), before);
+    QCOMPARE(QFileInfo(userData).isSymLink(), inPlace.contains(u"link"));
 }
 
 QTEST_GUILESS_MAIN(TestFileLocations)

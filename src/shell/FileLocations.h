@@ -16,11 +16,16 @@ struct FileLocations
     QString dataFolder; // TARNIVEL.DIR, TARNIVEL.DI$, TARNIVEL.INI
     QString helpFolder; // TARNIVEL.HLP
     bool installed = false;
+    // Why the user's data folder cannot hold the files (something that is
+    // not a folder is in its place, or it cannot be made); empty when it can.
+    QString problem;
 
     // executableFolder: the folder of the running program.
     // userDataFolder: the user's data folder for the program
     // ($XDG_DATA_HOME/tarnivel); it is created, private to the user, when the
-    // copy is installed and it is missing.
+    // copy is installed and it is missing. Whatever is already there is left
+    // as it is: a folder, or a link to one, is used; anything else is the
+    // problem.
     // installDataFromBin: the install's data folder relative to the
     // executable's.
     static FileLocations resolve(const QString& executableFolder, const QString& userDataFolder,
