@@ -66,6 +66,14 @@ void TestDialingRules::convertsToWhatTheModemDials_data()
     row("tel: extension with separators", "US", "", "tel:+1-212-555-0100;EXT=1-23",
         "1 (212) 555-0100,123");
     row("written extension", "US", "", "+1 212 555 0100 ext. 42", "1 (212) 555-0100,42");
+    // Digits of other scripts are dialed as the ASCII digits they stand for.
+    row("written extension in Arabic-Indic digits", "US", "",
+        "+1 212 555 0100 ext. \u0661\u0662\u0663", "1 (212) 555-0100,123");
+    row("tel: extension in Devanagari digits", "US", "", "tel:+1-212-555-0100;ext=\u0967\u0968",
+        "1 (212) 555-0100,12");
+    row("number in Arabic-Indic digits", "US", "",
+        "+\u0661 \u0662\u0661\u0662 \u0665\u0665\u0665 \u0660\u0661\u0660\u0660",
+        "1 (212) 555-0100");
     row("other parameters are dropped", "US", "", "tel:+1-212-555-0100;isub=1234;foo=bar",
         "1 (212) 555-0100");
     // The outside-line prefix goes in front of every number.

@@ -43,14 +43,15 @@ DialingRules::Result notANumber(const QString& input)
     return refused(quoted(input) + QStringLiteral(" is not a telephone number."));
 }
 
-// The digits of an extension, its visual separators dropped; empty when it
-// holds anything else.
+// The digits of an extension as the modem dials them, its visual separators
+// dropped; empty when it holds anything else. Digits of every script count,
+// each as its ASCII digit, so that what is shown is what is sent.
 QString extensionDigits(const QString& text)
 {
     QString digits;
     for (QChar c : text) {
-        if (c >= u'0' && c <= u'9')
-            digits += c;
+        if (c.isDigit())
+            digits += QChar(u'0' + c.digitValue());
         else if (c != u'-' && c != u'.' && c != u'(' && c != u')' && c != u' ')
             return {};
     }
@@ -136,8 +137,13 @@ DialingRules::Result DialingRulesEngine::toDialable(const DialingRules& rules, c
     if (possible != PhoneNumberUtil::IS_POSSIBLE &&
         possible != PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY)
         return notANumber(text);
-    if (!extensionGiven)
-        extension = QString::fromStdString(parsed.extension());
+    if (!extensionGiven && parsed.has_extension()) {
+        // The number's own digits come out of the formatter in ASCII; an
+        // extension is handed back as written.
+        extension = extensionDigits(QString::fromStdString(parsed.extension()));
+        if (extension.isEmpty())
+            return notANumber(text);
+    }
     parsed.clear_extension();
 
     std::string formatted;
@@ -168,5 +174,9 @@ DialingRules::Result DialingRulesEngine::toDialable(const DialingRules& rules, c
         return notANumber(text);
     if (!extension.isEmpty())
         dial += u',' + extension;
+    // Nothing leaves here that the modem, the hand-over and the directory
+    // file could not carry byte for byte.
+    if (!std::all_of(dial.begin(), dial.end(), dialable))
+        return notANumber(text);
     return {outsideLine + dial, QString()};
 }

@@ -11,6 +11,7 @@
 // refused or could not be handed over, 2 for a wrong command line.
 
 #include "dialing/DialingRules.h"
+#include "open/CompanionArgument.h"
 #include "platform/HandOver.h"
 #include "platform/HandOverClient.h"
 #include "platform/LockFileSingleCopy.h"
@@ -24,7 +25,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <QUrl>
 
 #include <cstdio>
 #include <memory>
@@ -58,21 +58,12 @@ int refuse(const QString& text)
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnivel Pro97"), text,
                         QMessageBox::Ok);
         box.setObjectName(QStringLiteral("refusal"));
+        // Tarnivel's window is kept above others by default: the box that
+        // explains why nothing happened must not open under it.
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
         box.exec();
     }
     return 1;
-}
-
-// The contacts file an argument names: a file: URL, or a path that ends in
-// .vcf, .vcard or .csv or holds a "/"; empty for a number.
-QString contactsFileOf(const QString& argument)
-{
-    if (argument.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive))
-        return QUrl(argument).toLocalFile();
-    const QString suffix = QFileInfo(argument).suffix().toLower();
-    if (suffix == u"vcf" || suffix == u"vcard" || suffix == u"csv" || argument.contains(u'/'))
-        return argument;
-    return {};
 }
 
 bool startTarnivel()
@@ -108,14 +99,15 @@ int main(int argc, char* argv[])
         return 2;
     }
 
-    QString file = contactsFileOf(arguments.first());
+    const std::optional<QString> named = CompanionArgument::contactsFileOf(arguments.first());
+    QString file = named.value_or(QString());
     DialingRules::Result dial;
-    if (!file.isEmpty()) {
+    if (named) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable())
             return refuse(QStringLiteral("%1 is no contacts file that can be read. Nothing was "
                                          "imported.")
-                              .arg(file));
+                              .arg(file.isEmpty() ? arguments.first() : file));
         file = info.absoluteFilePath();
     } else {
         const FileLocations files =

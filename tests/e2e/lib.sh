@@ -121,6 +121,17 @@ window_named() {
     return 1
 }
 
+# The first visible window of process $1, waiting up to 10 s for it.
+window_of() {
+    local _ id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits until no visible window has the title $1.
 wait_window_gone() {
     local _

@@ -4,7 +4,7 @@
 # empty home, who finds the files in ~/.local/share/tarnivel and the help in
 # the install's data folder.
 source "$(dirname "$0")/lib.sh"
-for tool in cpack desktop-file-validate appstreamcli lintian dpkg-deb setpriv xdg-mime xdg-open; do
+for tool in cpack desktop-file-validate update-desktop-database appstreamcli lintian dpkg-deb setpriv xdg-mime xdg-open; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
@@ -34,7 +34,7 @@ DESTDIR=$tree cmake --install "$E2E_BUILD" --prefix /usr >"$E2E_WORK/install.log
     fail "the install tree holds: $(cd "$tree" && find . -type f | sort)"
 desktop-file-validate "$tree/usr/share/applications/$app.desktop" || fail "the desktop entry is not valid"
 desktop-file-validate "$tree/usr/share/applications/$app.Dial.desktop" || fail "the tel: handler's entry is not valid"
-grep -qx 'MimeType=x-scheme-handler/tel;text/vcard;text/x-vcard;text/csv;' "$tree/usr/share/applications/$app.Dial.desktop" &&
+grep -qx 'MimeType=x-scheme-handler/tel;text/vcard;text/x-vcard;' "$tree/usr/share/applications/$app.Dial.desktop" &&
     grep -qx 'Exec=tarnivel-open %u' "$tree/usr/share/applications/$app.Dial.desktop" ||
     fail "the tel: handler's entry does not hand links and contacts files to tarnivel-open"
 appstreamcli validate --no-net "$tree/usr/share/metainfo/$app.metainfo.xml" >"$E2E_WORK/as.log" 2>&1 ||
@@ -181,6 +181,22 @@ box=$(window_named 'Dial Number Manually    ') || fail "xdg-open tel: brought up
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 pass "xdg-mime makes the desktop entry the tel: handler, and xdg-open tel: brings up Manual Dial"
+
+# Installing the package claims no spreadsheet's files: beside an address
+# book, CSV files have no default, and vCards stay the book's.
+apps=$E2E_WORK/apps/applications
+mkdir -p "$apps"
+cp "$tree/usr/share/applications/$app.Dial.desktop" "$apps/"
+printf '[Desktop Entry]\nType=Application\nName=Contacts\nExec=true %%f\nMimeType=text/vcard;text/x-vcard;\n' \
+    >"$apps/org.example.Contacts.desktop"
+update-desktop-database "$apps" || fail "update-desktop-database failed"
+mime_default() {
+    env -i HOME="$E2E_WORK/apps" XDG_CONFIG_HOME="$E2E_WORK/apps/config" XDG_DATA_HOME="$E2E_WORK/apps/none" \
+        XDG_DATA_DIRS="$E2E_WORK/apps" PATH=/usr/bin:/bin xdg-mime query default "$1"
+}
+[ -z "$(mime_default text/csv)" ] || fail "the package makes $(mime_default text/csv) the default for CSV files"
+[ "$(mime_default text/vcard)" = org.example.Contacts.desktop ] || fail "the vCard default is $(mime_default text/vcard)"
+pass "the package claims no CSV files, and an address book stays the vCard default"
 
 # A contacts file handed to the installed program: the dialing rules come from
 # the module in the install's library folder, found relative to the program.

@@ -45,16 +45,6 @@ press_in() {
 box_count() {
     xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null | wc -l
 }
-# The first visible window of process $1, waiting up to 10 s for it.
-window_of() {
-    local _ id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
 # Waits until the dial that reached the modem as $1 has hung up and ended.
 dial_over() {
     wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "no hang-up: $(cat "$E2E_WORK/modem.log")"
