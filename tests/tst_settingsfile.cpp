@@ -66,6 +66,11 @@ void TestSettingsFile::readsValueTexts_data()
     QTest::newRow("key in a later section") << head + "[Other]\r\nPause3=1\r\n" << 2000;
     QTest::newRow("above 32 bits") << head + "Pause3=99999999999\r\n" << 2147483647;
     QTest::newRow("below 32 bits") << head + "Pause3=-99999999999\r\n" << -2147483647 - 1;
+    // A Windows editor's UTF-8 byte-order mark before the first line.
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + head + "Pause3=3\r\n" << 3;
+    QTest::newRow("byte-order mark, then blanks")
+        << QByteArray("\xEF\xBB\xBF  [Tarnivel]\nPause3=3") << 3;
+    QTest::newRow("a mark further on is text") << head + "\xEF\xBB\xBFPause3=3\r\n" << 2000;
 }
 
 void TestSettingsFile::readsValueTexts()
@@ -95,6 +100,11 @@ void TestSettingsFile::writesInPlaceKeepingTheRest_data()
     QTest::newRow("missing section added at the end")
         << QByteArray("[Other]\r\nX=1")
         << QByteArray("[Other]\r\nX=1\r\n[Tarnivel]\r\nCommPort= 2\r\n");
+    QTest::newRow("byte-order mark kept, its section found")
+        << QByteArray("\xEF\xBB\xBF[Tarnivel]\r\nCommPort=1\r\n")
+        << QByteArray("\xEF\xBB\xBF[Tarnivel]\r\nCommPort= 2\r\n");
+    QTest::newRow("a file of a byte-order mark alone")
+        << QByteArray("\xEF\xBB\xBF") << QByteArray("\xEF\xBB\xBF[Tarnivel]\r\nCommPort= 2\r\n");
     QTest::newRow("only the first of two sections")
         << QByteArray("[Tarnivel]\r\n[Tarnivel]\r\nCommPort=1\r\n")
         << QByteArray("[Tarnivel]\r\nCommPort= 2\r\n[Tarnivel]\r\nCommPort=1\r\n");

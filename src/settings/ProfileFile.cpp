@@ -14,11 +14,19 @@ struct Line
     qsizetype next;
 };
 
+// Windows editors begin a file they save as UTF-8 with a byte-order mark. It
+// is no part of the first line, so that line can still be the section
+// header; the mark itself stays in the file, as every other byte does.
+qsizetype byteOrderMarkLength(const QByteArray& data)
+{
+    return data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 // A line ends at CR LF, at a lone CR or at a lone LF.
 QList<Line> splitLines(const QByteArray& data)
 {
     QList<Line> lines;
-    qsizetype start = 0;
+    qsizetype start = byteOrderMarkLength(data);
     const qsizetype size = data.size();
     while (start < size) {
         qsizetype end = start;
@@ -189,7 +197,8 @@ QByteArray withValue(const QByteArray& contents, QByteArrayView section, QByteAr
     QByteArray result = contents;
 
     if (span.header < 0) {
-        if (!result.isEmpty() && !result.endsWith('\n') && !result.endsWith('\r'))
+        if (result.size() > byteOrderMarkLength(result) && !result.endsWith('\n') &&
+            !result.endsWith('\r'))
             result += crlf;
         result += '[' + section.toByteArray() + ']' + crlf.toByteArray();
         result += key.toByteArray() + '=' + value.toByteArray() + crlf.toByteArray();
