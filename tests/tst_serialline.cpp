@@ -31,6 +31,7 @@ private Q_SLOTS:
     void dialCommandReachesTheModem_data();
     void dialCommandReachesTheModem();
     void hangupFollowsWithItsPauses();
+    void endingKeepsTheEscapesGuardTime();
     void okSplitOverTwoReadsIsFound();
     void noiseKeepsTheReplyBounded();
     void absentOrRefusedPortsAreTold();
@@ -80,6 +81,25 @@ void TestSerialLine::hangupFollowsWithItsPauses()
     const qint64 escape = l.pty.timeOf("+++");
     const qint64 hangup = l.pty.timeOf("ATH\r");
     QVERIFY2(hangup - escape >= 140, qPrintable(QString::number(hangup - escape)));
+}
+
+void TestSerialLine::endingKeepsTheEscapesGuardTime()
+{
+    // Told to end during the wait for OK (a termination signal, the session
+    // ending): the hang-up is fast but keeps silence around "+++".
+    Line l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    l.line.SendDialCommand(QStringLiteral("5550123"));
+    QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r"));
+    l.s.form.markEnded();
+    l.line.HangUpModem();
+    QVERIFY(!l.comm.portOpen());
+    QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r+++ATH\r"));
+    const qint64 dial = l.pty.timeOf("ATDT5550123;\r");
+    const qint64 escape = l.pty.timeOf("+++");
+    const qint64 hangup = l.pty.timeOf("ATH\r");
+    QVERIFY2(escape - dial >= 1000, qPrintable(QString::number(escape - dial)));
+    QVERIFY2(hangup - escape >= 1000, qPrintable(QString::number(hangup - escape)));
 }
 
 void TestSerialLine::okSplitOverTwoReadsIsFound()

@@ -90,9 +90,21 @@ void ModemLine::HangUpModem()
     Pause(s.Pause1);
     m_comm.setDTREnable(false);
     m_comm.setDTREnable(true);
-    Pause(s.Pause2);
+    // A modem sees "+++" as its escape only after a guard time of silence on
+    // both sides (about a second); a fast hang-up at the end keeps it.
+    auto guard = [this](int ms) {
+        if (!m_form.ended()) {
+            Pause(ms);
+            return;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(EndingGuardMs), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
+    };
+    guard(s.Pause2);
     m_comm.output("+++");
-    Pause(s.Pause3);
+    guard(s.Pause3);
     m_comm.output("ATH\r");
     Pause(s.Pause4);
     m_comm.setPortOpen(false, nullptr);

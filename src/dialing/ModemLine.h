@@ -46,8 +46,12 @@ public:
     PollResult PollModemReply();
 
     // Drops and raises DTR, sends "+++" and "ATH" CR with the four pauses of
-    // the settings, and closes the port. Always runs to its end.
+    // the settings, and closes the port. Always runs to its end. Once the
+    // program is told to end, the pauses are cut short but for the quiet
+    // EndingGuardMs on each side of "+++", without which a modem takes the
+    // escape for data and ignores the "ATH" after it.
     void HangUpModem();
+    static constexpr int EndingGuardMs = 1100;
 
     // The modem's reply so far. Only the last MaxReplyKept characters are
     // kept, so a modem that streams noise cannot fill the memory; an "OK"
