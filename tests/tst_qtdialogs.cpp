@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +20,7 @@ private Q_SLOTS:
     void messageBoxSpeaksItsTitleAndText_data();
     void messageBoxSpeaksItsTitleAndText();
     void inputBoxNamesItsBoxByThePrompt();
+    void messageBeforeTheWindowShowsIsCentredOnTheScreen();
 };
 
 namespace {
@@ -117,6 +119,30 @@ void TestQtDialogs::inputBoxNamesItsBoxByThePrompt()
     QCOMPARE(name, QStringLiteral("1.  Enter telephone number.\n2.  Click OK button to dial."));
     QCOMPARE(value, QStringLiteral("555-0101"));
     QCOMPARE(typed, QStringLiteral("9"));
+}
+
+void TestQtDialogs::messageBeforeTheWindowShowsIsCentredOnTheScreen()
+{
+    // At start-up the main window is not shown, and not yet centred either.
+    QWidget window;
+    window.setGeometry(0, 0, 197, 286);
+    QtDialogs dialogs;
+    dialogs.setParentWindow(&window);
+    QRect shownAt;
+    whenModalShows([&](QWidget* box) {
+        shownAt = box->frameGeometry();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    dialogs.message(QStringLiteral("Tarnivel Pro97"),
+                    QStringLiteral("Invalid DialWait entry in INI file."),
+                    MessageIcon::Exclamation);
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((shownAt.center() - screen).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2 %3x%4")
+                            .arg(shownAt.x())
+                            .arg(shownAt.y())
+                            .arg(shownAt.width())
+                            .arg(shownAt.height())));
 }
 
 QTEST_MAIN(TestQtDialogs)

@@ -34,10 +34,14 @@ QMessageBox::Icon boxIcon(MessageIcon icon)
 
 void QtDialogs::message(const QString& title, const QString& text, MessageIcon icon)
 {
-    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok, m_parent);
+    // A parent that is not shown yet (start-up) must not hide the box, nor
+    // place it: it may not have its own place yet, so the box is centred on
+    // the screen as a box without a parent is.
+    const bool parentShown = m_parent && m_parent->isVisible();
+    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok,
+                    parentShown ? m_parent : nullptr);
     box.setObjectName(QStringLiteral("messageBox"));
-    // A parent that is not shown yet (start-up) must not hide the box.
-    if (!m_parent || !m_parent->isVisible())
+    if (!parentShown)
         box.setWindowModality(Qt::ApplicationModal);
     if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
