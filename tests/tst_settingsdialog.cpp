@@ -5,6 +5,7 @@
 #include "StartedForm.h"
 #include "ui/SettingsDialog.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void portButtonsNameTheirDevices();
     void deviceChosenFromThePortMenu_data();
     void deviceChosenFromThePortMenu();
+    void portMenuTicksOneChoice_data();
+    void portMenuTicksOneChoice();
     void escapeCancelsThePreview();
     void okClosesOnlyWithAValidWait();
     void controlsSpeakToScreenReaders_data();
@@ -238,6 +241,53 @@ void TestSettingsDialog::deviceChosenFromThePortMenu()
                  QFile::encodeName(modem) + "\r\n");
     // The next start reads it back.
     QCOMPARE(ReadSettings(s.path(QStringLiteral("TARNIVEL.INI"))).PortDevices.value(3), modem);
+}
+
+void TestSettingsDialog::portMenuTicksOneChoice_data()
+{
+    QTest::addColumn<bool>("modemChosen");
+    QTest::newRow("nothing chosen: the standard device, even when it is listed") << false;
+    QTest::newRow("a device chosen: that device alone") << true;
+}
+
+void TestSettingsDialog::portMenuTicksOneChoice()
+{
+    QFETCH(bool, modemChosen);
+    StartedForm s;
+    QDir().mkpath(s.path(QStringLiteral("by-id")));
+    s.writeFile(QStringLiteral("ttyACM7"), {});
+    const QString modem = s.path(QStringLiteral("by-id/usb-Test_Modem_0001-if00"));
+    QVERIFY(QFile::link(s.path(QStringLiteral("ttyACM7")), modem));
+    qputenv("TARNIVEL_SERIAL_BY_ID", s.path(QStringLiteral("by-id")).toLocal8Bit());
+    // The device COM3 uses when nothing is chosen is the listed modem.
+    qputenv("TARNIVEL_COM3", modem.toLocal8Bit());
+    if (modemChosen)
+        s.form.settings.PortDevices.insert(3, modem);
+
+    SettingsDialog dialog(s.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* com3 = dialog.findChild<QRadioButton*>(QStringLiteral("Option3D3"));
+    com3->setFocus();
+    QStringList ticked;
+    bool exclusive = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->isChecked())
+                ticked << action->data().toString();
+            if (action->isCheckable())
+                exclusive = action->actionGroup() && action->actionGroup()->isExclusive();
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    QTest::keyClick(com3, Qt::Key_Menu);
+    qunsetenv("TARNIVEL_SERIAL_BY_ID");
+    qunsetenv("TARNIVEL_COM3");
+
+    QCOMPARE(ticked, QStringList{modemChosen ? modem : QString()});
+    QVERIFY(exclusive); // alternatives, as a screen reader tells them
 }
 
 void TestSettingsDialog::escapeCancelsThePreview()

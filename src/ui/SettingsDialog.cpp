@@ -5,6 +5,7 @@
 #include "ui/MainForm.h"
 #include "ui/Twips.h"
 
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -188,12 +189,17 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mnuPortDevice"));
     menu.setTitle(QStringLiteral("COM%1").arg(port));
-    const QString current = CommControl::deviceFor(port, m_logic.PortDevice(port));
-    auto add = [&menu, &current](const QString& text, const QString& device) {
+    // One tick, on the port's stored choice: the device chosen for it, or the
+    // standard device when none is (even where that device is also listed).
+    const QString chosen = m_logic.PortDevice(port);
+    auto* alternatives = new QActionGroup(&menu);
+    alternatives->setExclusive(true);
+    auto add = [&menu, &chosen, alternatives](const QString& text, const QString& device) {
         QAction* action = menu.addAction(text);
         action->setData(device);
         action->setCheckable(true);
-        action->setChecked(device.isEmpty() ? false : device == current);
+        action->setChecked(device == chosen);
+        alternatives->addAction(action);
         return action;
     };
     const QList<SerialPortChoice> choices = SerialPortList::available();
@@ -206,9 +212,7 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     if (choices.isEmpty())
         menu.addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
     menu.addSeparator();
-    QAction* standard = add(
-        QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
-    standard->setChecked(m_logic.PortDevice(port).isEmpty());
+    add(QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
     if (QAction* chosen = menu.exec(at))
         m_logic.DeviceChosen(port, chosen->data().toString());
 }
