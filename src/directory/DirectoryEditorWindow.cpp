@@ -2,6 +2,7 @@
 
 #include "import/ImportWindow.h"
 #include "ui/MainForm.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 
 #include <QApplication>
@@ -333,6 +334,7 @@ void DirectoryEditorWindow::showCaptions()
 {
     m_delete->setText(m_editor.cmdDeleteCaption());
     m_close->setText(m_editor.cmdCloseCaption());
+    TextFit::shrinkToFit(this);
 }
 
 void DirectoryEditorWindow::closeEvent(QCloseEvent* event)

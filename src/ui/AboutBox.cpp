@@ -1,6 +1,7 @@
 #include "AboutBox.h"
 
 #include "ui/Pictures.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 
 #include <QGuiApplication>
@@ -47,4 +48,5 @@ AboutBox::AboutBox(QWidget* parent)
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
+    TextFit::shrinkToFit(this);
 }

@@ -9,6 +9,7 @@
 #include "ui/AboutBox.h"
 #include "ui/Pictures.h"
 #include "ui/SettingsDialog.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 
 #include <QAccessible>
@@ -293,6 +294,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     m_status->setText(form.status());
     m_tip->setText(form.tip());
     applyListAppearance();
+    TextFit::shrinkToFit(this);
 }
 
 QPushButton* MainWindow::pictureButton(const char* name, const QString& accessibleName,

@@ -3,6 +3,7 @@
 #include "platform/CommControl.h"
 #include "platform/SerialPortList.h"
 #include "ui/MainForm.h"
+#include "ui/TextFit.h"
 #include "ui/Twips.h"
 
 #include <QActionGroup>
@@ -182,6 +183,7 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
         move(area.x() + area.width() - width(), area.y() + (area.height() - height()) / 2);
     }
     m_logic.Load();
+    TextFit::shrinkToFit(this);
 }
 
 void SettingsDialog::chooseDevice(int port, QPoint at)
