@@ -96,8 +96,8 @@ int main(int argc, char* argv[])
     DialHandOver handOver(form, dialCycle, front);
     HandOverServer handOverServer(handOver);
     // Contacts files handed over the same way open the import window.
-    ImportHandOver importHandOver(form, front, [&form, &window](const QString& path) {
-        ImportWindow::openFile(form, path, &window);
+    ImportHandOver importHandOver(form, front, [&form, &window](ContactSource source) {
+        ImportWindow::openSource(form, std::move(source), &window);
     });
     handOverServer.setFileTarget(&importHandOver);
     if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))

@@ -8,9 +8,16 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <optional>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +46,30 @@ QStringList shown(const ContactImport& import)
     return rows;
 }
 
+// Lets a reader that waits on a pipe go: a writer that comes and goes at
+// once ends its wait in open(), and its read then ends.
+void releasePipe(const QString& pipe)
+{
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Reads path on a thread of its own. A read still waiting after five seconds
+// (in open() or read() of a pipe) gives nothing, and the pipe is let go so
+// that the test itself never hangs.
+std::optional<ContactSource> readWithin(const QString& path, const QString& pipe)
+{
+    ContactSource source;
+    std::unique_ptr<QThread> reader(QThread::create([&] { source = ContactFile::readFile(path); }));
+    reader->start();
+    if (reader->wait(5000))
+        return source;
+    while (!reader->wait(10))
+        releasePipe(pipe);
+    return std::nullopt;
+}
+
 } // namespace
 
 class TestContactImport : public QObject
@@ -63,6 +94,11 @@ private Q_SLOTS:
     void guessedColumnsCanBeChanged();
     void readersStayLinearOnHostileInput_data();
     void readersStayLinearOnHostileInput();
+    void aNameTurnedIntoAPipeNeverStopsTheRead();
+    void boundsAreToldPastThem_data();
+    void boundsAreToldPastThem();
+    void kindsAreCleanedAsNamesAre_data();
+    void kindsAreCleanedAsNamesAre();
 };
 
 void TestContactImport::fixturesGiveTheirEntries_data()
@@ -408,6 +444,22 @@ void TestContactImport::whatIsNoFileIsRefused_data()
     QTest::newRow("a pipe") << "pipe.csv"
                             << "\"pipe.csv\" cannot be read: it is not an ordinary file. "
                                "Nothing was imported.";
+    // What is opened is checked, never what a link points to.
+    const QString link =
+        " cannot be read: it is a link; Tarnivel reads only the file itself. Nothing was imported.";
+    QTest::newRow("a link to a pipe") << "pipe-link.csv"
+                                      << "\"pipe-link.csv\"" + link;
+    QTest::newRow("a link to a contacts file") << "link.vcf"
+                                               << "\"link.vcf\"" + link;
+    QTest::newRow("a link to a folder") << "folder-link.vcf"
+                                        << "\"folder-link.vcf\"" + link;
+    QTest::newRow("a device") << "/dev/zero"
+                              << "\"zero\" cannot be read: it is not an ordinary file. Nothing "
+                                 "was imported.";
+    QTest::newRow("a file of another user's")
+        << "foreign.vcf"
+        << "\"foreign.vcf\" cannot be read: it belongs to another user; Tarnivel imports only "
+           "your own files. Nothing was imported.";
 }
 
 void TestContactImport::whatIsNoFileIsRefused()
@@ -417,7 +469,186 @@ void TestContactImport::whatIsNoFileIsRefused()
     StartedForm s({}, HomeUS);
     QVERIFY(QDir(s.dir.path()).mkdir("folder.vcf"));
     QCOMPARE(::mkfifo(QFile::encodeName(s.path("pipe.csv")).constData(), 0600), 0);
-    QCOMPARE(ContactFile::readFile(s.path(name)).error, error);
+    const QByteArray card = "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n";
+    s.writeFile(QStringLiteral("contacts.vcf"), card);
+    QVERIFY(QFile::link(s.path("pipe.csv"), s.path("pipe-link.csv")));
+    QVERIFY(QFile::link(s.path("contacts.vcf"), s.path("link.vcf")));
+    QVERIFY(QFile::link(s.path("folder.vcf"), s.path("folder-link.vcf")));
+    if (name == u"foreign.vcf") {
+        if (::getuid() != 0)
+            QSKIP("Only root can give a file to another user.");
+        s.writeFile(name, card);
+        QCOMPARE(::chown(QFile::encodeName(s.path(name)).constData(), 65534, 65534), 0);
+    }
+    // A pipe without a writer must not stop the read: bounded, and let go if it does.
+    const QString path = name.startsWith(u'/') ? name : s.path(name);
+    const std::optional<ContactSource> read = readWithin(path, s.path("pipe.csv"));
+    QVERIFY2(read.has_value(), "the read waited on a pipe");
+    QCOMPARE(read->error, error);
+}
+
+void TestContactImport::aNameTurnedIntoAPipeNeverStopsTheRead()
+{
+    // A name that turns between a contacts file and a pipe while it is read:
+    // whatever it is when opened, the read ends, with the file's contacts or
+    // with a refusal.
+    StartedForm s({}, HomeUS);
+    const QByteArray name = QFile::encodeName(s.path("turning.vcf"));
+    const QByteArray file = QFile::encodeName(s.path("file"));
+    const QByteArray pipe = QFile::encodeName(s.path("pipe"));
+    const QByteArray next = QFile::encodeName(s.path("next"));
+    s.writeFile(QStringLiteral("file"),
+                "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n");
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    QCOMPARE(::link(file.constData(), name.constData()), 0);
+
+    std::atomic<bool> stop = false;
+    std::unique_ptr<QThread> turner(QThread::create([&] {
+        for (bool toPipe = true; !stop; toPipe = !toPipe) {
+            ::unlink(next.constData());
+            if (::link((toPipe ? pipe : file).constData(), next.constData()) == 0)
+                ::rename(next.constData(), name.constData());
+        }
+    }));
+    QStringList results;
+    std::unique_ptr<QThread> reader(QThread::create([&] {
+        for (int round = 0; round < 3000 && !stop; ++round) {
+            const ContactSource source = ContactFile::readFile(QFile::decodeName(name));
+            if (!source.ok() && !results.contains(source.error))
+                results << source.error;
+        }
+    }));
+    turner->start();
+    reader->start();
+    const bool ended = reader->wait(30000);
+    stop = true;
+    while (!reader->wait(10))
+        releasePipe(QFile::decodeName(pipe));
+    turner->wait();
+    QVERIFY2(ended, "a read waited on the pipe");
+    for (const QString& error : std::as_const(results)) {
+        QVERIFY2(error.endsWith(u"it is not an ordinary file. Nothing was imported.") ||
+                     error.endsWith(u"it is not there (moved or deleted?). Nothing was imported."),
+                 qPrintable(error));
+    }
+}
+
+void TestContactImport::boundsAreToldPastThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("phones"); // of the first contact, when read
+
+    const QByteArray header = "Name,Mobile Phone\r\n";
+    const QByteArray number = "+1 212 555 0100";
+    QTest::newRow("512 filled columns are read")
+        << header + "Jane Smith," + number + QByteArray(",x").repeated(510) + "\r\n"
+        << "wide.csv" << QString() << 1;
+    QTest::newRow("a 513th filled column")
+        << header + "Jane Smith," + number + QByteArray(",x").repeated(511) + "\r\n"
+        << "wide.csv"
+        << "\"wide.csv\" cannot be read: Line 2 holds more than 512 columns; Tarnivel reads up "
+           "to 512. Nothing was imported."
+        << 0;
+    QTest::newRow("empty columns past the 512th are dropped")
+        << header + "Jane Smith," + number + QByteArray(",").repeated(5000) + "\r\n"
+        << "padded.csv" << QString() << 1;
+    QByteArray types = "Name";
+    for (int i = 1; i <= 20000; ++i)
+        types += ",Phone " + QByteArray::number(i) + " - Type";
+    QTest::newRow("a header of 20,000 number kinds")
+        << types + "\r\nJane Smith\r\n"
+        << "types.csv"
+        << "\"types.csv\" cannot be read: Line 1 holds more than 512 columns; Tarnivel reads up "
+           "to 512. Nothing was imported."
+        << 0;
+    QTest::newRow("100 numbers in one field are taken")
+        << header + "Jane Smith," + QByteArray(number + ":::").repeated(100) + "\r\n"
+        << "many.csv" << QString() << 100;
+    QTest::newRow("a 101st number in one field")
+        << header + "Jane Smith," + QByteArray(number + ":::").repeated(101) + "\r\n"
+        << "many.csv"
+        << "\"many.csv\" cannot be read: Line 2 holds more than 100 numbers; Tarnivel takes up "
+           "to 100 numbers a contact. Nothing was imported."
+        << 0;
+    QTest::newRow("a 101st number in another column")
+        << "Name,Home Phone,Mobile Phone\r\nJane Smith," +
+               QByteArray(number + ":::").repeated(100) + "," + number + "\r\n"
+        << "many.csv"
+        << "\"many.csv\" cannot be read: Line 2 holds more than 100 numbers; Tarnivel takes up "
+           "to 100 numbers a contact. Nothing was imported."
+        << 0;
+    QTest::newRow("4 million numbers of one digit")
+        << header + "Jane Smith," + QByteArray("1:::").repeated(4 * 1024 * 1024) + "\r\n"
+        << "ones.csv"
+        << "\"ones.csv\" cannot be read: Line 2 holds more than 100 numbers; Tarnivel takes up "
+           "to 100 numbers a contact. Nothing was imported."
+        << 0;
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\n";
+    QTest::newRow("a card of 100 numbers")
+        << card + QByteArray("TEL:" + number + "\r\n").repeated(100) + "END:VCARD\r\n"
+        << "many.vcf" << QString() << 100;
+    QTest::newRow("a card of 101 numbers")
+        << card + QByteArray("TEL:" + number + "\r\n").repeated(101) + "END:VCARD\r\n"
+        << "many.vcf"
+        << "\"many.vcf\" cannot be read: A contact holds more than 100 numbers; Tarnivel takes "
+           "up to 100 numbers a contact. Nothing was imported."
+        << 0;
+    QTest::newRow("a card of 2 million numbers")
+        << card + QByteArray("TEL:1\r\n").repeated(2 * 1024 * 1024) + "END:VCARD\r\n"
+        << "ones.vcf"
+        << "\"ones.vcf\" cannot be read: A contact holds more than 100 numbers; Tarnivel takes "
+           "up to 100 numbers a contact. Nothing was imported."
+        << 0;
+}
+
+void TestContactImport::boundsAreToldPastThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    QFETCH(int, phones);
+    const ContactSource source =
+        ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
+    QCOMPARE(source.error, error);
+    if (error.isEmpty())
+        QCOMPARE(source.contacts.value(0).phones.size(), phones);
+}
+
+void TestContactImport::kindsAreCleanedAsNamesAre_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    // An escape sequence, a bell and a NUL in the label of a number.
+    QTest::newRow("a vCard label")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Smith;Jane;;;\r\n"
+                      "item1.TEL:+1 212 555 0142\r\nitem1.X-ABLabel:\x1b[31mCar\x07\x00x\r\n"
+                      "TEL;TYPE=HOME:+1 212 555 0100\r\nEND:VCARD\r\n",
+                      141)
+        << "label.vcf";
+    QTest::newRow("a CSV kind column")
+        << QByteArray(
+               "Name,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,Phone 2 - Value\r\n"
+               "\"Smith, Jane\",\x1b[31mCar\x07\x0bx,+1 212 555 0142,Home,+1 212 555 0100\r\n")
+        << "kinds.csv";
+}
+
+void TestContactImport::kindsAreCleanedAsNamesAre()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    StartedForm s({}, HomeUS);
+    s.writeFile(name, bytes);
+    ContactImport import = importOf(s, s.path(name));
+    QVERIFY2(import.source().ok(), qPrintable(import.source().error));
+    QCOMPARE(shown(import),
+             (QStringList{"[x] Smith, Jane ([31mcar x) | [31mcar x | 1 (212) 555-0142 | ",
+                          "[x] Smith, Jane (home) | home | 1 (212) 555-0100 | "}));
+    for (const ContactImport::Row& row : import.rows()) {
+        for (const QChar c : row.entry)
+            QVERIFY2(c.unicode() >= 32 && c.unicode() != 127, qPrintable(row.entry));
+    }
 }
 
 void TestContactImport::guessedColumnsCanBeChanged()
@@ -468,6 +699,11 @@ void TestContactImport::readersStayLinearOnHostileInput_data()
         << card + "NOTE;ENCODING=QUOTED-PRINTABLE:" + QByteArray("=41=\r\n").repeated(300000) +
                "\r\nTEL:1 212 555 0142\r\nEND:VCARD\r\n"
         << "qp.vcf" << true;
+    // Every short line after a wide one would be looked at as wide as it.
+    QTest::newRow("a wide row, then 100,000 short lines")
+        << "Name,Mobile Phone\r\nJane Smith,1 212 555 0142" + QByteArray(300000, ',') + "\r\n" +
+               QByteArray(",\r\n").repeated(100000)
+        << "short.csv" << true;
     QTest::newRow("a CSV row of 1,000,000 commas")
         << "Name,Mobile Phone\r\nJane Smith,1 212 555 0142" + QByteArray(1000000, ',') + "\r\n"
         << "commas.csv" << true;

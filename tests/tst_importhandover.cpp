@@ -4,8 +4,12 @@
 #include "StartedForm.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTest>
+#include <QThread>
+
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +29,8 @@ struct FakeFront final : WindowFront
 struct Program
 {
     Program()
-        : handOver(s.form, front, [this](const QString& path) { opened << path; }), server(numbers)
+        : handOver(s.form, front, [this](const ContactSource& source) { opened << source.name; }),
+          server(numbers)
     {
         server.setFileTarget(&handOver);
         QString why;
@@ -83,7 +88,8 @@ void TestImportHandOver::answersEachFileRequest_data()
     QTest::addColumn<QString>("file"); // in the test's folder; "" for none
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<bool>("modal");
-    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>(
+        "reply"); // the whole reply, or its beginning where it ends in "..."
     QTest::addColumn<bool>("opened");
 
     const QByteArray taken = "TAKEN\n";
@@ -92,10 +98,46 @@ void TestImportHandOver::answersEachFileRequest_data()
         << "Kontakte Jürgen.csv" << QByteArray() << false << taken << true;
     QTest::newRow("while a modal window is up")
         << "contacts.vcf" << QByteArray() << true << QByteArray("REFUSED busy\n") << false;
+    // What the program found in the file, in the words its window would have used.
+    QTest::newRow("a file without numbers")
+        << "no-numbers.vcf" << QByteArray() << false
+        << QByteArray("REFUSED not-imported \"no-numbers.vcf\" holds no telephone numbers. "
+                      "Nothing was imported.\n")
+        << false;
+    QTest::newRow("no contacts file")
+        << "letter.vcf" << QByteArray() << false
+        << QByteArray("REFUSED not-imported \"letter.vcf\" is not a contacts file. Tarnivel "
+                      "imports vCard files (.vcf) and CSV files (.csv) as address books export "
+                      "them. Nothing was imported.\n")
+        << false;
+    QTest::newRow("a CSV file of column names only")
+        << "header.csv" << QByteArray() << false
+        << QByteArray("REFUSED not-imported \"header.csv\" holds no contacts. Nothing was "
+                      "imported.\n")
+        << false;
+    QTest::newRow("a name with a control character")
+        << "two\x1blines.vcf" << QByteArray() << false
+        << QByteArray("REFUSED not-imported \"two lines.vcf\" holds no telephone numbers. "
+                      "Nothing was imported.\n")
+        << false;
     QTest::newRow("a folder") << "folder" << QByteArray() << false
-                              << QByteArray("REFUSED not-a-file\n") << false;
+                              << QByteArray("REFUSED not-a-file \"folder\" cannot be read: it is "
+                                            "not an ordinary file. Nothing was imported.\n")
+                              << false;
+    QTest::newRow("a pipe") << "pipe.vcf" << QByteArray() << false
+                            << QByteArray("REFUSED not-a-file \"pipe.vcf\" cannot be read: it is "
+                                          "not an ordinary file. Nothing was imported.\n")
+                            << false;
+    QTest::newRow("a link to a contacts file")
+        << "link.vcf" << QByteArray() << false
+        << QByteArray("REFUSED not-a-file \"link.vcf\" cannot be read: it is a link; Tarnivel "
+                      "reads only the file itself. Nothing was imported.\n")
+        << false;
     QTest::newRow("nothing there")
-        << "missing.vcf" << QByteArray() << false << QByteArray("REFUSED not-a-file\n") << false;
+        << "missing.vcf" << QByteArray() << false
+        << QByteArray("REFUSED not-a-file \"missing.vcf\" cannot be read: it is not there "
+                      "(moved or deleted?). Nothing was imported.\n")
+        << false;
     QTest::newRow("a relative path") << "" << QByteArray("IMPORT contacts.vcf\n") << false
                                      << QByteArray("REFUSED malformed\n") << false;
     QTest::newRow("two requests at once")
@@ -104,7 +146,7 @@ void TestImportHandOver::answersEachFileRequest_data()
     QTest::newRow("the longest path there may be")
         << ""
         << "IMPORT /" + QByteArray(HandOver::MaxImportLineLength - 9, 'a') + '\n'
-        << false << QByteArray("REFUSED not-a-file\n") << false;
+        << false << QByteArray("REFUSED not-a-file \"aaaa...") << false;
     QTest::newRow("a longer one") << ""
                                   << "IMPORT /" +
                                          QByteArray(HandOver::MaxImportLineLength - 8, 'a') + '\n'
@@ -124,18 +166,38 @@ void TestImportHandOver::answersEachFileRequest()
     Program program;
     QVERIFY(program.listening);
     program.front.modal = modal;
-    program.s.writeFile(QStringLiteral("contacts.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
-    program.s.writeFile(QStringLiteral("Kontakte Jürgen.csv"), "Name,Mobile Phone\r\n");
+    const QByteArray card = "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n";
+    program.s.writeFile(QStringLiteral("contacts.vcf"), card);
+    program.s.writeFile(QStringLiteral("Kontakte Jürgen.csv"),
+                        "Name,Mobile Phone\r\nJane,+1 212 555 0142\r\n");
+    program.s.writeFile(QStringLiteral("no-numbers.vcf"),
+                        "BEGIN:VCARD\r\nFN:Jane\r\nEND:VCARD\r\n");
+    program.s.writeFile(QStringLiteral("two\x1blines.vcf"),
+                        "BEGIN:VCARD\r\nFN:Jane\r\nEND:VCARD\r\n");
+    program.s.writeFile(QStringLiteral("letter.vcf"), "Dear Jane,\r\nthe numbers follow.\r\n");
+    program.s.writeFile(QStringLiteral("header.csv"), "Name,Mobile Phone\r\n");
     QVERIFY(QDir(program.s.dir.path()).mkdir(QStringLiteral("folder")));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(program.s.path(QStringLiteral("pipe.vcf"))).constData(), 0600),
+        0);
+    QVERIFY(QFile::link(program.s.path(QStringLiteral("contacts.vcf")),
+                        program.s.path(QStringLiteral("link.vcf"))));
     const QString path = program.s.path(file);
     if (request.isEmpty())
         request = HandOver::importRequest(path);
 
-    QCOMPARE(exchange(program.socketPath(), request), reply);
+    const QByteArray answer = exchange(program.socketPath(), request);
+    if (reply.endsWith("...")) {
+        QVERIFY2(answer.startsWith(reply.chopped(3)), answer.constData());
+        QVERIFY(answer.endsWith('\n'));
+        QVERIFY(answer.size() <= HandOver::MaxReplyLength);
+    } else {
+        QCOMPARE(answer, reply);
+    }
     // The window opens after the answer has gone out.
     QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
     if (opened) {
-        QTRY_COMPARE(program.opened, QStringList{path});
+        QTRY_COMPARE(program.opened, QStringList{QFileInfo(path).fileName()});
         QCOMPARE(program.front.fronts, 1);
     } else {
         QTest::qWait(20);
@@ -148,7 +210,8 @@ void TestImportHandOver::theCompanionsClientHandsAFileOver()
     Program program;
     QVERIFY(program.listening);
     const QString path = program.s.path(QStringLiteral("contacts.vcf"));
-    program.s.writeFile(QStringLiteral("contacts.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+    program.s.writeFile(QStringLiteral("contacts.vcf"),
+                        "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n");
 
     // The client blocks, as the companion does; the server answers from a
     // thread of its own here.
@@ -158,16 +221,31 @@ void TestImportHandOver::theCompanionsClientHandsAFileOver()
     client->start();
     QTRY_VERIFY(client->isFinished());
     QCOMPARE(result.outcome, HandOverClient::Outcome::Taken);
-    QTRY_COMPARE(program.opened, QStringList{path});
+    QTRY_COMPARE(program.opened, QStringList{QStringLiteral("contacts.vcf")});
+
+    // A file the program cannot show comes back with its reason in words.
+    program.s.writeFile(QStringLiteral("none.vcf"), "BEGIN:VCARD\r\nFN:Jane\r\nEND:VCARD\r\n");
+    std::unique_ptr<QThread> refused(QThread::create([&] {
+        result = HandOverClient::sendFile(program.socketPath(),
+                                          program.s.path(QStringLiteral("none.vcf")));
+    }));
+    refused->start();
+    QTRY_VERIFY(refused->isFinished());
+    QCOMPARE(result.outcome, HandOverClient::Outcome::Refused);
+    QCOMPARE(result.detail, QString::fromLatin1(HandOver::NotImported));
+    QCOMPARE(result.message, "\"none.vcf\" holds no telephone numbers. Nothing was imported.");
 
     // A file of another user's is refused by the program too, not only by
     // the companion.
     if (::getuid() == 0) {
         const QString foreign = program.s.path(QStringLiteral("foreign.vcf"));
-        program.s.writeFile(QStringLiteral("foreign.vcf"), "BEGIN:VCARD\r\nEND:VCARD\r\n");
+        program.s.writeFile(QStringLiteral("foreign.vcf"),
+                            "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n");
         QCOMPARE(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
         QCOMPARE(exchange(program.socketPath(), HandOver::importRequest(foreign)),
-                 QByteArray("REFUSED not-yours\n"));
+                 QByteArray("REFUSED not-yours \"foreign.vcf\" cannot be read: it belongs to "
+                            "another user; Tarnivel imports only your own files. Nothing was "
+                            "imported.\n"));
     }
 }
 

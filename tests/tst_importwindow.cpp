@@ -120,6 +120,8 @@ private Q_SLOTS:
     void guessedColumnsAreShownAndCanBeChanged();
     void theWindowSaysHowManyFit();
     void rulesThatCannotBeLoadedAreToldOnEachRow();
+    void aDroppedLinkIsNotFollowed();
+    void manyColumnsKeepTheWindowOnScreen();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -372,6 +374,46 @@ void TestImportWindow::rulesThatCannotBeLoadedAreToldOnEachRow()
     // A refused number cannot be checked from the keyboard either.
     QTest::keyClick(list, Qt::Key_Space);
     QCOMPARE(child<QLabel>(window, "lblCount")->text(), "0 of 7 checked");
+    window->close();
+}
+
+void TestImportWindow::aDroppedLinkIsNotFollowed()
+{
+    Program p;
+    QTemporaryDir folder;
+    const QString link = folder.filePath(QStringLiteral("contacts.vcf"));
+    QVERIFY(QFile::link(fixture(QStringLiteral("web-30.vcf")), link));
+    QMimeData mime;
+    dragFile(mime, link);
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_COMPARE(p.s.fake.messages(),
+                 QStringList{"Tarnivel Pro97|\"contacts.vcf\" cannot be read: it is a link; "
+                             "Tarnivel reads only the file itself. Nothing was "
+                             "imported.|exclamation"});
+    QVERIFY(!importWindow());
+}
+
+void TestImportWindow::manyColumnsKeepTheWindowOnScreen()
+{
+    // 400 columns whose names tell nothing: each gets its box, and the boxes
+    // scroll instead of stretching the window past the screen.
+    Program p;
+    QByteArray header = "Who";
+    QByteArray row = "Jane Smith";
+    for (int c = 2; c <= 400; ++c) {
+        header += ",Field " + QByteArray::number(c);
+        row += c == 2 ? ",+1 212 555 0142" : ",";
+    }
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/csv"), header + "\r\n" + row + "\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    QVERIFY(child<QComboBox>(window, "cboColumn400"));
+    QCOMPARE(window->import().rowCount(), 1);
+    QVERIFY2(window->frameGeometry().height() < 1000,
+             qPrintable(QString::number(window->frameGeometry().height())));
+    QVERIFY(child<QTreeView>(window, "lstImport")->height() > 50);
     window->close();
 }
 

@@ -4,6 +4,24 @@
 
 namespace ContactName {
 
+QString cleaned(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u < 32 || (u >= 127 && u < 160))
+            c = u' ';
+    }
+    return out.simplified();
+}
+
+QString tooManyPhones()
+{
+    return QStringLiteral("holds more than %1 numbers; Tarnivel takes up to %1 numbers a "
+                          "contact.")
+        .arg(Contact::MaxPhones);
+}
+
 QString fromParts(const QString& family, const QString& given, const QString& middle)
 {
     QString first = QString(given.simplified() + u' ' + middle.simplified()).simplified();
@@ -17,7 +35,8 @@ QString fromParts(const QString& family, const QString& given, const QString& mi
 
 QString kindOf(const QString& label)
 {
-    QString word = label.trimmed().toLower();
+    // A label comes from the file: nothing in it may reach the entry's name.
+    QString word = cleaned(label).toLower();
     // The primary number of one export: "* Mobile".
     if (word.startsWith(u"* "))
         word = word.mid(2);

@@ -16,6 +16,10 @@ struct ContactPhone
 
 struct Contact
 {
+    // More numbers than any person has: past them a file is refused, so that
+    // a field of "1:::1:::..." cannot make millions of entries.
+    static constexpr int MaxPhones = 100;
+
     QString name;
     QList<ContactPhone> phones;
 
@@ -23,6 +27,14 @@ struct Contact
 };
 
 namespace ContactName {
+
+// Text from a file as an entry may hold it: every control character (a line
+// end, an escape sequence's ESC, BEL, NUL) becomes a blank, and blanks are
+// run together. Names and kinds both go through it.
+QString cleaned(const QString& text);
+
+// What the messages say past Contact::MaxPhones.
+QString tooManyPhones();
 
 // "Last, First Middle" from the parts of a structured name; the parts present.
 QString fromParts(const QString& family, const QString& given, const QString& middle);

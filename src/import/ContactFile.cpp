@@ -4,6 +4,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ContactFile {
 
@@ -52,43 +60,80 @@ Format formatOfMimeType(const QString& type)
 
 ContactSource readFile(const QString& path)
 {
-    const QFileInfo info(path);
-    const QString name = info.fileName();
+    const QString name = QFileInfo(path).fileName();
     ContactSource source;
     source.name = name;
-    auto cannotRead = [&source, &name](const QString& why) {
+    auto cannotRead = [&source, &name](const QString& why, ContactSource::Fault fault =
+                                                               ContactSource::Fault::NotAFile) {
         source.error =
             nothingImported(QStringLiteral("%1 cannot be read: %2").arg(quotedName(name), why));
+        source.fault = fault;
         return source;
     };
-    // Only an ordinary file is read: a pipe or a device would never end.
-    if (!info.exists())
-        return cannotRead(QStringLiteral("it is not there (moved or deleted?)."));
-    if (!info.isFile())
+    // Checked on what was opened, never again by name: a name may be turned
+    // into a pipe or a link between a look and an open. O_NONBLOCK keeps a
+    // pipe without a writer from stopping the program in open() and read().
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return cannotRead(QStringLiteral("it is not there (moved or deleted?)."));
+        if (error == ELOOP)
+            return cannotRead(QStringLiteral("it is a link; Tarnivel reads only the file itself."));
+        return cannotRead(QString::fromLocal8Bit(std::strerror(error)) + u'.');
+    }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0)
+        return cannotRead(QString::fromLocal8Bit(std::strerror(errno)) + u'.');
+    if (!S_ISREG(st.st_mode))
         return cannotRead(QStringLiteral("it is not an ordinary file."));
-    if (info.size() > MaxBytes) {
+    if (st.st_uid != ::getuid())
+        return cannotRead(QStringLiteral("it belongs to another user; Tarnivel imports only your "
+                                         "own files."),
+                          ContactSource::Fault::NotYours);
+    if (st.st_size > MaxBytes) {
         source.error = nothingImported(
             QStringLiteral("%1 holds %2 MB, more than a contacts file can: Tarnivel reads "
                            "files of up to %3 MB.")
                 .arg(quotedName(name))
-                .arg(double(info.size()) / (1024 * 1024), 0, 'f', 1)
+                .arg(double(st.st_size) / (1024 * 1024), 0, 'f', 1)
                 .arg(MaxBytes / (qint64(1024) * 1024)));
+        source.fault = ContactSource::Fault::Content;
         return source;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return cannotRead(file.errorString() + u'.');
-    // It may have grown since it was measured: never more than the limit.
-    const QByteArray bytes = file.read(MaxBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return cannotRead(file.errorString() + u'.');
-    if (bytes.size() > MaxBytes)
+    // It may grow while it is read: never more than the limit.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > MaxBytes)
+                break;
+            bytes.resize(std::min<qsizetype>(MaxBytes + 1, got * 2 + 4096));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n > 0) {
+            got += n;
+            continue;
+        }
+        if (n == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        return cannotRead(QString::fromLocal8Bit(std::strerror(errno)) + u'.');
+    }
+    if (got > MaxBytes)
         return cannotRead(QStringLiteral("it grew past %1 MB while it was read.")
-                              .arg(MaxBytes / (qint64(1024) * 1024)));
+                              .arg(MaxBytes / (qint64(1024) * 1024)),
+                          ContactSource::Fault::Content);
+    bytes.truncate(got);
     return readData(bytes, name, formatOfName(name));
 }
 
-ContactSource readData(const QByteArray& bytes, const QString& name, Format format)
+namespace {
+
+ContactSource readContents(const QByteArray& bytes, const QString& name, Format format)
 {
     ContactSource source;
     source.name = name;
@@ -127,7 +172,7 @@ ContactSource readData(const QByteArray& bytes, const QString& name, Format form
             return notContacts();
         if (!source.table.error.isEmpty())
             return broken(source.table.error);
-        if (source.table.rows.isEmpty()) {
+        if (source.table.rowCount() == 0) {
             source.error =
                 nothingImported(QStringLiteral("%1 holds no contacts.").arg(quotedName(name)));
             return source;
@@ -136,7 +181,10 @@ ContactSource readData(const QByteArray& bytes, const QString& name, Format form
         if (!source.mapping.hasNumber() && !source.mapping.certain &&
             source.table.header.size() < 2)
             return notContacts();
-        source.contacts = CsvReader::contacts(source.table, source.mapping);
+        QString tooMany;
+        source.contacts = CsvReader::contacts(source.table, source.mapping, &tooMany);
+        if (!tooMany.isEmpty())
+            return broken(tooMany);
     } else {
         return notContacts();
     }
@@ -145,6 +193,16 @@ ContactSource readData(const QByteArray& bytes, const QString& name, Format form
             nothingImported(QStringLiteral("%1 holds no telephone numbers.").arg(quotedName(name)));
         return source;
     }
+    return source;
+}
+
+} // namespace
+
+ContactSource readData(const QByteArray& bytes, const QString& name, Format format)
+{
+    ContactSource source = readContents(bytes, name, format);
+    if (!source.ok())
+        source.fault = ContactSource::Fault::Content;
     return source;
 }
 

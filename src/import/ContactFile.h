@@ -17,6 +17,15 @@ struct ContactSource
     CsvReader::Table table;
     CsvReader::Mapping mapping;
     QString error; // the whole message when the file cannot be imported
+    // What kind of refusal error is, for those who pass it on by a word.
+    enum class Fault
+    {
+        None,
+        NotAFile, // missing, a link, a folder, a pipe, a device, unreadable
+        NotYours, // another user's file
+        Content,  // too large, empty, broken, no contacts, no numbers
+    };
+    Fault fault = Fault::None;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -37,6 +46,9 @@ Format formatOfName(const QString& name);
 // What a MIME type says: text/vcard, text/x-vcard, text/directory, text/csv.
 Format formatOfMimeType(const QString& type);
 
+// Opens path once, without waiting (a pipe has no end to wait for) and
+// without following a link at its end, checks what it opened (an ordinary
+// file of the user's, not larger than MaxBytes) and reads that.
 ContactSource readFile(const QString& path);
 // Contacts handed over as data (dropped from an address book): name stands
 // for the file in messages, format tells CSV from vCard.

@@ -47,14 +47,11 @@ namespace {
 // The name an entry gets before it is made 8-bit.
 QString entryText(const QString& name, const QString& kind, bool withKind)
 {
-    QString text = name;
-    for (QChar& c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            c = u' ';
-    }
-    text = text.simplified();
-    const QString suffix =
-        withKind && !kind.isEmpty() ? QStringLiteral(" (%1)").arg(kind.left(10)) : QString();
+    QString text = ContactName::cleaned(name);
+    const QString shownKind = ContactName::cleaned(kind);
+    const QString suffix = withKind && !shownKind.isEmpty()
+                               ? QStringLiteral(" (%1)").arg(shownKind.left(10))
+                               : QString();
     text = text.left(DirectoryEditor::TypingLimit - suffix.size()).trimmed();
     return text.isEmpty() ? QString() : text + suffix;
 }
@@ -91,7 +88,7 @@ void ContactImport::buildRows()
         const QString bare = entryName(contact.name, {}, false);
         for (const ContactPhone& phone : contact.phones) {
             Row row;
-            row.kind = phone.kind;
+            row.kind = ContactName::cleaned(phone.kind);
             const QString text = entryText(contact.name, phone.kind, withKind);
             row.name = eightBit(text);
             row.number = phone.value;
@@ -179,10 +176,19 @@ void ContactImport::setColumnRole(int column, CsvReader::Role role)
     CsvReader::Column& use = m_source.mapping.columns[column];
     if (use.role == role)
         return;
+    const CsvReader::Column before = use;
     use.role = role;
     if (role == CsvReader::Role::Number && use.kind.isEmpty() && use.kindColumn < 0)
         use.kind = ContactName::kindOf(m_source.table.header.value(column));
-    m_source.contacts = CsvReader::contacts(m_source.table, m_source.mapping);
+    QString tooMany;
+    QList<Contact> contacts = CsvReader::contacts(m_source.table, m_source.mapping, &tooMany);
+    if (!tooMany.isEmpty()) {
+        // The column stays as it was, and so do the entries.
+        m_source.mapping.columns[column] = before;
+        m_form.platform().dialogs.message(m_form.AppTitle, tooMany, MessageIcon::Exclamation);
+        return;
+    }
+    m_source.contacts = std::move(contacts);
     buildRows();
 }
 

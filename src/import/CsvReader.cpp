@@ -3,6 +3,7 @@
 #include "directory/AnsiText.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace CsvReader {
@@ -27,32 +28,87 @@ bool decode(QByteArrayView bytes, QString& text)
     return true;
 }
 
-QList<QStringList> parse(QStringView text, QChar delimiter, QString* error)
+qsizetype Table::fieldCount(qsizetype row) const
 {
-    QList<QStringList> records;
-    QStringList record;
-    QString field;
-    int line = 1;
-    qsizetype i = 0;
+    if (row < 0 || row >= rowEnds.size())
+        return 0;
+    return rowEnds[row] - (row == 0 ? firstField : rowEnds[row - 1]);
+}
+
+QStringView Table::field(qsizetype row, qsizetype column) const
+{
+    if (column < 0 || column >= fieldCount(row))
+        return {};
+    const qsizetype at = (row == 0 ? firstField : rowEnds[row - 1]) + column;
+    const qsizetype begin = at == 0 ? 0 : fieldEnds[at - 1];
+    return QStringView(text).sliced(begin, fieldEnds[at] - begin);
+}
+
+bool parse(QString text, QChar delimiter, Table& table)
+{
+    // A field is never longer than what it was written as, so the fields are
+    // copied down into the text they are read from: the text is all the
+    // memory they need. One pass, each character looked at once.
+    table.fieldEnds.clear();
+    table.rowEnds.clear();
+    table.rowLines.clear();
+    table.firstField = 0;
+    QChar* const out = text.data();
+    const QChar* const in = out;
     const qsizetype size = text.size();
-    auto endRecord = [&] {
-        record.append(field);
-        field.clear();
+    qsizetype i = 0;
+    qsizetype w = 0;          // where the next letter of a field goes
+    qsizetype fieldStart = 0; // where the current field begins
+    qsizetype recordStart = 0;
+    qsizetype kept = 0;    // fields of the record kept so far
+    qsizetype dropped = 0; // empty fields past MaxColumns
+    int line = 1;
+    int recordLine = 1;
+    auto tooWide = [&table, &recordLine] {
+        table.error = QStringLiteral("Line %1 holds more than %2 columns; Tarnivel reads up to %2.")
+                          .arg(recordLine)
+                          .arg(MaxColumns);
+        return false;
+    };
+    // Ends a field; false when it is a field too many.
+    auto endField = [&]() {
+        if (kept >= MaxColumns) {
+            if (w != fieldStart)
+                return false;
+            ++dropped;
+            return true;
+        }
+        table.fieldEnds.append(qint32(w));
+        ++kept;
+        fieldStart = w;
+        return true;
+    };
+    auto endRecord = [&]() {
+        if (!endField())
+            return false;
         // Blank lines hold no contact.
-        if (record.size() > 1 || !record.first().isEmpty())
-            records.append(record);
-        record.clear();
+        if (kept + dropped == 1 && w == recordStart) {
+            table.fieldEnds.removeLast();
+        } else {
+            table.rowEnds.append(qint32(table.fieldEnds.size()));
+            table.rowLines.append(recordLine);
+        }
+        kept = 0;
+        dropped = 0;
+        recordStart = w;
+        fieldStart = w;
+        return true;
     };
     while (i < size) {
-        const QChar c = text[i];
-        if (c == u'"' && field.isEmpty()) {
+        const QChar c = in[i];
+        if (c == u'"' && w == fieldStart) {
             const int opened = line;
             ++i;
             bool closed = false;
             while (i < size) {
-                if (text[i] == u'"') {
-                    if (i + 1 < size && text[i + 1] == u'"') {
-                        field += u'"';
+                if (in[i] == u'"') {
+                    if (i + 1 < size && in[i + 1] == u'"') {
+                        out[w++] = u'"';
                         i += 2;
                         continue;
                     }
@@ -60,39 +116,45 @@ QList<QStringList> parse(QStringView text, QChar delimiter, QString* error)
                     closed = true;
                     break;
                 }
-                if (text[i] == u'\n')
+                if (in[i] == u'\n')
                     ++line;
-                field += text[i++];
+                out[w++] = in[i++];
             }
             if (!closed) {
-                if (error)
-                    *error = QStringLiteral("The quoted field that begins in line %1 never ends.")
-                                 .arg(opened);
-                return {};
+                table.error = QStringLiteral("The quoted field that begins in line %1 never ends.")
+                                  .arg(opened);
+                return false;
             }
             // Text after the closing quote belongs to the field too.
-            while (i < size && text[i] != delimiter && text[i] != u'\r' && text[i] != u'\n')
-                field += text[i++];
+            while (i < size && in[i] != delimiter && in[i] != u'\r' && in[i] != u'\n')
+                out[w++] = in[i++];
             continue;
         }
         if (c == delimiter) {
-            record.append(field);
-            field.clear();
+            if (!endField())
+                return tooWide();
             ++i;
         } else if (c == u'\r' || c == u'\n') {
-            endRecord();
-            if (c == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+            if (!endRecord())
+                return tooWide();
+            if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n')
                 ++i;
             ++i;
             ++line;
+            recordLine = line;
         } else {
-            field += c;
+            out[w++] = c;
             ++i;
         }
     }
-    if (!field.isEmpty() || !record.isEmpty())
-        endRecord();
-    return records;
+    if (w != fieldStart || kept + dropped > 0) {
+        if (!endRecord())
+            return tooWide();
+    }
+    text.truncate(w);
+    text.squeeze();
+    table.text = std::move(text);
+    return true;
 }
 
 namespace {
@@ -111,7 +173,7 @@ QChar guessDelimiter(QStringView text)
 }
 
 // A field that holds a telephone number and little else.
-bool looksLikeNumber(const QString& field)
+bool looksLikeNumber(QStringView field)
 {
     int digits = 0;
     for (const QChar c : field) {
@@ -138,23 +200,27 @@ Table read(QByteArrayView bytes)
         table.error = QStringLiteral("It is no text.");
         return table;
     }
-    QList<QStringList> records = parse(text, guessDelimiter(text), &table.error);
-    if (!table.error.isEmpty() || records.isEmpty())
+    const QChar delimiter = guessDelimiter(text);
+    if (!parse(std::move(text), delimiter, table) || table.rowCount() == 0)
         return table;
     // Without column names the first row is a contact already.
     table.hasHeader = true;
-    for (const QString& field : records.first()) {
-        if (looksLikeNumber(field))
+    for (qsizetype c = 0; c < table.fieldCount(0); ++c) {
+        if (looksLikeNumber(table.field(0, c)))
             table.hasHeader = false;
     }
     qsizetype width = 0;
-    for (const QStringList& record : records)
-        width = std::max(width, record.size());
-    if (table.hasHeader)
-        table.header = records.takeFirst();
+    for (qsizetype r = 0; r < table.rowCount(); ++r)
+        width = std::max(width, table.fieldCount(r));
+    if (table.hasHeader) {
+        for (qsizetype c = 0; c < table.fieldCount(0); ++c)
+            table.header.append(table.field(0, c).toString());
+        table.firstField = table.rowEnds.first();
+        table.rowEnds.removeFirst();
+        table.rowLines.removeFirst();
+    }
     for (qsizetype c = table.header.size(); c < width; ++c)
         table.header.append(QStringLiteral("Column %1").arg(c + 1));
-    table.rows = records;
     return table;
 }
 
@@ -221,10 +287,13 @@ Mapping guessMapping(const Table& table)
     mapping.columns.resize(table.header.size());
     bool guessed = !table.hasHeader;
     QHash<QString, int> kindColumns;
+    QSet<int> isKindColumn;
     for (qsizetype c = 0; c < table.header.size(); ++c) {
         const QRegularExpressionMatch m = numbered.match(key(table.header[c]));
-        if (m.hasMatch() && m.captured(2) != u"value")
+        if (m.hasMatch() && m.captured(2) != u"value") {
             kindColumns.insert(m.captured(1), int(c));
+            isKindColumn.insert(int(c));
+        }
     }
     for (qsizetype c = 0; c < table.header.size(); ++c) {
         Column& column = mapping.columns[c];
@@ -240,7 +309,7 @@ Mapping guessMapping(const Table& table)
                    m.hasMatch() && m.captured(2) == u"value") {
             column.role = Role::Number;
             column.kindColumn = kindColumns.value(m.captured(1), -1);
-        } else if (!kindColumns.values().contains(int(c)) &&
+        } else if (!isKindColumn.contains(int(c)) &&
                    (k.contains(u"phone") || k.contains(u"mobile") || k.contains(u"tel") ||
                     k.contains(u"cell"))) {
             column.role = Role::Number;
@@ -253,18 +322,26 @@ Mapping guessMapping(const Table& table)
     // the name, every column that mostly holds numbers a number.
     if (!mapping.hasName() || !mapping.hasNumber()) {
         guessed = true;
-        for (qsizetype c = 0; c < table.header.size(); ++c) {
-            int numbers = 0;
-            int filled = 0;
-            for (const QStringList& row : table.rows) {
-                const QString field = row.value(c).trimmed();
-                filled += field.isEmpty() ? 0 : 1;
-                numbers += looksLikeNumber(field) ? 1 : 0;
+        // Counted in one pass over the fields the rows hold: a short row
+        // costs nothing for the columns it lacks.
+        QList<int> numbers(table.header.size(), 0);
+        QList<int> filled(table.header.size(), 0);
+        for (qsizetype r = 0; r < table.rowCount(); ++r) {
+            const qsizetype count = std::min(table.fieldCount(r), table.header.size());
+            for (qsizetype c = 0; c < count; ++c) {
+                const QStringView field = table.field(r, c).trimmed();
+                filled[c] += field.isEmpty() ? 0 : 1;
+                numbers[c] += looksLikeNumber(field) ? 1 : 0;
             }
+        }
+        bool hasNumber = mapping.hasNumber();
+        for (qsizetype c = 0; c < table.header.size(); ++c) {
             Column& column = mapping.columns[c];
-            if (!mapping.hasNumber() && filled > 0 && numbers * 2 > filled &&
-                column.role == Role::Unused)
+            if (!hasNumber && filled[c] > 0 && numbers[c] * 2 > filled[c] &&
+                column.role == Role::Unused) {
                 column.role = Role::Number;
+                hasNumber = true;
+            }
         }
         if (!mapping.hasName()) {
             for (qsizetype c = 0; c < table.header.size(); ++c) {
@@ -299,19 +376,26 @@ QString roleText(Role role)
     return {};
 }
 
-QList<Contact> contacts(const Table& table, const Mapping& mapping)
+QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* error)
 {
     QList<Contact> result;
-    result.reserve(table.rows.size());
-    for (const QStringList& row : table.rows) {
+    result.reserve(table.rowCount());
+    const QString separator = QStringLiteral(":::");
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
         Contact contact;
         QString full;
-        QString given;
-        QString middle;
-        QString family;
-        for (qsizetype c = 0; c < mapping.columns.size(); ++c) {
+        // Joined once at the end: adding to a growing name for each column
+        // would go over it again and again.
+        QStringList given;
+        QStringList middle;
+        QStringList family;
+        // Only the fields the row holds: a long header costs a short row nothing.
+        const qsizetype count = std::min(table.fieldCount(r), mapping.columns.size());
+        for (qsizetype c = 0; c < count; ++c) {
             const Column& column = mapping.columns[c];
-            const QString field = row.value(c).simplified();
+            if (column.role == Role::Unused)
+                continue;
+            const QString field = table.field(r, c).toString().simplified();
             if (field.isEmpty())
                 continue;
             switch (column.role) {
@@ -322,28 +406,38 @@ QList<Contact> contacts(const Table& table, const Mapping& mapping)
                     full = field;
                 break;
             case Role::GivenName:
-                given = QString(given + u' ' + field).simplified();
+                given.append(field);
                 break;
             case Role::MiddleName:
-                middle = QString(middle + u' ' + field).simplified();
+                middle.append(field);
                 break;
             case Role::FamilyName:
-                family = QString(family + u' ' + field).simplified();
+                family.append(field);
                 break;
             case Role::Number: {
-                const QString kind = column.kindColumn >= 0
-                                         ? ContactName::kindOf(row.value(column.kindColumn))
-                                         : column.kind;
+                const QString kind =
+                    column.kindColumn >= 0
+                        ? ContactName::kindOf(table.field(r, column.kindColumn).toString())
+                        : column.kind;
                 // One field may hold several numbers: "+1 555 0100 ::: +1 555 0101".
-                for (const QString& number : field.split(QStringLiteral(":::"))) {
-                    if (!number.trimmed().isEmpty())
-                        contact.phones.append({kind, number.trimmed()});
+                for (const QStringView part : QStringView(field).tokenize(separator)) {
+                    const QStringView number = part.trimmed();
+                    if (number.isEmpty())
+                        continue;
+                    if (contact.phones.size() >= Contact::MaxPhones) {
+                        if (error)
+                            *error = QStringLiteral("Line %1 ").arg(table.lineOf(r)) +
+                                     ContactName::tooManyPhones();
+                        return {};
+                    }
+                    contact.phones.append({kind, number.toString()});
                 }
                 break;
             }
             }
         }
-        contact.name = ContactName::fromParts(family, given, middle);
+        contact.name =
+            ContactName::fromParts(family.join(u' '), given.join(u' '), middle.join(u' '));
         if (contact.name.isEmpty())
             contact.name = full;
         if (!contact.name.isEmpty() || !contact.phones.isEmpty())

@@ -15,21 +15,41 @@
 // check.
 namespace CsvReader {
 
+// Wider lines are refused where a field past this many holds anything;
+// empty fields past it, as some exports pad their lines with, are dropped.
+inline constexpr int MaxColumns = 512;
+
+// The fields of a file, kept in one text with where each ends: a field costs
+// a few bytes beside its letters, however many empty ones a line holds.
 struct Table
 {
     QStringList header; // the column names; "Column 1", ... when the file has none
     bool hasHeader = true;
-    QList<QStringList> rows;
     QString error; // why the file cannot be read
+
+    // The rows after the header; a field past a row's own is empty.
+    qsizetype rowCount() const { return rowEnds.size(); }
+    qsizetype fieldCount(qsizetype row) const;
+    QStringView field(qsizetype row, qsizetype column) const;
+    // The file's line on which a row begins.
+    int lineOf(qsizetype row) const { return rowLines.value(row); }
+
+    QString text;            // every field, one after another
+    QList<qint32> fieldEnds; // where each field ends in text
+    QList<qint32> rowEnds;   // where each row's fields end in fieldEnds
+    QList<qint32> rowLines;
+    qsizetype firstField = 0; // the header's fields come before it
 };
 
 // The text of a file's bytes: by its byte order mark, else UTF-8, else the
 // Western code page that older exports use. False for bytes that are no text.
 bool decode(QByteArrayView bytes, QString& text);
 
-// Splits text into records and fields. A quoted field may hold the
-// delimiter, line breaks and doubled quotes.
-QList<QStringList> parse(QStringView text, QChar delimiter, QString* error);
+// Splits text into records and fields, into table, reusing text's memory
+// for the fields. A quoted field may hold the delimiter, line breaks and
+// doubled quotes. False, with the reason in table.error, for a quoted field
+// that never ends and a line of more than MaxColumns fields.
+bool parse(QString text, QChar delimiter, Table& table);
 
 Table read(QByteArrayView bytes);
 
@@ -66,6 +86,8 @@ Mapping guessMapping(const Table& table);
 // The role's words, as the window offers them.
 QString roleText(Role role);
 
-QList<Contact> contacts(const Table& table, const Mapping& mapping);
+// The rows' contacts; empty, with the reason in *error, when a row holds
+// more than Contact::MaxPhones numbers.
+QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* error = nullptr);
 
 } // namespace CsvReader

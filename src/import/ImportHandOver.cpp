@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 ImportHandOver::ImportHandOver(MainForm& form, WindowFront& front, Opener open, QObject* parent)
     : QObject(parent), m_form(form), m_front(front), m_open(std::move(open))
 {}
@@ -14,30 +16,46 @@ bool ImportHandOver::busy() const
     return m_form.PopupOpen || m_front.modalWindowOpen();
 }
 
-HandOverTarget::Answer ImportHandOver::handOverFile(const QString& path)
+HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)
 {
     if (m_form.ended())
-        return HandOverTarget::Answer::Busy;
+        return {HandOver::Busy, {}};
     if (m_pending || busy()) {
         // Told where the user looks: the file manager that ran the
         // companion shows none of its output.
         m_form.setStatus(m_form.BusyText);
-        return HandOverTarget::Answer::Busy;
+        return {HandOver::Busy, {}};
+    }
+    ContactSource source = ContactFile::readFile(path);
+    if (!source.ok()) {
+        // The one who asked tells the user; the program shows nothing.
+        switch (source.fault) {
+        case ContactSource::Fault::NotAFile:
+            return {HandOver::NotAFile, source.error};
+        case ContactSource::Fault::NotYours:
+            return {HandOver::NotYours, source.error};
+        case ContactSource::Fault::None:
+        case ContactSource::Fault::Content:
+            break;
+        }
+        return {HandOver::NotImported, source.error};
     }
     m_pending = true;
-    m_path = path;
+    m_source = std::move(source);
     // The window opens after the one who handed the file over has its answer.
     QTimer::singleShot(0, this, &ImportHandOver::openImport);
-    return HandOverTarget::Answer::Taken;
+    return {};
 }
 
 void ImportHandOver::openImport()
 {
     m_pending = false;
-    if (m_form.ended() || busy())
+    ContactSource source = std::exchange(m_source, {});
+    if (m_form.ended())
         return;
     if (m_form.view().appearsMinimized())
         m_form.view().restoreNormal();
     m_front.bringToFront();
-    m_open(m_path);
+    // Taken means shown: a window that came up meanwhile does not stop it.
+    m_open(std::move(source));
 }

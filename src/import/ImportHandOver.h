@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialing/DialHandOver.h"
+#include "import/ContactFile.h"
 #include "platform/HandOver.h"
 
 #include <QObject>
@@ -12,19 +13,22 @@ class MainForm;
 
 // A contacts file handed over by another program (tarnivel-open, which the
 // file manager's "Open with" calls) opens the import window, as a file
-// dropped on the list does. While a modal window or the Options popup is up,
-// or another handed-over file waits for its window, the answer is busy, and
-// the status panel says "Busy, please wait..." as for a dial request then.
+// dropped on the list does. The file is read before the answer goes out, so
+// that the one who asked learns whether its entries are shown, or why not.
+// While a modal window or the Options popup is up, or another handed-over
+// file waits for its window, the answer is busy, and the status panel says
+// "Busy, please wait..." as for a dial request then.
 class ImportHandOver final : public QObject, public HandOverFileTarget
 {
     Q_OBJECT
 
 public:
-    using Opener = std::function<void(const QString& path)>;
+    // Shows what was read in the import window.
+    using Opener = std::function<void(ContactSource source)>;
 
     ImportHandOver(MainForm& form, WindowFront& front, Opener open, QObject* parent = nullptr);
 
-    HandOverTarget::Answer handOverFile(const QString& path) override;
+    HandOverFileTarget::Answer handOverFile(const QString& path) override;
 
     bool pending() const { return m_pending; }
 
@@ -35,6 +39,6 @@ private:
     MainForm& m_form;
     WindowFront& m_front;
     Opener m_open;
-    QString m_path;
+    ContactSource m_source;
     bool m_pending = false;
 };

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,12 +46,14 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
             CsvReader::Role::MiddleName, CsvReader::Role::FamilyName, CsvReader::Role::Number,
         };
         for (int c = 0; c < table.header.size(); ++c) {
-            auto* name = new QLabel(table.header[c], columns);
+            // A column's name is the file's: shown short and without control characters.
+            const QString columnName = ContactName::cleaned(table.header[c]).left(40);
+            auto* name = new QLabel(columnName, columns);
             name->setTextFormat(Qt::PlainText);
             name->setFont(dialogFont(false));
             auto* role = new QComboBox(columns);
             role->setObjectName(QStringLiteral("cboColumn%1").arg(c + 1));
-            role->setAccessibleName(QStringLiteral("Use of column %1").arg(table.header[c]));
+            role->setAccessibleName(QStringLiteral("Use of column %1").arg(columnName));
             for (const CsvReader::Role r : roles)
                 role->addItem(CsvReader::roleText(r), int(r));
             role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
@@ -59,9 +62,19 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
             grid->addWidget(role, c / 3, (c % 3) * 2 + 1);
             connect(role, &QComboBox::activated, this, [this, role, c] {
                 m_import.setColumnRole(c, CsvReader::Role(role->currentData().toInt()));
+                // A use that was refused is not shown as taken.
+                role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
             });
         }
-        layout->addWidget(columns);
+        // Many columns scroll in a box of their own, so that the window keeps
+        // its size and the list its room.
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("scrColumns"));
+        scroll->setWidget(columns);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(std::min(columns->sizeHint().height() + 2, t.px(2000)));
+        layout->addWidget(scroll);
     }
 
     m_list = new QTreeView(this);
@@ -131,16 +144,14 @@ ImportWindow* ImportWindow::open(MainForm& form, const DroppedContacts& contacts
         form.platform().dialogs.message(form.AppTitle, source.error, MessageIcon::Exclamation);
         return nullptr;
     }
+    return openSource(form, std::move(source), parent);
+}
+
+ImportWindow* ImportWindow::openSource(MainForm& form, ContactSource source, QWidget* parent)
+{
     auto* window = new ImportWindow(form, std::move(source), parent);
     window->show();
     window->raise();
     window->activateWindow();
     return window;
-}
-
-ImportWindow* ImportWindow::openFile(MainForm& form, const QString& path, QWidget* parent)
-{
-    DroppedContacts contacts;
-    contacts.path = path;
-    return open(form, contacts, parent);
 }

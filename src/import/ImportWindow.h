@@ -27,7 +27,8 @@ public:
     // Reads what was dropped or handed over and opens the window over parent;
     // what cannot be imported is told in a message, and no window opens.
     static ImportWindow* open(MainForm& form, const DroppedContacts& contacts, QWidget* parent);
-    static ImportWindow* openFile(MainForm& form, const QString& path, QWidget* parent);
+    // Opens the window for what has been read already (a handed-over file).
+    static ImportWindow* openSource(MainForm& form, ContactSource source, QWidget* parent);
 
 private:
     void showCount();

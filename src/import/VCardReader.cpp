@@ -381,6 +381,7 @@ VCardReader::Result Reader::run()
     Property property;
     QList<Property> card;
     int depth = 0;
+    int phones = 0; // of the card being read
     while (m_result.error.isEmpty() && nextProperty(property)) {
         if (property.name.isEmpty())
             continue;
@@ -393,6 +394,7 @@ VCardReader::Result Reader::run()
             if (++depth == 1) {
                 card.clear();
                 m_version.clear();
+                phones = 0;
             }
             continue;
         }
@@ -405,6 +407,10 @@ VCardReader::Result Reader::run()
         }
         if (depth > 1)
             continue;
+        if (property.name == "TEL" && ++phones > Contact::MaxPhones) {
+            m_result.error = QStringLiteral("A contact ") + ContactName::tooManyPhones();
+            break;
+        }
         if (property.name == "VERSION")
             m_version = property.value.trimmed();
         else if (property.name == "N" || property.name == "FN" || property.name == "ORG" ||

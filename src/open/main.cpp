@@ -7,8 +7,9 @@
 // tarnivel-open FILE: the "Open with" of contacts files (.vcf, .csv). The
 // file's path goes to Tarnivel, which opens its import window for it.
 //
-// Exit status: 0 when Tarnivel took the number or file, 1 when it was
-// refused or could not be handed over, 2 for a wrong command line.
+// Exit status: 0 when Tarnivel took the number, or read the file and shows
+// its entries; 1 when it was refused or could not be handed over, 2 for a
+// wrong command line.
 
 #include "dialing/DialingRules.h"
 #include "open/CompanionArgument.h"
@@ -156,6 +157,10 @@ int main(int argc, char* argv[])
                                                        "closed."));
                 return 1;
             }
+            // A file the program read and refused: its own words, as its
+            // import window would have shown them.
+            if (!result.message.isEmpty())
+                return refuse(result.message);
             if (result.detail == QLatin1StringView(HandOver::NotYours))
                 return refuse(QStringLiteral("%1 belongs to another user; Tarnivel imports only "
                                              "your own files. ")

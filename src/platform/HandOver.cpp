@@ -62,11 +62,30 @@ QString pathOfImportRequest(QByteArrayView line)
     return QFile::decodeName(path.toByteArray());
 }
 
-QByteArray reply(const char* refusal)
+QByteArray reply(const char* refusal, const QString& message)
 {
     if (!refusal)
         return QByteArray(Taken) + '\n';
-    return QByteArrayLiteral("REFUSED ") + refusal + '\n';
+    QByteArray line = QByteArrayLiteral("REFUSED ") + refusal;
+    if (message.isEmpty())
+        return line + '\n';
+    // One line whatever the file's name holds.
+    QString text = message;
+    for (QChar& c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = u' ';
+    }
+    line += ' ';
+    const qsizetype room = MaxReplyLength - 1 - line.size();
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() > room) {
+        // Cut between characters, never inside one.
+        qsizetype cut = room;
+        while (cut > 0 && (uchar(bytes[cut]) & 0xC0) == 0x80)
+            --cut;
+        bytes.truncate(cut);
+    }
+    return line + bytes + '\n';
 }
 
 } // namespace HandOver
@@ -129,22 +148,6 @@ SocketFile socketFileAt(const QString& path, uid_t owner, QString* why)
         return SocketFile::Foreign;
     }
     return SocketFile::Owners;
-}
-
-bool isOwnersFile(const QString& path, uid_t owner, const char** refusal)
-{
-    struct stat st = {};
-    const QByteArray name = QFile::encodeName(path);
-    if (::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        ::access(name.constData(), R_OK) != 0) {
-        *refusal = NotAFile;
-        return false;
-    }
-    if (st.st_uid != owner) {
-        *refusal = NotYours;
-        return false;
-    }
-    return true;
 }
 
 } // namespace HandOver

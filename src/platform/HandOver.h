@@ -14,7 +14,9 @@
 // blank, - ( ) . * ,) and at least one digit. A contacts file to import is
 // handed over by its absolute path:
 //   "IMPORT <path>\n"  ->  "TAKEN\n" or "REFUSED <reason>\n"
-// and is taken only when it is an ordinary file of the user's own.
+// and is taken only once the program has read it and its import window will
+// show its entries; a refusal says why as the window would have:
+//   "REFUSED not-imported <what the window would have said>\n"
 namespace HandOver {
 
 // The longest request and the longest reply, each with its line end.
@@ -28,18 +30,22 @@ inline constexpr char TooMany[] = "too-many";
 inline constexpr char TimedOut[] = "timeout";
 inline constexpr char NotAFile[] = "not-a-file";
 inline constexpr char NotYours[] = "not-yours";
+inline constexpr char NotImported[] = "not-imported";
 
 // The longest import request, its line end included: a path of the system's
 // longest and the word.
 inline constexpr qsizetype MaxImportLineLength = 4096 + 8;
+// The longest reply, its line end included: a refusal of a file with its message.
+inline constexpr qsizetype MaxReplyLength = MaxImportLineLength;
 
 // The line that asks to dial number, its line end included.
 QByteArray request(const QString& number);
 // The number of a request line (without its line end); a null text when the
 // line is no request or the number is no number.
 QString numberOfRequest(QByteArrayView line);
-// "TAKEN\n", or "REFUSED <reason>\n".
-QByteArray reply(const char* refusal = nullptr);
+// "TAKEN\n", or "REFUSED <reason>\n", or "REFUSED <reason> <message>\n": the
+// message in UTF-8 on one line, cut to fit MaxReplyLength.
+QByteArray reply(const char* refusal = nullptr, const QString& message = {});
 
 // Whether text is a number a request may carry.
 bool isDialableNumber(const QString& text);
@@ -72,9 +78,15 @@ class HandOverFileTarget
 {
 public:
     virtual ~HandOverFileTarget() = default;
-    // Returns at once, as handOver does; the file has been checked to be an
-    // ordinary file of the user's.
-    virtual HandOverTarget::Answer handOverFile(const QString& path) = 0;
+    struct Answer
+    {
+        const char* refusal = nullptr; // none when taken; else Busy, NotAFile, ...
+        QString message;               // why, in words, for the one who asked
+    };
+    // Reads the file (bounded: its size is limited and reading it linear)
+    // before it answers, so that the answer says what really happens; the
+    // window opens after the reply has gone out.
+    virtual Answer handOverFile(const QString& path) = 0;
 };
 
 namespace HandOver {
@@ -94,9 +106,5 @@ enum class SocketFile
     Foreign, // anything else: never used, never removed
 };
 SocketFile socketFileAt(const QString& path, uid_t owner, QString* why);
-
-// Whether path names an ordinary file (through links) of owner's that can be
-// read; otherwise *refusal is NotAFile or NotYours.
-bool isOwnersFile(const QString& path, uid_t owner, const char** refusal);
 
 } // namespace HandOver

@@ -48,10 +48,10 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
         return {Outcome::NoAnswer, {}};
 
     QByteArray reply;
-    while (!reply.contains('\n') && reply.size() < HandOver::MaxLineLength) {
+    while (!reply.contains('\n') && reply.size() < HandOver::MaxReplyLength) {
         if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
             break;
-        reply += socket.read(HandOver::MaxLineLength - reply.size());
+        reply += socket.read(HandOver::MaxReplyLength - reply.size());
     }
     const qsizetype end = reply.indexOf('\n');
     if (end < 0)
@@ -59,7 +59,14 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
     const QByteArray line = reply.left(end);
     if (line == HandOver::Taken)
         return {Outcome::Taken, {}};
-    if (line.startsWith("REFUSED "))
-        return {Outcome::Refused, QString::fromLatin1(line.mid(8))};
+    if (line.startsWith("REFUSED ")) {
+        // "REFUSED <reason>" or "REFUSED <reason> <message in UTF-8>".
+        const QByteArray rest = line.mid(8);
+        const qsizetype blank = rest.indexOf(' ');
+        if (blank < 0)
+            return {Outcome::Refused, QString::fromLatin1(rest), {}};
+        return {Outcome::Refused, QString::fromLatin1(rest.left(blank)),
+                QString::fromUtf8(rest.mid(blank + 1))};
+    }
     return {Outcome::NoAnswer, {}};
 }

@@ -21,13 +21,16 @@ struct HandOverClient
     {
         Outcome outcome;
         QString detail;
+        // What the program said besides its reason: why a file was not imported.
+        QString message;
     };
 
     // Asks the program at path to dial number; waits up to timeoutMs for the answer.
     static Result send(const QString& path, const QString& number, int timeoutMs = 5000,
                        uid_t owner = ::getuid());
-    // Asks it to import the contacts file at file, an absolute path.
-    static Result sendFile(const QString& path, const QString& file, int timeoutMs = 5000,
+    // Asks it to import the contacts file at file, an absolute path. The
+    // program reads the file before it answers: a 20 MB file takes a moment.
+    static Result sendFile(const QString& path, const QString& file, int timeoutMs = 30000,
                            uid_t owner = ::getuid());
     // Sends one request line and reads the answer.
     static Result exchange(const QString& path, const QByteArray& request, int timeoutMs,

@@ -319,20 +319,15 @@ void HandOverServer::readImportRequest(HandOverConnection* connection, const QSt
         answer(connection, HandOver::reply(HandOver::Malformed));
         return;
     }
-    const char* refusal = nullptr;
-    if (!HandOver::isOwnersFile(path, m_owner, &refusal)) {
-        answer(connection, HandOver::reply(refusal));
-        return;
-    }
     if (m_asking) {
         answer(connection, HandOver::reply(HandOver::Busy));
         return;
     }
+    // The import opens and checks the file itself, once, on what it opened.
     m_asking = true;
-    const HandOverTarget::Answer taken = m_fileTarget->handOverFile(path);
+    const HandOverFileTarget::Answer taken = m_fileTarget->handOverFile(path);
     m_asking = false;
-    answer(connection,
-           HandOver::reply(taken == HandOverTarget::Answer::Taken ? nullptr : HandOver::Busy));
+    answer(connection, HandOver::reply(taken.refusal, taken.message));
 }
 
 void HandOverServer::answer(HandOverConnection* connection, const QByteArray& reply)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Contacts brought in as a person would: a phone's vCard file opened with
 # tarnivel-open (as the file manager's "Open with" runs it) while Tarnivel
-# runs, the import window's Import pressed and its report answered; then a
-# broken file, which changes nothing; then Cancel, which changes nothing.
+# runs, the import window's Import pressed and its report answered; then
+# files that cannot be shown (broken, without numbers, no contacts), which the
+# companion reports truthfully and which change nothing; then Cancel, which
+# changes nothing.
 source "$(dirname "$0")/lib.sh"
 
 start_display
@@ -50,19 +52,37 @@ grep -q '^Smith, Jane Anne (cell) \{47\}1 (212) 555-0142'$'\r''$' "$folder/TARNI
 cmp -s "$folder/TARNIVEL.DIR" "$folder/TARNIVEL.DI\$" || fail "the mirror differs from the directory"
 pass "Import adds the six entries to both files, and the report closes with Enter"
 
-# A broken file: a message, and nothing changes.
+# Files the program reads and cannot show: the companion says why, in a box
+# and on its error output, and exits non-zero; nothing changes.
+cp "$contacts/no-numbers.vcf" "$E2E_WORK/no-numbers.vcf"
+cp "$contacts/letter.vcf" "$E2E_WORK/letter.vcf"
 cp "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir"
-"$folder/tarnivel-open" "$E2E_WORK/broken.vcf" >"$E2E_WORK/broken.log" 2>&1 || fail "the broken file was not handed over"
-wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
-    fail "no message for the broken file"
-box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --clearmodifiers Return
-wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -eq 1 ]" ||
-    fail "the message did not close"
-xdotool search --onlyvisible --name '^Import Contacts$' >/dev/null 2>&1 && fail "an import window opened for a broken file"
-cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "the broken file changed the directory"
-pass "a broken file is told in a message and changes nothing"
+refused_with() { # file, what the companion must say
+    local log="$E2E_WORK/refused.log"
+    "$folder/tarnivel-open" "$1" >"$log" 2>&1 &
+    local opener=$!
+    wait_for 100 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
+        fail "no message for $1: $(cat "$log")"
+    local box
+    box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -eq 1 ]" ||
+        fail "the message for $1 did not close"
+    wait "$opener" && fail "the companion exited 0 for $1: $(cat "$log")"
+    grep -qF "tarnivel-open: $2" "$log" || fail "for $1 the companion said: $(cat "$log")"
+    grep -q 'Tarnivel shows the contacts' "$log" && fail "the companion claimed $1 was shown"
+    xdotool search --onlyvisible --name '^Import Contacts$' >/dev/null 2>&1 &&
+        fail "an import window opened for $1"
+    cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "$1 changed the directory"
+    return 0
+}
+refused_with "$E2E_WORK/broken.vcf" '"broken.vcf" cannot be read: Line 3 is not UTF-8 text, as a vCard file of version 3.0 must be. Nothing was imported.'
+pass "a broken file: the companion tells why, exits non-zero, and nothing changes"
+refused_with "$E2E_WORK/no-numbers.vcf" '"no-numbers.vcf" holds no telephone numbers. Nothing was imported.'
+pass "a file without numbers: the companion tells why and exits non-zero"
+refused_with "$E2E_WORK/letter.vcf" '"letter.vcf" is not a contacts file. Tarnivel imports vCard files (.vcf) and CSV files (.csv) as address books export them. Nothing was imported.'
+pass "a file that holds no contacts: the companion tells why and exits non-zero"
 
 # Cancel: nothing changes.
 "$folder/tarnivel-open" "$contacts/web-30.vcf" >"$E2E_WORK/cancel.log" 2>&1 || fail "not taken: $(cat "$E2E_WORK/cancel.log")"
