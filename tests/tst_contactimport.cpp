@@ -601,6 +601,22 @@ void TestContactImport::boundsAreToldPastThem_data()
         << "\"ones.vcf\" cannot be read: A contact holds more than 100 numbers; Tarnivel takes "
            "up to 100 numbers a contact. Nothing was imported."
         << 0;
+    // Many small contacts: as many as the bound are read, one more is refused.
+    const QString tooMany = QStringLiteral(
+        " cannot be read: It holds more than 100000 contacts or numbers; Tarnivel reads files of "
+        "up to 100000. Nothing was imported.");
+    QTest::newRow("100,000 contacts of a letter and a digit")
+        << header + QByteArray("A,1\r\n").repeated(100000) << "short.csv" << QString() << 1;
+    QTest::newRow("a 100,001st contact of a letter and a digit")
+        << header + QByteArray("A,1\r\n").repeated(100001) << "short.csv"
+        << "\"short.csv\"" + tooMany << 0;
+    QTest::newRow("a million names without numbers")
+        << header + QByteArray("A\r\n").repeated(1000000) << "names.csv"
+        << "\"names.csv\"" + tooMany << 0;
+    QTest::newRow("a 100,001st card")
+        << QByteArray("BEGIN:VCARD\r\nFN:A\r\nTEL:1\r\nEND:VCARD\r\n").repeated(100001)
+        << "short.vcf"
+        << "\"short.vcf\"" + tooMany << 0;
 }
 
 void TestContactImport::boundsAreToldPastThem()

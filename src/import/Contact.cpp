@@ -22,6 +22,13 @@ QString tooManyPhones()
         .arg(Contact::MaxPhones);
 }
 
+QString tooManyInFile()
+{
+    return QStringLiteral("It holds more than %1 contacts or numbers; Tarnivel reads files of up "
+                          "to %1.")
+        .arg(Contact::MaxInFile);
+}
+
 QString fromParts(const QString& family, const QString& given, const QString& middle)
 {
     QString first = QString(given.simplified() + u' ' + middle.simplified()).simplified();

@@ -19,6 +19,10 @@ struct Contact
     // More numbers than any person has: past them a file is refused, so that
     // a field of "1:::1:::..." cannot make millions of entries.
     static constexpr int MaxPhones = 100;
+    // More contacts, and more numbers, than any address book holds (the
+    // directory takes 32,767 entries): past them a file is refused, so that
+    // memory stays in proportion to a file of real contacts.
+    static constexpr int MaxInFile = 100000;
 
     QString name;
     QList<ContactPhone> phones;
@@ -35,6 +39,8 @@ QString cleaned(const QString& text);
 
 // What the messages say past Contact::MaxPhones.
 QString tooManyPhones();
+// What the messages say past Contact::MaxInFile.
+QString tooManyInFile();
 
 // "Last, First Middle" from the parts of a structured name; the parts present.
 QString fromParts(const QString& family, const QString& given, const QString& middle);

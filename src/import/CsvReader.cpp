@@ -379,7 +379,8 @@ QString roleText(Role role)
 QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* error)
 {
     QList<Contact> result;
-    result.reserve(table.rowCount());
+    result.reserve(std::min<qsizetype>(table.rowCount(), Contact::MaxInFile));
+    qsizetype numbers = 0;
     const QString separator = QStringLiteral(":::");
     for (qsizetype r = 0; r < table.rowCount(); ++r) {
         Contact contact;
@@ -440,8 +441,15 @@ QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* err
             ContactName::fromParts(family.join(u' '), given.join(u' '), middle.join(u' '));
         if (contact.name.isEmpty())
             contact.name = full;
-        if (!contact.name.isEmpty() || !contact.phones.isEmpty())
-            result.append(contact);
+        if (contact.name.isEmpty() && contact.phones.isEmpty())
+            continue;
+        numbers += contact.phones.size();
+        if (result.size() >= Contact::MaxInFile || numbers > Contact::MaxInFile) {
+            if (error)
+                *error = ContactName::tooManyInFile();
+            return {};
+        }
+        result.append(contact);
     }
     return result;
 }

@@ -62,7 +62,11 @@ bool parseProperty(QByteArrayView line, Property& property)
     const qsizetype dot = name.lastIndexOf('.');
     property.group = dot < 0 ? QByteArray() : name.first(dot).toByteArray().trimmed().toUpper();
     property.name = name.sliced(dot + 1).toByteArray().trimmed().toUpper();
-    while (end >= 0) {
+    // No address book writes more than a handful of parameters; past
+    // MaxParameters the rest of a property's head is passed over, so that a
+    // head running to the end of the file is not kept a parameter at a time.
+    constexpr qsizetype MaxParameters = 64;
+    while (end >= 0 && property.parameters.size() < MaxParameters) {
         const qsizetype from = end + 1;
         end = indexOutsideQuotes(head, ';', from);
         const QByteArrayView text = end < 0 ? head.sliced(from) : head.sliced(from, end - from);
@@ -153,6 +157,7 @@ private:
     qsizetype m_at = 0;
     int m_line = 0;
     QByteArray m_version;
+    qsizetype m_numbers = 0; // of the cards taken
     VCardReader::Result m_result;
 };
 
@@ -371,6 +376,11 @@ void Reader::take(const QList<Property>& card)
     }
     if (contact.name.isEmpty())
         contact.name = fullName.isEmpty() ? organization : fullName;
+    m_numbers += contact.phones.size();
+    if (m_result.contacts.size() >= Contact::MaxInFile || m_numbers > Contact::MaxInFile) {
+        m_result.error = ContactName::tooManyInFile();
+        return;
+    }
     m_result.contacts.append(contact);
 }
 
