@@ -109,7 +109,9 @@ int main(int argc, char* argv[])
             return refuse(QStringLiteral("%1 is no contacts file that can be read. Nothing was "
                                          "imported.")
                               .arg(file.isEmpty() ? arguments.first() : file));
-        file = info.absoluteFilePath();
+        // A link the user opened stands for its file: Tarnivel opens a file
+        // itself, never through a last link.
+        file = info.canonicalFilePath();
     } else {
         const FileLocations files =
             FileLocations::forThisProgram(QCoreApplication::applicationDirPath());

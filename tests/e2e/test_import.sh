@@ -84,12 +84,13 @@ pass "a file without numbers: the companion tells why and exits non-zero"
 refused_with "$E2E_WORK/letter.vcf" '"letter.vcf" is not a contacts file. Tarnivel imports vCard files (.vcf) and CSV files (.csv) as address books export them. Nothing was imported.'
 pass "a file that holds no contacts: the companion tells why and exits non-zero"
 
-# Cancel: nothing changes.
-"$folder/tarnivel-open" "$contacts/web-30.vcf" >"$E2E_WORK/cancel.log" 2>&1 || fail "not taken: $(cat "$E2E_WORK/cancel.log")"
+# A link the user opens stands for its file. Cancel: nothing changes.
+ln -s "$contacts/web-30.vcf" "$E2E_WORK/link.vcf"
+"$folder/tarnivel-open" "$E2E_WORK/link.vcf" >"$E2E_WORK/cancel.log" 2>&1 || fail "a link to contacts was not taken: $(cat "$E2E_WORK/cancel.log")"
 import=$(window_named 'Import Contacts') || fail "no import window"
 xdotool windowactivate --sync "$import" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 wait_window_gone 'Import Contacts' || fail "Escape did not close the import window"
 sleep 0.5
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "Cancel changed the directory"
-pass "Escape closes the import window and changes nothing"
+pass "a link to a contacts file opens its file; Escape closes the import window and changes nothing"
