@@ -35,6 +35,21 @@ QByteArray randomBytes(int size, quint32 seed)
     return bytes;
 }
 
+// The program started on the files a folder already holds.
+struct StartedIn
+{
+    explicit StartedIn(const QString& folder) : shell(form, folder)
+    {
+        form.setView(&view);
+        started = shell.StartUp({});
+    }
+    FakePlatform fake;
+    FakeMainView view;
+    MainForm form{fake.platform()};
+    Shell shell;
+    bool started = false;
+};
+
 } // namespace
 
 class TestBadInput : public QObject
@@ -171,12 +186,10 @@ void TestBadInput::unreadableDirectoryFileWritesNeitherFile()
     else
         QVERIFY(writeBytes(directory, copy) && ::chmod(qPrintable(directory), 0) == 0);
 
-    FakePlatform fake;
-    FakeMainView view;
-    MainForm form(fake.platform());
-    Shell shell(form, dir.path());
-    form.setView(&view);
-    QVERIFY(shell.StartUp({}));
+    StartedIn program(dir.path());
+    QVERIFY(program.started);
+    FakePlatform& fake = program.fake;
+    MainForm& form = program.form;
     QCOMPARE(fake.messages().size(), 1);
     QVERIFY2(fake.messages().first().contains(
                  QStringLiteral("Unable to read %1:\n%2").arg(directory, why)),
@@ -306,16 +319,12 @@ void TestBadInput::leftoversOfKilledSavesGoAtTheNextStart()
     if (kind == u"foreign")
         QCOMPARE(::chown(qPrintable(path), 65534, 65534), 0);
 
-    FakePlatform fake;
-    FakeMainView view;
-    MainForm form(fake.platform());
-    Shell shell(form, dir.path());
-    form.setView(&view);
-    QVERIFY(shell.StartUp({}));
+    StartedIn program(dir.path());
+    QVERIFY(program.started);
 
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
     QCOMPARE(readBytes(target), entries); // nothing is followed through a link
-    QCOMPARE(form.SSList1().count(), 1);
+    QCOMPARE(program.form.SSList1().count(), 1);
 }
 
 void TestBadInput::everyTemporaryFileIsOneTheStartTakesAway()
@@ -339,12 +348,8 @@ void TestBadInput::everyTemporaryFileIsOneTheStartTakesAway()
     for (const QString& name : temporary)
         QVERIFY(writeBytes(s.path(name), "left behind"));
 
-    FakePlatform fake;
-    FakeMainView view;
-    MainForm form(fake.platform());
-    Shell shell(form, s.dir.path());
-    form.setView(&view);
-    QVERIFY(shell.StartUp({}));
+    StartedIn program(s.dir.path());
+    QVERIFY(program.started);
     QCOMPARE(QDir(s.dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("TARNIVEL.DI$"), QStringLiteral("TARNIVEL.DIR"),
                           QStringLiteral("TARNIVEL.INI")}));
