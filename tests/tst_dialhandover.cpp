@@ -3,6 +3,7 @@
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +13,11 @@ const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=20\r\nP
 const QString Number = QStringLiteral("1 (212) 555-0100");
 const QString Box = QStringLiteral("input|1.  Enter telephone number.\r\n2.  Click OK button to "
                                    "dial.|Dial Number Manually    |");
+// The same box for a number handed over: it says where the number came from,
+// and waits for the user to turn to it.
+const QString HandedBox =
+    QStringLiteral("offer|This number came from a link or another program.\r\n\r\n1.  Enter "
+                   "telephone number.\r\n2.  Click OK button to dial.|Dial Number Manually    |");
 
 // A started program with its dial cycle over the serial double, a modem that
 // answers "OK" at once, and the hand-over.
@@ -38,7 +44,10 @@ struct Program
         return !s.form.DialInProgress && !handOver.pending();
     }
     QStringList dialed() const { return s.fake.comm.entries(QStringLiteral("Output=ATD")); }
-    QStringList boxes() const { return s.fake.log.filter(QStringLiteral("input|")); }
+    QStringList boxes() const
+    {
+        return s.fake.log.filter(QRegularExpression(QStringLiteral("^(input|offer)\\|")));
+    }
 
     StartedForm s;
     DialCycle cycle;
@@ -55,7 +64,7 @@ class TestDialHandOver : public QObject
 private Q_SLOTS:
     void theManualDialBoxDecides_data();
     void theManualDialBoxDecides();
-    void theWindowComesToTheFrontBeforeTheBox();
+    void theWindowComesUpWithoutTheKeyboardBeforeTheBox();
     void busyProgramOnlySaysBusy_data();
     void busyProgramOnlySaysBusy();
     void aDialStartedBeforeTheBoxOpensWins();
@@ -94,18 +103,22 @@ void TestDialHandOver::theManualDialBoxDecides()
     // for the user.
     QVERIFY(p.boxes().isEmpty());
     QVERIFY(p.waitUntilIdle());
-    // The Manual Dial box, with the number instead of the last one typed.
-    QCOMPARE(p.boxes(), QStringList{Box + Number});
+    // The Manual Dial box for a number handed over, with the number instead
+    // of the last one typed.
+    QCOMPARE(p.boxes(), QStringList{HandedBox + Number});
     QCOMPARE(p.dialed(), dialed);
     QCOMPARE(p.s.form.LastManualNumber, lastManualNumber);
     QCOMPARE(p.s.form.status(), status);
     QCOMPARE(p.s.fake.beeps(), 0);
-    // The menu's next Manual Dial offers what this box returned.
+    // The menu's next Manual Dial is the user's own box again, offering what
+    // this box returned.
     p.cycle.ManualDial();
     QCOMPARE(p.boxes().last(), Box + lastManualNumber);
 }
 
-void TestDialHandOver::theWindowComesToTheFrontBeforeTheBox()
+// The keyboard stays with the program the user is typing in: the window is
+// raised, never brought to the front with the keyboard.
+void TestDialHandOver::theWindowComesUpWithoutTheKeyboardBeforeTheBox()
 {
     Program p;
     p.s.view.minimized = true;
@@ -113,14 +126,14 @@ void TestDialHandOver::theWindowComesToTheFrontBeforeTheBox()
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(p.waitUntilIdle());
     QCOMPARE(p.s.view.log.first(), QStringLiteral("restore"));
-    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("front"), Box + Number}));
+    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("raise"), HandedBox + Number}));
 
     // A window already on screen is only raised.
     Program shown;
     QCOMPARE(shown.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(shown.waitUntilIdle());
     QVERIFY(!shown.s.view.log.contains(QStringLiteral("restore")));
-    QCOMPARE(shown.s.fake.log.first(), QStringLiteral("front"));
+    QCOMPARE(shown.s.fake.log, (QStringList{QStringLiteral("raise"), HandedBox + Number}));
 }
 
 void TestDialHandOver::busyProgramOnlySaysBusy_data()
@@ -186,7 +199,8 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     QCOMPARE(second, HandOverTarget::Answer::Busy);
     QCOMPARE(statusThen, QStringLiteral("Busy, please wait..."));
     QCOMPARE(int(p.boxes().size()), boxesThen);
-    QVERIFY(!p.s.fake.log.contains(QStringLiteral("front")) || state == u"handed box");
+    QVERIFY(!p.s.fake.log.contains(QStringLiteral("front")));
+    QVERIFY(!p.s.fake.log.contains(QStringLiteral("raise")) || state == u"handed box");
     QVERIFY(!p.dialed().contains(QStringLiteral("Output=ATDT030 1234567;<CR>")));
     QCOMPARE(p.s.fake.beeps(), 0);
 }
@@ -204,7 +218,7 @@ void TestDialHandOver::aDialStartedBeforeTheBoxOpensWins()
     // The number waits no more: the next hand-over is taken.
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(p.waitUntilIdle());
-    QCOMPARE(p.boxes(), QStringList{Box + Number});
+    QCOMPARE(p.boxes(), QStringList{HandedBox + Number});
 }
 
 void TestDialHandOver::anEndedProgramTakesNothing()

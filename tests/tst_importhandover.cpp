@@ -18,6 +18,7 @@ struct FakeFront final : WindowFront
     int fronts = 0;
     bool modalWindowOpen() const override { return modal; }
     void bringToFront() override { ++fronts; }
+    void raiseWithoutFocus() override {}
 };
 
 // The running program's end of a hand-over of files: the real socket, the

@@ -45,7 +45,7 @@ void DialHandOver::openManualDial()
     }
     if (m_form.view().appearsMinimized())
         m_form.view().restoreNormal();
-    m_front.bringToFront();
-    m_dial.ManualDial(m_number);
+    m_front.raiseWithoutFocus();
+    m_dial.ManualDialHandedOver(m_number);
     m_pending = false;
 }

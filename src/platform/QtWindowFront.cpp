@@ -13,3 +13,8 @@ void QtWindowFront::bringToFront()
     m_window->raise();
     m_window->activateWindow();
 }
+
+void QtWindowFront::raiseWithoutFocus()
+{
+    m_window->raise();
+}
