@@ -139,18 +139,29 @@ void TestDialHandOver::theWindowComesUpWithoutTheKeyboardBeforeTheBox()
 void TestDialHandOver::busyProgramOnlySaysBusy_data()
 {
     QTest::addColumn<QString>("state");
-    QTest::newRow("a dial runs") << "dial";
-    QTest::newRow("the hang-up command runs") << "hangup";
-    QTest::newRow("a handed-over number waits in its box") << "handed box";
-    QTest::newRow("the menu's Manual Dial box is up") << "menu box";
-    QTest::newRow("a message is up") << "message";
-    QTest::newRow("another modal window is up") << "modal";
-    QTest::newRow("the Options popup is open") << "popup";
+    // The status panel once the program is no longer busy: what it said
+    // before the refused hand-over, or what the dial wrote at its end.
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a dial runs") << "dial"
+                                 << "555-0101";
+    QTest::newRow("the hang-up command runs") << "hangup"
+                                              << "Select directory entry";
+    QTest::newRow("a handed-over number waits in its box") << "handed box"
+                                                           << "before";
+    QTest::newRow("the menu's Manual Dial box is up") << "menu box"
+                                                      << "before";
+    QTest::newRow("a message is up") << "message"
+                                     << "before";
+    QTest::newRow("another modal window is up") << "modal"
+                                                << "before";
+    QTest::newRow("the Options popup is open") << "popup"
+                                               << "before";
 }
 
 void TestDialHandOver::busyProgramOnlySaysBusy()
 {
     QFETCH(QString, state);
+    QFETCH(QString, after);
     Program p;
     HandOverTarget::Answer second = HandOverTarget::Answer::Taken;
     QString statusThen;
@@ -190,6 +201,7 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     } else if (state == u"modal") {
         p.front.modalOfItsOwn = true;
         handOverAgain();
+        p.front.modalOfItsOwn = false;
     } else if (state == u"popup") {
         p.s.view.whilePopupShown = handOverAgain;
         p.s.form.cmdConfig_Click();
@@ -203,6 +215,8 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     QVERIFY(!p.s.fake.log.contains(QStringLiteral("raise")) || state == u"handed box");
     QVERIFY(!p.dialed().contains(QStringLiteral("Output=ATDT030 1234567;<CR>")));
     QCOMPARE(p.s.fake.beeps(), 0);
+    // Busy no more, the panel says so: "Busy, please wait..." does not stay.
+    QTRY_COMPARE(p.s.form.status(), after);
 }
 
 void TestDialHandOver::aDialStartedBeforeTheBoxOpensWins()

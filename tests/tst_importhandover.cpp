@@ -132,9 +132,14 @@ void TestImportHandOver::answersEachFileRequest()
     if (request.isEmpty())
         request = HandOver::importRequest(path);
 
+    const QString statusBefore = program.s.form.status();
     QCOMPARE(exchange(program.socketPath(), request), reply);
     // The window opens after the answer has gone out.
     QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
+    // Once the modal window has closed, the status panel says again what it
+    // said before.
+    program.front.modal = false;
+    QTRY_COMPARE(program.s.form.status(), statusBefore);
     if (opened) {
         QTRY_COMPARE(program.opened, QStringList{path});
         QCOMPARE(program.front.fronts, 1);
