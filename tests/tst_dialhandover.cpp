@@ -126,14 +126,16 @@ void TestDialHandOver::theWindowComesUpWithoutTheKeyboardBeforeTheBox()
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(p.waitUntilIdle());
     QCOMPARE(p.s.view.log.first(), QStringLiteral("restore"));
-    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("raise"), HandedBox + Number}));
+    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("refuse focus"), QStringLiteral("raise"),
+                                        HandedBox + Number, QStringLiteral("take focus")}));
 
     // A window already on screen is only raised.
     Program shown;
     QCOMPARE(shown.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(shown.waitUntilIdle());
     QVERIFY(!shown.s.view.log.contains(QStringLiteral("restore")));
-    QCOMPARE(shown.s.fake.log, (QStringList{QStringLiteral("raise"), HandedBox + Number}));
+    QCOMPARE(shown.s.fake.log, (QStringList{QStringLiteral("refuse focus"), QStringLiteral("raise"),
+                                            HandedBox + Number, QStringLiteral("take focus")}));
 }
 
 void TestDialHandOver::busyProgramOnlySaysBusy_data()

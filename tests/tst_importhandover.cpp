@@ -19,6 +19,7 @@ struct FakeFront final : WindowFront
     bool modalWindowOpen() const override { return modal; }
     void bringToFront() override { ++fronts; }
     void raiseWithoutFocus() override {}
+    void refuseFocus(bool) override {}
 };
 
 // The running program's end of a hand-over of files: the real socket, the

@@ -43,9 +43,11 @@ void DialHandOver::openManualDial()
         m_form.sayBusyWhile([this] { return busy(); });
         return;
     }
+    m_front.refuseFocus(true);
     if (m_form.view().appearsMinimized())
         m_form.view().restoreNormal();
     m_front.raiseWithoutFocus();
     m_dial.ManualDialHandedOver(m_number);
+    m_front.refuseFocus(false);
     m_pending = false;
 }

@@ -21,6 +21,10 @@ public:
     // Raises the main window above other programs' windows, where the window
     // manager lets it, and leaves the keyboard with the window that has it.
     virtual void raiseWithoutFocus() = 0;
+    // While on, the main window takes the keyboard from no other window, not
+    // even when the window manager activates it as it brings it back from
+    // its icon.
+    virtual void refuseFocus(bool on) = 0;
 };
 
 // A number handed over by another program (a tel: link through

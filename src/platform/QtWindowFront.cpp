@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <QWindow>
 
 bool QtWindowFront::modalWindowOpen() const
 {
@@ -17,4 +18,12 @@ void QtWindowFront::bringToFront()
 void QtWindowFront::raiseWithoutFocus()
 {
     m_window->raise();
+}
+
+void QtWindowFront::refuseFocus(bool on)
+{
+    // The native window's flag, not the shown widget's: changing a shown
+    // widget's flags would hide it.
+    if (QWindow* handle = m_window->windowHandle())
+        handle->setFlag(Qt::WindowDoesNotAcceptFocus, on);
 }

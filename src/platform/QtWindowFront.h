@@ -14,6 +14,7 @@ public:
     bool modalWindowOpen() const override;
     void bringToFront() override;
     void raiseWithoutFocus() override;
+    void refuseFocus(bool on) override;
 
 private:
     QWidget* m_window;

@@ -106,9 +106,12 @@ wait_for 50 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "the win
 hand_over minimized 'tel:+1-212-555-0100' || fail "not taken while minimized: $(said minimized)"
 box=$(window_named "$box_title") || fail "no Manual Dial box for the minimized program"
 xwininfo -id "$main" | grep -q IsViewable || fail "the main window stayed minimized"
+sleep 1
+# Back from its icon, the window is not given the keyboard either.
+! is_active "$main" && ! is_active "$box" || fail "the window came back from its icon with the keyboard"
 press_in "$box" Escape
 wait_window_gone "$box_title" || fail "Cancel did not close the box"
-pass "a minimized main window is restored under the box"
+pass "a minimized main window is restored under the box, without the keyboard"
 
 # A flood: one is taken, every other one is told busy while its box is up.
 flood=()

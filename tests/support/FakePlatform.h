@@ -207,6 +207,10 @@ public:
     bool modalWindowOpen() const override { return modalOfItsOwn || m_platform.modalShown > 0; }
     void bringToFront() override { m_platform.log << QStringLiteral("front"); }
     void raiseWithoutFocus() override { m_platform.log << QStringLiteral("raise"); }
+    void refuseFocus(bool on) override
+    {
+        m_platform.log << (on ? QStringLiteral("refuse focus") : QStringLiteral("take focus"));
+    }
 
 private:
     FakePlatform& m_platform;
