@@ -3,6 +3,7 @@
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +13,11 @@ const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=20\r\nP
 const QString Number = QStringLiteral("1 (212) 555-0100");
 const QString Box = QStringLiteral("input|1.  Enter telephone number.\r\n2.  Click OK button to "
                                    "dial.|Dial Number Manually    |");
+// The same box for a number handed over: it says where the number came from,
+// and waits for the user to turn to it.
+const QString HandedBox =
+    QStringLiteral("offer|This number came from a link or another program.\r\n\r\n1.  Enter "
+                   "telephone number.\r\n2.  Click OK button to dial.|Dial Number Manually    |");
 
 // A started program with its dial cycle over the serial double, a modem that
 // answers "OK" at once, and the hand-over.
@@ -38,7 +44,10 @@ struct Program
         return !s.form.DialInProgress && !handOver.pending();
     }
     QStringList dialed() const { return s.fake.comm.entries(QStringLiteral("Output=ATD")); }
-    QStringList boxes() const { return s.fake.log.filter(QStringLiteral("input|")); }
+    QStringList boxes() const
+    {
+        return s.fake.log.filter(QRegularExpression(QStringLiteral("^(input|offer)\\|")));
+    }
 
     StartedForm s;
     DialCycle cycle;
@@ -55,7 +64,7 @@ class TestDialHandOver : public QObject
 private Q_SLOTS:
     void theManualDialBoxDecides_data();
     void theManualDialBoxDecides();
-    void theWindowComesToTheFrontBeforeTheBox();
+    void theWindowComesUpWithoutTheKeyboardBeforeTheBox();
     void busyProgramOnlySaysBusy_data();
     void busyProgramOnlySaysBusy();
     void aDialStartedBeforeTheBoxOpensWins();
@@ -94,18 +103,22 @@ void TestDialHandOver::theManualDialBoxDecides()
     // for the user.
     QVERIFY(p.boxes().isEmpty());
     QVERIFY(p.waitUntilIdle());
-    // The Manual Dial box, with the number instead of the last one typed.
-    QCOMPARE(p.boxes(), QStringList{Box + Number});
+    // The Manual Dial box for a number handed over, with the number instead
+    // of the last one typed.
+    QCOMPARE(p.boxes(), QStringList{HandedBox + Number});
     QCOMPARE(p.dialed(), dialed);
     QCOMPARE(p.s.form.LastManualNumber, lastManualNumber);
     QCOMPARE(p.s.form.status(), status);
     QCOMPARE(p.s.fake.beeps(), 0);
-    // The menu's next Manual Dial offers what this box returned.
+    // The menu's next Manual Dial is the user's own box again, offering what
+    // this box returned.
     p.cycle.ManualDial();
     QCOMPARE(p.boxes().last(), Box + lastManualNumber);
 }
 
-void TestDialHandOver::theWindowComesToTheFrontBeforeTheBox()
+// The keyboard stays with the program the user is typing in: the window is
+// raised, never brought to the front with the keyboard.
+void TestDialHandOver::theWindowComesUpWithoutTheKeyboardBeforeTheBox()
 {
     Program p;
     p.s.view.minimized = true;
@@ -113,31 +126,44 @@ void TestDialHandOver::theWindowComesToTheFrontBeforeTheBox()
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(p.waitUntilIdle());
     QCOMPARE(p.s.view.log.first(), QStringLiteral("restore"));
-    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("front"), Box + Number}));
+    QCOMPARE(p.s.fake.log, (QStringList{QStringLiteral("refuse focus"), QStringLiteral("raise"),
+                                        HandedBox + Number, QStringLiteral("take focus")}));
 
     // A window already on screen is only raised.
     Program shown;
     QCOMPARE(shown.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(shown.waitUntilIdle());
     QVERIFY(!shown.s.view.log.contains(QStringLiteral("restore")));
-    QCOMPARE(shown.s.fake.log.first(), QStringLiteral("front"));
+    QCOMPARE(shown.s.fake.log, (QStringList{QStringLiteral("refuse focus"), QStringLiteral("raise"),
+                                            HandedBox + Number, QStringLiteral("take focus")}));
 }
 
 void TestDialHandOver::busyProgramOnlySaysBusy_data()
 {
     QTest::addColumn<QString>("state");
-    QTest::newRow("a dial runs") << "dial";
-    QTest::newRow("the hang-up command runs") << "hangup";
-    QTest::newRow("a handed-over number waits in its box") << "handed box";
-    QTest::newRow("the menu's Manual Dial box is up") << "menu box";
-    QTest::newRow("a message is up") << "message";
-    QTest::newRow("another modal window is up") << "modal";
-    QTest::newRow("the Options popup is open") << "popup";
+    // The status panel once the program is no longer busy: what it said
+    // before the refused hand-over, or what the dial wrote at its end.
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a dial runs") << "dial"
+                                 << "555-0101";
+    QTest::newRow("the hang-up command runs") << "hangup"
+                                              << "Select directory entry";
+    QTest::newRow("a handed-over number waits in its box") << "handed box"
+                                                           << "before";
+    QTest::newRow("the menu's Manual Dial box is up") << "menu box"
+                                                      << "before";
+    QTest::newRow("a message is up") << "message"
+                                     << "before";
+    QTest::newRow("another modal window is up") << "modal"
+                                                << "before";
+    QTest::newRow("the Options popup is open") << "popup"
+                                               << "before";
 }
 
 void TestDialHandOver::busyProgramOnlySaysBusy()
 {
     QFETCH(QString, state);
+    QFETCH(QString, after);
     Program p;
     HandOverTarget::Answer second = HandOverTarget::Answer::Taken;
     QString statusThen;
@@ -177,6 +203,7 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     } else if (state == u"modal") {
         p.front.modalOfItsOwn = true;
         handOverAgain();
+        p.front.modalOfItsOwn = false;
     } else if (state == u"popup") {
         p.s.view.whilePopupShown = handOverAgain;
         p.s.form.cmdConfig_Click();
@@ -186,9 +213,12 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     QCOMPARE(second, HandOverTarget::Answer::Busy);
     QCOMPARE(statusThen, QStringLiteral("Busy, please wait..."));
     QCOMPARE(int(p.boxes().size()), boxesThen);
-    QVERIFY(!p.s.fake.log.contains(QStringLiteral("front")) || state == u"handed box");
+    QVERIFY(!p.s.fake.log.contains(QStringLiteral("front")));
+    QVERIFY(!p.s.fake.log.contains(QStringLiteral("raise")) || state == u"handed box");
     QVERIFY(!p.dialed().contains(QStringLiteral("Output=ATDT030 1234567;<CR>")));
     QCOMPARE(p.s.fake.beeps(), 0);
+    // Busy no more, the panel says so: "Busy, please wait..." does not stay.
+    QTRY_COMPARE(p.s.form.status(), after);
 }
 
 void TestDialHandOver::aDialStartedBeforeTheBoxOpensWins()
@@ -204,7 +234,7 @@ void TestDialHandOver::aDialStartedBeforeTheBoxOpensWins()
     // The number waits no more: the next hand-over is taken.
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     QVERIFY(p.waitUntilIdle());
-    QCOMPARE(p.boxes(), QStringList{Box + Number});
+    QCOMPARE(p.boxes(), QStringList{HandedBox + Number});
 }
 
 void TestDialHandOver::anEndedProgramTakesNothing()

@@ -22,6 +22,8 @@ struct FakeFront final : WindowFront
     int fronts = 0;
     bool modalWindowOpen() const override { return modal; }
     void bringToFront() override { ++fronts; }
+    void raiseWithoutFocus() override {}
+    void refuseFocus(bool) override {}
 };
 
 // The running program's end of a hand-over of files: the real socket, the
@@ -186,6 +188,7 @@ void TestImportHandOver::answersEachFileRequest()
     if (request.isEmpty())
         request = HandOver::importRequest(path);
 
+    const QString statusBefore = program.s.form.status();
     const QByteArray answer = exchange(program.socketPath(), request);
     if (reply.endsWith("...")) {
         QVERIFY2(answer.startsWith(reply.chopped(3)), answer.constData());
@@ -196,6 +199,10 @@ void TestImportHandOver::answersEachFileRequest()
     }
     // The window opens after the answer has gone out.
     QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
+    // Once the modal window has closed, the status panel says again what it
+    // said before.
+    program.front.modal = false;
+    QTRY_COMPARE(program.s.form.status(), statusBefore);
     if (opened) {
         QTRY_COMPARE(program.opened, QStringList{QFileInfo(path).fileName()});
         QCOMPARE(program.front.fronts, 1);

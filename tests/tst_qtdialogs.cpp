@@ -2,11 +2,15 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -21,6 +25,7 @@ private Q_SLOTS:
     void messageBoxSpeaksItsTitleAndText();
     void inputBoxNamesItsBoxByThePrompt();
     void messageBeforeTheWindowShowsIsCentredOnTheScreen();
+    void offeredBoxTakesNoKeysUntilTurnedTo();
 };
 
 namespace {
@@ -143,6 +148,52 @@ void TestQtDialogs::messageBeforeTheWindowShowsIsCentredOnTheScreen()
                             .arg(shownAt.y())
                             .arg(shownAt.width())
                             .arg(shownAt.height())));
+}
+
+// A number another program handed over: the box neither takes the keyboard
+// nor answers keys, Enter among them, and has no default button, until the
+// user turns to it with a click; then it is the box as ever.
+void TestQtDialogs::offeredBoxTakesNoKeysUntilTurnedTo()
+{
+    QtDialogs dialogs;
+    bool refusesKeyboard = false;
+    bool shownWithoutActivating = false;
+    QString label;
+    QString textAfterKeys;
+    bool stillUpAfterEnter = false;
+    bool defaultBefore = true;
+    bool okDefaultAfter = false;
+    whenModalShows([&](QWidget* box) {
+        refusesKeyboard = box->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+        shownWithoutActivating = box->testAttribute(Qt::WA_ShowWithoutActivating);
+        label = box->findChild<QLabel*>()->text();
+        auto* edit = box->findChild<QLineEdit*>();
+        auto* ok = box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        defaultBefore = ok->isDefault();
+        // Keys typed for another window that reach the box all the same.
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Enter);
+        textAfterKeys = edit->text();
+        stillUpAfterEnter = box->isVisible();
+        // The user turns to the box.
+        QTest::mouseClick(edit, Qt::LeftButton);
+        okDefaultAfter = ok->isDefault();
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString typed = dialogs.offeredText(
+        QStringLiteral("This number came from a link or another program.\r\n\r\n1.  Enter "
+                       "telephone number.\r\n2.  Click OK button to dial."),
+        QStringLiteral("Dial Number Manually    "), QStringLiteral("1 (212) 555-0100"));
+    QVERIFY(refusesKeyboard);
+    QVERIFY(shownWithoutActivating);
+    QCOMPARE(label, QStringLiteral("This number came from a link or another program.\n\n1.  Enter "
+                                   "telephone number.\n2.  Click OK button to dial."));
+    QCOMPARE(textAfterKeys, QStringLiteral("1 (212) 555-0100"));
+    QVERIFY(stillUpAfterEnter);
+    QVERIFY(!defaultBefore);
+    QVERIFY(okDefaultAfter);
+    QCOMPARE(typed, QStringLiteral("1 (212) 555-0100"));
 }
 
 QTEST_MAIN(TestQtDialogs)

@@ -14,7 +14,7 @@ DialCycle::DialCycle(MainForm& form, Shell& shell, CommControl& comm, QObject* p
     m_timerDial.setInterval(3000);
     connect(&m_timerDial, &QTimer::timeout, this, &DialCycle::TimerDial_Timer);
     connect(&form, &MainForm::dialRequested, this, &DialCycle::DialRequest);
-    connect(&form, &MainForm::manualDialRequested, this, [this] { ManualDial(); });
+    connect(&form, &MainForm::manualDialRequested, this, &DialCycle::ManualDial);
     connect(&form, &MainForm::modemHangupRequested, this, &DialCycle::HangupModem);
 }
 
@@ -122,18 +122,29 @@ void DialCycle::DialNumber(QString& number)
     f.DialInProgress = false;
 }
 
-void DialCycle::ManualDial()
+QString DialCycle::ManualDialPrompt() const
 {
-    ManualDial(m_form.LastManualNumber);
+    return QStringLiteral("1.  Enter telephone number.") + m_form.LineBreak +
+           QStringLiteral("2.  Click OK button to dial.");
 }
 
-void DialCycle::ManualDial(const QString& defaultText)
+void DialCycle::ManualDial()
+{
+    ManualDialAnswered(m_form.platform().dialogs.inputText(
+        ManualDialPrompt(), QStringLiteral("Dial Number Manually    "), m_form.LastManualNumber));
+}
+
+void DialCycle::ManualDialHandedOver(const QString& number)
+{
+    const QString prompt = QStringLiteral("This number came from a link or another program.") +
+                           m_form.LineBreak + m_form.LineBreak + ManualDialPrompt();
+    ManualDialAnswered(m_form.platform().dialogs.offeredText(
+        prompt, QStringLiteral("Dial Number Manually    "), number));
+}
+
+void DialCycle::ManualDialAnswered(const QString& text)
 {
     MainForm& f = m_form;
-    const QString text =
-        f.platform().dialogs.inputText(QStringLiteral("1.  Enter telephone number.") + f.LineBreak +
-                                           QStringLiteral("2.  Click OK button to dial."),
-                                       QStringLiteral("Dial Number Manually    "), defaultText);
     f.LastManualNumber = text;
     f.ManualDialPending = text;
     if (text.isEmpty())

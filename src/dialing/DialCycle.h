@@ -32,15 +32,18 @@ public:
 
     // Manual Dial: the input box offers LastManualNumber.
     void ManualDial();
-    // The same box offering defaultText instead: a number handed over by
-    // another program.
-    void ManualDial(const QString& defaultText);
+    // The same box offering a number handed over by another program; it says
+    // so, and waits for the user to turn to it.
+    void ManualDialHandedOver(const QString& number);
     void HangupModem();
 
     // "Comm port " + " 2" + "  not currently available."
     static QString PortNotAvailable(int port);
 
 private:
+    QString ManualDialPrompt() const;
+    void ManualDialAnswered(const QString& text);
+
     MainForm& m_form;
     Shell& m_shell;
     CommControl& m_comm;

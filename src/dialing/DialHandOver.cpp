@@ -20,7 +20,7 @@ HandOverTarget::Answer DialHandOver::handOver(const QString& number)
     if (m_form.ended())
         return Answer::Busy;
     if (m_pending || busy()) {
-        m_form.setStatus(m_form.BusyText);
+        m_form.sayBusyWhile([this] { return m_pending || busy(); });
         return Answer::Busy;
     }
     m_pending = true;
@@ -40,12 +40,14 @@ void DialHandOver::openManualDial()
     // Something may have started between the answer and now.
     if (busy()) {
         m_pending = false;
-        m_form.setStatus(m_form.BusyText);
+        m_form.sayBusyWhile([this] { return busy(); });
         return;
     }
+    m_front.refuseFocus(true);
     if (m_form.view().appearsMinimized())
         m_form.view().restoreNormal();
-    m_front.bringToFront();
-    m_dial.ManualDial(m_number);
+    m_front.raiseWithoutFocus();
+    m_dial.ManualDialHandedOver(m_number);
+    m_front.refuseFocus(false);
     m_pending = false;
 }

@@ -18,14 +18,23 @@ public:
     // Raises the main window above other programs' windows and gives it the
     // keyboard.
     virtual void bringToFront() = 0;
+    // Raises the main window above other programs' windows, where the window
+    // manager lets it, and leaves the keyboard with the window that has it.
+    virtual void raiseWithoutFocus() = 0;
+    // While on, the main window takes the keyboard from no other window, not
+    // even when the window manager activates it as it brings it back from
+    // its icon.
+    virtual void refuseFocus(bool on) = 0;
 };
 
 // A number handed over by another program (a tel: link through
-// tarnivel-open) becomes the default of the Manual Dial input box, so that
-// nothing dials without the user's OK. While a dial runs, or a modal window
-// or the Options popup is up, or another handed-over number waits in its box,
-// a hand-over is answered as any dial request is then: "Busy, please wait..."
-// in the status panel, and no box.
+// tarnivel-open) is offered in the Manual Dial input box, so that nothing
+// dials without the user's OK. The box says where the number came from, and
+// takes no keys meant for the program the user is typing in: the user turns
+// to it first. While a dial runs, or a modal window or the Options popup is
+// up, or another handed-over number waits in its box, a hand-over is answered
+// as any dial request is then: "Busy, please wait..." in the status panel,
+// and no box.
 class DialHandOver final : public QObject, public HandOverTarget
 {
     Q_OBJECT

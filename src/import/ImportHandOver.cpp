@@ -23,7 +23,7 @@ HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)
     if (m_pending || busy()) {
         // Told where the user looks: the file manager that ran the
         // companion shows none of its output.
-        m_form.setStatus(m_form.BusyText);
+        m_form.sayBusyWhile([this] { return m_pending || busy(); });
         return {HandOver::Busy, {}};
     }
     ContactSource source = ContactFile::readFile(path);

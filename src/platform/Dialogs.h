@@ -23,6 +23,12 @@ public:
     // The typed text, or an empty text when the user cancels.
     virtual QString inputText(const QString& prompt, const QString& title,
                               const QString& defaultText) = 0;
+    // The same box offering a text that another program handed over. It takes
+    // no keys meant for the window the user is typing in: it asks for the
+    // user's attention instead of taking the keyboard, and takes keys (Enter
+    // for OK among them) only once the user has turned to it.
+    virtual QString offeredText(const QString& prompt, const QString& title,
+                                const QString& offered) = 0;
     // Colours are red + 256 * green + 65536 * blue; the picker starts from
     // start and returns it unchanged when the user cancels.
     virtual qint32 pickColour(qint32 start) = 0;

@@ -15,6 +15,8 @@ public:
     void message(const QString& title, const QString& text, MessageIcon icon) override;
     QString inputText(const QString& prompt, const QString& title,
                       const QString& defaultText) override;
+    QString offeredText(const QString& prompt, const QString& title,
+                        const QString& offered) override;
     qint32 pickColour(qint32 start) override;
     void beep() override;
 

@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// The real windows: Qt's modal window, and the main window raised and
-// activated through the window manager.
+// The real windows: Qt's modal window, and the main window raised, and
+// activated or not, through the window manager.
 class QtWindowFront final : public WindowFront
 {
 public:
@@ -13,6 +13,8 @@ public:
 
     bool modalWindowOpen() const override;
     void bringToFront() override;
+    void raiseWithoutFocus() override;
+    void refuseFocus(bool on) override;
 
 private:
     QWidget* m_window;

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QSocketNotifier>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <X11/SM/SMlib.h>
@@ -49,6 +55,57 @@ private:
     QList<QByteArray> m_values;
     std::vector<SmPropValue> m_refs;
     SmProp m_prop = {};
+};
+
+// Bounds the time a thread may spend in the calls that follow: libSM and
+// libICE wait for the manager's answer in plain blocking reads, with no
+// time-out of their own, so a manager that accepts the connection and never
+// answers would keep the program from ever showing its window. Past the
+// limit, a watchdog interrupts the waiting thread's system calls with a
+// signal until the calls have returned; an interrupted read is an error to
+// libICE, and the connection is given up.
+class BoundedWait
+{
+public:
+    explicit BoundedWait(std::chrono::milliseconds limit) : m_waiter(::pthread_self())
+    {
+        struct sigaction interrupt = {};
+        interrupt.sa_handler = [](int) {
+        };
+        sigemptyset(&interrupt.sa_mask);
+        interrupt.sa_flags = 0; // no SA_RESTART: the blocked call returns EINTR
+        ::sigaction(Signal, &interrupt, &m_previous);
+        m_watchdog = std::thread([this, limit] {
+            std::unique_lock lock(m_mutex);
+            if (m_done.wait_for(lock, limit, [this] { return m_finished; }))
+                return;
+            // A signal that comes between two calls is lost; the next one
+            // catches the next call.
+            while (!m_done.wait_for(lock, std::chrono::milliseconds(50),
+                                    [this] { return m_finished; }))
+                ::pthread_kill(m_waiter, Signal);
+        });
+    }
+    ~BoundedWait()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_watchdog.join();
+        ::sigaction(Signal, &m_previous, nullptr);
+    }
+    Q_DISABLE_COPY_MOVE(BoundedWait)
+
+private:
+    static constexpr int Signal = SIGALRM;
+    pthread_t m_waiter;
+    struct sigaction m_previous = {};
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_watchdog;
 };
 
 QByteArray userName()
@@ -105,7 +162,8 @@ XsmpSessionLink::~XsmpSessionLink()
     close();
 }
 
-bool XsmpSessionLink::open(const Address& address, SessionRequests* requests)
+bool XsmpSessionLink::open(const Address& address, SessionRequests* requests,
+                           std::chrono::milliseconds wait)
 {
     if (m_connection || address.managers.isEmpty() || !requests)
         return false;
@@ -126,12 +184,16 @@ bool XsmpSessionLink::open(const Address& address, SessionRequests* requests)
     QByteArray previousId = address.clientId;
     char* clientId = nullptr;
     char error[256] = {};
-    SmcConn connection =
-        SmcOpenConnection(managers.data(), nullptr, SmProtoMajor, SmProtoMinor,
-                          SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
-                              SmcShutdownCancelledProcMask,
-                          &callbacks, previousId.isEmpty() ? nullptr : previousId.data(), &clientId,
-                          int(sizeof error), error);
+    SmcConn connection = nullptr;
+    {
+        const BoundedWait bounded(wait);
+        connection =
+            SmcOpenConnection(managers.data(), nullptr, SmProtoMajor, SmProtoMinor,
+                              SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
+                                  SmcShutdownCancelledProcMask,
+                              &callbacks, previousId.isEmpty() ? nullptr : previousId.data(),
+                              &clientId, int(sizeof error), error);
+    }
     if (!connection)
         return false;
     ::free(clientId);

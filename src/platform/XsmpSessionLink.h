@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <chrono>
+
 class QSocketNotifier;
 class SessionRequests;
 
@@ -35,10 +37,14 @@ public:
     ~XsmpSessionLink() override;
     Q_DISABLE_COPY_MOVE(XsmpSessionLink)
 
+    // How long the manager has to answer the registration.
+    static constexpr std::chrono::milliseconds AnswerWait{3000};
+
     // Registers with the manager and sends every message on to requests.
-    // False when there is no manager or it cannot be reached; the program
-    // then runs outside the session.
-    bool open(const Address& address, SessionRequests* requests);
+    // False when there is no manager, it cannot be reached or it has not
+    // answered within wait; the program then runs outside the session.
+    bool open(const Address& address, SessionRequests* requests,
+              std::chrono::milliseconds wait = AnswerWait);
     bool isOpen() const { return m_connection != nullptr; }
 
     bool requestInteraction() override;

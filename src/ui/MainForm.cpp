@@ -9,6 +9,8 @@
 MainForm::MainForm(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform)
 {
     connect(&m_list, &DirectoryList::selectionChanged, this, &MainForm::SelectionHandler);
+    m_busyCheck.setInterval(100);
+    connect(&m_busyCheck, &QTimer::timeout, this, &MainForm::checkBusy);
 }
 
 void MainForm::setCaption(const QString& text)
@@ -21,12 +23,39 @@ void MainForm::setCaption(const QString& text)
 
 void MainForm::setStatus(const QString& text)
 {
+    ++m_statusWrites;
     // The wait for "OK" writes the same text on every pass; only a change
     // repaints, so that the wait can sleep between events.
     if (text == m_status)
         return;
     m_status = text;
     Q_EMIT statusChanged(text);
+}
+
+void MainForm::sayBusyWhile(std::function<bool()> busy)
+{
+    // A notice still on the panel keeps what was there before the first.
+    if (!m_busySaid || m_statusWrites != m_busyWrite)
+        m_statusBeforeBusy = m_status;
+    setStatus(BusyText);
+    m_busyWrite = m_statusWrites;
+    m_busySaid = true;
+    m_busyWhile.push_back(std::move(busy));
+    // Whatever made the program busy ends in its own way (a box closes, a
+    // message is answered, the popup closes): the end is looked for.
+    m_busyCheck.start();
+}
+
+void MainForm::checkBusy()
+{
+    std::erase_if(m_busyWhile, [](const std::function<bool()>& busy) { return !busy(); });
+    if (!m_busyWhile.empty() && !m_ended)
+        return;
+    m_busyWhile.clear();
+    m_busyCheck.stop();
+    if (m_busySaid && m_statusWrites == m_busyWrite && !m_ended)
+        setStatus(m_statusBeforeBusy);
+    m_busySaid = false;
 }
 
 void MainForm::setTip(const QString& text)

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
+#include <vector>
 
 // The main window's state without its widgets: the program-wide texts and file
 // paths, the settings in memory, the option check marks, the panel texts and
@@ -73,6 +75,11 @@ public:
     // The status panel Panel3D4.
     QString status() const { return m_status; }
     void setStatus(const QString& text);
+    // "Busy, please wait..." for a request refused because something else has
+    // the program (a box, a message, the Options popup, a dial): said while
+    // busy() holds, then the panel says again what it said before, unless the
+    // program has written it meanwhile (a dial writes its own end).
+    void sayBusyWhile(std::function<bool()> busy);
     // The tip panel Panel3D2.
     QString tip() const { return m_tip; }
     void setTip(const QString& text);
@@ -223,6 +230,15 @@ private:
     qint32 m_listBack = 16777215;
     bool m_listBold = true;
     bool m_ended = false;
+    // Every write of the status panel counts, so that "Busy, please wait..."
+    // is taken back only when it is still the panel's last word.
+    quint64 m_statusWrites = 0;
+    quint64 m_busyWrite = 0;
+    bool m_busySaid = false;
+    QString m_statusBeforeBusy;
+    std::vector<std::function<bool()>> m_busyWhile;
+    QTimer m_busyCheck;
+    void checkBusy();
 
     // The text of the selected entry, or a null text when none is selected.
     QString selectedEntry() const;

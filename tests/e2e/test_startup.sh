@@ -4,7 +4,8 @@
 #   there: no further window, no help, no settings file;
 # - any argument, the toolkit's own options included, draws the two
 #   command-line messages and changes nothing else: the window shows on the
-#   same display, in the same place, looking exactly the same.
+#   same display, in the same place, looking exactly the same;
+# - a session manager that never answers is given up, and the window shows.
 source "$(dirname "$0")/lib.sh"
 
 # The program's message boxes share the main window's title; during start-up
@@ -116,3 +117,34 @@ check_arguments -stylesheet "$E2E_WORK/red.qss"
 check_arguments -session 1234567890
 check_arguments /x
 check_arguments ''
+
+# A session manager that takes the connection and never answers: the program
+# gives up on it after its wait and shows its window, outside the session.
+command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 0; }
+silent=$E2E_WORK/silent-manager
+python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(4)
+open(sys.argv[1] + ".ready", "w").close()
+held = []
+while True:
+    c, _ = s.accept()
+    held.append(c)  # read nothing, answer nothing
+' "$silent" &
+E2E_PIDS+=($!)
+wait_for 50 test -e "$silent.ready" || fail "the silent session manager did not start"
+folder=$(make_program_folder silent)
+printf '[Tarnivel]\r\n' >"$folder/TARNIVEL.INI"
+printf 'Ann%70s555-0101\r\n' '' >"$folder/TARNIVEL.DIR"
+SESSION_MANAGER="local/$(hostname):$silent" start_tarnivel "$folder"
+started=$SECONDS
+for _ in $(seq 150); do
+    xdotool search --onlyvisible --pid "$TARNIVEL_PID" --name '^Tarnivel Pro97$' >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool search --onlyvisible --pid "$TARNIVEL_PID" --name '^Tarnivel Pro97$' >/dev/null 2>&1 ||
+    fail "with a silent session manager the window did not show in $((SECONDS - started)) s"
+kill -0 "$TARNIVEL_PID" || fail "the program ended"
+pass "a session manager that never answers is given up: the window shows"

@@ -2,7 +2,8 @@
 # tel: links as a browser hands them on: tarnivel-open with the program not
 # running (it is started) and running, OK in the Manual Dial box dialing the
 # converted number through the modem simulator, Cancel dialing nothing, a
-# hand-over during a dial and a flood of them answered busy, a refused
+# hand-over during a dial and a flood of them answered busy, a box that takes
+# no keys typed into another window until the user turns to it, a refused
 # number, a socket left by a crash and one of another user.
 source "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 77; }
@@ -95,9 +96,12 @@ wait_for 50 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "the win
 hand_over minimized 'tel:+1-212-555-0100' || fail "not taken while minimized: $(said minimized)"
 box=$(window_named "$box_title") || fail "no Manual Dial box for the minimized program"
 xwininfo -id "$main" | grep -q IsViewable || fail "the main window stayed minimized"
+sleep 1
+# Back from its icon, the window is not given the keyboard either.
+! is_active "$main" && ! is_active "$box" || fail "the window came back from its icon with the keyboard"
 press_in "$box" Escape
 wait_window_gone "$box_title" || fail "Cancel did not close the box"
-pass "a minimized main window is restored under the box"
+pass "a minimized main window is restored under the box, without the keyboard"
 
 # A flood: one is taken, every other one is told busy while its box is up.
 flood=()
@@ -121,6 +125,63 @@ press_in "$(window_named "$box_title")" Escape
 wait_window_gone "$box_title" || fail "Cancel did not close the box"
 [ "$(dial_count)" = 0 ] || fail "the flood dialed"
 pass "a flood of 20: one box, the others busy, nothing dialed"
+
+# A link arrives while the user types in another program (xev, which logs
+# the keys it gets), or in the program's own main window: the box opens
+# without the keyboard and asks for attention, the keys stay where they were
+# typed, and nothing is dialed until the user turns to the box.
+xev -name 'Other Program' >"$E2E_WORK/xev.log" 2>&1 &
+E2E_PIDS+=($!)
+other=$(window_named 'Other Program') || fail "the other program's window did not show"
+for case in other main; do
+    if [ "$case" = other ]; then typed_into=$other link='tel:+1-212-555-0100'; else typed_into=$main link='(212) 555-0142'; fi
+    xdotool windowactivate --sync "$typed_into" || fail "$case: the window to type in was not activated"
+    : >"$E2E_WORK/xev.log"
+    hand_over "typing-$case" "$link" || fail "$case: not taken: $(said "typing-$case")"
+    box=$(window_named "$box_title") || fail "$case: no Manual Dial box"
+    sleep 1
+    is_active "$typed_into" || fail "$case: the box took the keyboard from the window typed in"
+    wait_for 30 has_state "$box" DEMANDS_ATTENTION || fail "$case: the box does not ask for attention: $(wm_state "$box")"
+    xdotool type --delay 20 'abc'
+    xdotool key Return
+    sleep 1
+    if [ "$case" = other ]; then
+        for key in a b c Return; do
+            grep -q "keysym 0x[0-9a-f]*, $key)" "$E2E_WORK/xev.log" || fail "the other program did not get $key: $(grep -c KeyPress "$E2E_WORK/xev.log") key presses"
+        done
+    fi
+    [ "$(dial_count)" = 0 ] || fail "$case: keys typed elsewhere dialed: $(cat "$E2E_WORK/modem.log")"
+    [ "$(box_count)" = 1 ] || fail "$case: the box did not wait for the user"
+    pass "$case window typed in: the link's box takes none of its keys, asks for attention, dials nothing"
+    press_in "$box" Escape
+    wait_window_gone "$box_title" || fail "$case: Cancel did not close the box"
+done
+# Turning to it: a click into the box, then Enter for OK.
+xdotool windowactivate --sync "$other" || fail "the other program was not activated"
+hand_over click '(212) 555-0142' || fail "not taken: $(said click)"
+box=$(window_named "$box_title") || fail "no Manual Dial box"
+sleep 1
+is_active "$other" || fail "the box took the keyboard"
+xdotool mousemove --window "$box" 20 20 click 1
+wait_for 30 is_active "$box" || fail "a click did not give the box the keyboard"
+xdotool key Return
+wait_for 100 grep -q 'DIAL 1 (212) 555-0142 (voice)' "$E2E_WORK/modem.log" ||
+    fail "Enter after a click dialed: $(cat "$E2E_WORK/modem.log")"
+pass "a click into the box turns the user to it: Enter dials the offered number"
+dial_over
+# Turning to it from the keyboard: switching windows with Alt+Tab.
+xdotool windowactivate --sync "$other" || fail "the other program was not activated"
+hand_over alttab 'tel:+1-212-555-0100' || fail "not taken: $(said alttab)"
+box=$(window_named "$box_title") || fail "no Manual Dial box"
+sleep 1
+is_active "$other" || fail "the box took the keyboard"
+xdotool key --clearmodifiers alt+Tab
+wait_for 30 is_active "$box" || fail "Alt+Tab did not give the box the keyboard"
+xdotool key Return
+wait_for 100 grep -q 'DIAL 1 (212) 555-0100 (voice)' "$E2E_WORK/modem.log" ||
+    fail "Enter after Alt+Tab dialed: $(cat "$E2E_WORK/modem.log")"
+pass "Alt+Tab to the box turns the user to it: Enter dials the offered number"
+dial_over
 
 # What is no number is refused by the companion in a box of its own.
 "$folder/tarnivel-open" 'tel:javascript:alert(1)' >"$E2E_WORK/refused.log" 2>&1 &

@@ -43,7 +43,19 @@ void FakePlatform::FakeDialogs::message(const QString& title, const QString& tex
 QString FakePlatform::FakeDialogs::inputText(const QString& prompt, const QString& title,
                                              const QString& defaultText)
 {
-    p->log << QStringLiteral("input|%1|%2|%3").arg(prompt, title, defaultText);
+    return answerInput(QStringLiteral("input"), prompt, title, defaultText);
+}
+
+QString FakePlatform::FakeDialogs::offeredText(const QString& prompt, const QString& title,
+                                               const QString& offered)
+{
+    return answerInput(QStringLiteral("offer"), prompt, title, offered);
+}
+
+QString FakePlatform::FakeDialogs::answerInput(const QString& kind, const QString& prompt,
+                                               const QString& title, const QString& text)
+{
+    p->log << QStringLiteral("%1|%2|%3|%4").arg(kind, prompt, title, text);
     ++p->modalShown;
     if (p->whileInputShown)
         p->whileInputShown();

@@ -68,7 +68,9 @@ public:
     QStringList log;
 
     // Dialogs
-    QStringList inputAnswers;    // answers of the input box, first first; empty: cancel
+    // answers of the input box, first first; empty: cancel. The log shows a
+    // box as "input|prompt|title|text", or "offer|..." for a text handed over.
+    QStringList inputAnswers;
     QList<qint32> colourAnswers; // answers of the colour picker; none: cancel
     // Runs while a message is "on screen", as a modal box lets handlers run.
     std::function<void(const QString& text)> whileMessageShown;
@@ -109,6 +111,10 @@ private:
         void message(const QString& title, const QString& text, MessageIcon icon) override;
         QString inputText(const QString& prompt, const QString& title,
                           const QString& defaultText) override;
+        QString offeredText(const QString& prompt, const QString& title,
+                            const QString& offered) override;
+        QString answerInput(const QString& kind, const QString& prompt, const QString& title,
+                            const QString& text);
         qint32 pickColour(qint32 start) override;
         void beep() override;
     };
@@ -200,6 +206,11 @@ public:
     bool modalOfItsOwn = false; // a window the dialogs double does not show
     bool modalWindowOpen() const override { return modalOfItsOwn || m_platform.modalShown > 0; }
     void bringToFront() override { m_platform.log << QStringLiteral("front"); }
+    void raiseWithoutFocus() override { m_platform.log << QStringLiteral("raise"); }
+    void refuseFocus(bool on) override
+    {
+        m_platform.log << (on ? QStringLiteral("refuse focus") : QStringLiteral("take focus"));
+    }
 
 private:
     FakePlatform& m_platform;
