@@ -97,7 +97,7 @@ int main(int argc, char* argv[])
     HandOverServer handOverServer(handOver);
     // Contacts files handed over the same way open the import window.
     ImportHandOver importHandOver(form, front, [&form, &window](ContactSource source) {
-        ImportWindow::openSource(form, std::move(source), &window);
+        return ImportWindow::openOffered(form, std::move(source), &window);
     });
     handOverServer.setFileTarget(&importHandOver);
     if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))

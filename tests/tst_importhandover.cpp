@@ -19,11 +19,13 @@ namespace {
 struct FakeFront final : WindowFront
 {
     bool modal = false;
-    int fronts = 0;
+    int fronts = 0; // raised with the keyboard
+    int raises = 0; // raised without it
+    bool refusing = false;
     bool modalWindowOpen() const override { return modal; }
     void bringToFront() override { ++fronts; }
-    void raiseWithoutFocus() override {}
-    void refuseFocus(bool) override {}
+    void raiseWithoutFocus() override { ++raises; }
+    void refuseFocus(bool on) override { refusing = on; }
 };
 
 // The running program's end of a hand-over of files: the real socket, the
@@ -31,7 +33,11 @@ struct FakeFront final : WindowFront
 struct Program
 {
     Program()
-        : handOver(s.form, front, [this](const ContactSource& source) { opened << source.name; }),
+        : handOver(s.form, front,
+                   [this](const ContactSource& source) -> QObject* {
+                       opened << source.name;
+                       return nullptr;
+                   }),
           server(numbers)
     {
         server.setFileTarget(&handOver);
@@ -205,7 +211,10 @@ void TestImportHandOver::answersEachFileRequest()
     QTRY_COMPARE(program.s.form.status(), statusBefore);
     if (opened) {
         QTRY_COMPARE(program.opened, QStringList{QFileInfo(path).fileName()});
-        QCOMPARE(program.front.fronts, 1);
+        // In front, but the keyboard stays where the user types.
+        QCOMPARE(program.front.raises, 1);
+        QCOMPARE(program.front.fronts, 0);
+        QVERIFY(!program.front.refusing);
     } else {
         QTest::qWait(20);
         QVERIFY(program.opened.isEmpty());

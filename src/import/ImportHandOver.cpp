@@ -53,9 +53,17 @@ void ImportHandOver::openImport()
     ContactSource source = std::exchange(m_source, {});
     if (m_form.ended())
         return;
+    // Another program asked: the window comes up in front, but the keyboard
+    // stays where the user is typing until the user turns to it.
+    m_front.refuseFocus(true);
     if (m_form.view().appearsMinimized())
         m_form.view().restoreNormal();
-    m_front.bringToFront();
+    m_front.raiseWithoutFocus();
     // Taken means shown: a window that came up meanwhile does not stop it.
-    m_open(std::move(source));
+    QObject* shown = m_open(std::move(source));
+    if (!shown) {
+        m_front.refuseFocus(false);
+        return;
+    }
+    connect(shown, &QObject::destroyed, this, [this] { m_front.refuseFocus(false); });
 }

@@ -24,7 +24,9 @@ class ImportHandOver final : public QObject, public HandOverFileTarget
 
 public:
     // Shows what was read in the import window.
-    using Opener = std::function<void(ContactSource source)>;
+    // Opens the import window for what was read; the window, or nothing when
+    // none opened.
+    using Opener = std::function<QObject*(ContactSource source)>;
 
     ImportHandOver(MainForm& form, WindowFront& front, Opener open, QObject* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "ImportWindow.h"
 
 #include "platform/Dialogs.h"
+#include "platform/UntilTurnedTo.h"
 #include "ui/MainForm.h"
 #include "ui/Twips.h"
 
@@ -145,6 +146,17 @@ ImportWindow* ImportWindow::open(MainForm& form, const DroppedContacts& contacts
         return nullptr;
     }
     return openSource(form, std::move(source), parent);
+}
+
+ImportWindow* ImportWindow::openOffered(MainForm& form, ContactSource source, QWidget* parent)
+{
+    auto* window = new ImportWindow(form, std::move(source), parent);
+    if (auto* file = window->findChild<QLabel*>(QStringLiteral("lblFile")))
+        file->setText(QStringLiteral("This file came from another program.\n") + file->text());
+    holdUntilTurnedTo(*window);
+    window->show();
+    window->raise();
+    return window;
 }
 
 ImportWindow* ImportWindow::openSource(MainForm& form, ContactSource source, QWidget* parent)

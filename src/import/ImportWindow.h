@@ -27,8 +27,11 @@ public:
     // Reads what was dropped or handed over and opens the window over parent;
     // what cannot be imported is told in a message, and no window opens.
     static ImportWindow* open(MainForm& form, const DroppedContacts& contacts, QWidget* parent);
-    // Opens the window for what has been read already (a handed-over file).
+    // Opens the window for what has been read already.
     static ImportWindow* openSource(MainForm& form, ContactSource source, QWidget* parent);
+    // The same for a file another program handed over: the window says so,
+    // and takes no keys until the user turns to it.
+    static ImportWindow* openOffered(MainForm& form, ContactSource source, QWidget* parent);
 
 private:
     void showCount();

@@ -94,3 +94,25 @@ wait_window_gone 'Import Contacts' || fail "Escape did not close the import wind
 sleep 0.5
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "Cancel changed the directory"
 pass "a link to a contacts file opens its file; Escape closes the import window and changes nothing"
+
+# A file handed over while the user types in another program (xev, which logs
+# the keys it gets): the window comes up without the keyboard and asks for
+# attention; the Enter typed elsewhere imports nothing. Turned to, it answers.
+xev -name 'Other Program' >"$E2E_WORK/xev.log" 2>&1 &
+E2E_PIDS+=($!)
+other=$(window_named 'Other Program') || fail "the other program's window did not show"
+xdotool windowactivate --sync "$other" || fail "the other program was not activated"
+"$folder/tarnivel-open" "$contacts/web-30.vcf" >"$E2E_WORK/offered.log" 2>&1 || fail "not taken: $(cat "$E2E_WORK/offered.log")"
+import=$(window_named 'Import Contacts') || fail "no import window"
+sleep 1
+is_active "$other" || fail "the import window took the keyboard from the window typed in"
+wait_for 30 has_state "$import" DEMANDS_ATTENTION || fail "the import window does not ask for attention: $(wm_state "$import")"
+xdotool key Return
+sleep 1
+grep -q 'keysym 0x[0-9a-f]*, Return)' "$E2E_WORK/xev.log" || fail "the other program did not get its Enter"
+cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "an Enter typed elsewhere imported"
+window_named 'Import Contacts' >/dev/null || fail "the import window did not wait for the user"
+xdotool windowactivate --sync "$import" 2>/dev/null || true
+xdotool key --clearmodifiers Escape
+wait_window_gone 'Import Contacts' || fail "turned to, the import window did not take Escape"
+pass "a handed-over file's window takes none of another program's keys, asks for attention, and answers once turned to"
