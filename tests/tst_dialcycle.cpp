@@ -122,18 +122,25 @@ void TestDialCycle::okInTheFirstPassSkipsTheWaitingText()
 
 void TestDialCycle::okSplitOverTwoReadsCounts()
 {
+    // The "K" comes only once the program has read the "O": two reads, by
+    // what happened, not by how long it took.
     Dialer d;
+    int reads = 0;
     d.comm().onOutput = [&d](const QByteArray& data) {
-        if (!data.startsWith("ATD"))
-            return;
-        QTimer::singleShot(20, [&d] { d.comm().feed("\r\nO"); });
-        QTimer::singleShot(60, [&d] { d.comm().feed("K\r\n"); });
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nO"); });
+    };
+    d.comm().onInput = [&d, &reads](const QByteArray& taken) {
+        ++reads;
+        if (taken.endsWith('O'))
+            QTimer::singleShot(0, [&d] { d.comm().feed("K\r\n"); });
     };
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
     QVERIFY(d.statuses.contains(QStringLiteral("Waiting for modem OK")));
+    QCOMPARE(reads, 2);
 }
 
 void TestDialCycle::smallLettersNeverCount()

@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "PendingEvents.h"
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
@@ -174,7 +175,7 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
         second = p.handOver.handOver(QStringLiteral("030 1234567"));
         statusThen = p.s.form.status();
         // Let the box open, if it were going to.
-        QTest::qWait(20);
+        handlePendingEvents();
     };
 
     if (state == u"dial") {
@@ -242,7 +243,7 @@ void TestDialHandOver::anEndedProgramTakesNothing()
     Program p;
     p.s.form.markEnded();
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Busy);
-    QTest::qWait(20);
+    handlePendingEvents();
     QVERIFY(p.boxes().isEmpty());
 }
 

@@ -1,4 +1,5 @@
 #include "import/ImportHandOver.h"
+#include "PendingEvents.h"
 #include "platform/HandOverClient.h"
 #include "platform/HandOverServer.h"
 #include "StartedForm.h"
@@ -216,7 +217,7 @@ void TestImportHandOver::answersEachFileRequest()
         QCOMPARE(program.front.fronts, 0);
         QVERIFY(!program.front.refusing);
     } else {
-        QTest::qWait(20);
+        handlePendingEvents();
         QVERIFY(program.opened.isEmpty());
     }
 }

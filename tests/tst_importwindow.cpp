@@ -1,4 +1,5 @@
 #include "import/ImportWindow.h"
+#include "PendingEvents.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
@@ -183,7 +184,7 @@ void TestImportWindow::dropsOnTheListOpenTheImportWindow()
         QCOMPARE(child<QLabel>(window, "lblCount")->text(), window->import().countText());
         window->close();
     } else {
-        QTest::qWait(50);
+        handlePendingEvents();
         QVERIFY(!importWindow());
     }
     QCOMPARE(p.s.fake.messages(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -287,7 +288,7 @@ void TestImportWindow::dropsOnTheEditor()
             QCOMPARE(box->text(), boxBefore);
         importWindow()->close();
     } else {
-        QTest::qWait(50);
+        handlePendingEvents();
         QVERIFY(!importWindow());
         // Text still drops into a box as text; the window's surface takes none.
         QCOMPARE(taken, box != nullptr);

@@ -236,6 +236,8 @@ QByteArray FakeComm::input()
 {
     const QByteArray taken = inBuffer;
     inBuffer.clear();
+    if (onInput)
+        onInput(taken);
     return taken;
 }
 

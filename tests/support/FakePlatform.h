@@ -28,6 +28,8 @@ public:
     QByteArray inBuffer;
     // Plays the modem: called with everything the program sends.
     std::function<void(const QByteArray&)> onOutput;
+    // Told each time the program reads what came in, with what it took.
+    std::function<void(const QByteArray&)> onInput;
     // When set, every line is also written here, as "comm " + line.
     QStringList* sharedLog = nullptr;
     // Characters from the modem; they wake a waiting dial.
