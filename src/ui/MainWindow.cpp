@@ -7,6 +7,7 @@
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
 #include "ui/AboutBox.h"
+#include "ui/ModalWindowKeeper.h"
 #include "ui/Pictures.h"
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
@@ -15,6 +16,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -283,6 +285,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
             *handled = true;
         }
     });
+    new ModalWindowKeeper(this);
     auto* watcher = new WindowStacking::StateWatcher(this);
     connect(watcher, &WindowStacking::StateWatcher::stateChanged, this,
             &MainWindow::windowManagerStateChanged);
@@ -658,6 +661,10 @@ void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !m_shownOnce)
+        return;
+    // Minimized with a modal window of the program's up: both come back (the
+    // modal window's keeper brings them).
+    if (isMinimized() && QApplication::activeModalWidget())
         return;
     if (isMinimized() && m_form.mnuActiveCap()) {
         // Minimized with Hot Caption on: rolled up instead, so that the
