@@ -3,6 +3,7 @@
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -209,7 +211,20 @@ void TestImportWindow::importAddsTheCheckedEntriesOnce()
     QTest::keyClick(list, Qt::Key_Space);
     QCOMPARE(count->text(), "6 of 7 checked");
 
-    QTest::mouseClick(child<QPushButton>(window, "cmdImport"), Qt::LeftButton);
+    // While the report is up, the window is gone for good: a screen reader
+    // that presses its Import button once more presses nothing.
+    QPointer<QPushButton> import = child<QPushButton>(window, "cmdImport");
+    bool pressed = false;
+    p.s.fake.whileMessageShown = [&import, &pressed](const QString&) {
+        if (!import || std::exchange(pressed, true))
+            return;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(import);
+        if (face && face->actionInterface())
+            face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        // The press lets the button go a moment later, as the user reads.
+        QTest::qWaitFor([&import] { return !import || !import->isDown(); });
+    };
+    QTest::mouseClick(import, Qt::LeftButton);
     QTRY_VERIFY(!importWindow());
     QCOMPARE(p.s.fake.messages(), QStringList{"Tarnivel Pro97|6 entries added|information"});
     const QByteArray written = p.s.readFile("TARNIVEL.DIR");

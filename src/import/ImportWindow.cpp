@@ -114,7 +114,11 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
     connect(m_importButton, &QPushButton::clicked, this, [this] {
         if (!m_import.canImport())
             return;
-        // The report stands alone, once the window is gone.
+        // The report stands alone, once the window is gone; nothing of the
+        // window acts while it is up (a screen reader still reaches a
+        // hidden window's buttons, and a second Import would run inside
+        // the first).
+        setEnabled(false);
         hide();
         m_import.Import();
         accept();
