@@ -1,3 +1,4 @@
+#include "PendingEvents.h"
 #include "platform/HandOver.h"
 #include "platform/HandOverClient.h"
 #include "platform/HandOverServer.h"
@@ -20,6 +21,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -126,6 +130,18 @@ struct BareCaller
     bool send(const QByteArray& bytes) const
     {
         return ::send(fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // The bytes sent that the server has not read yet.
+    int unread() const
+    {
+        int queued = -1;
+        return ::ioctl(fd, SIOCOUTQ, &queued) == 0 ? queued : -1;
+    }
+    // Whether the server's answer, or its end, is there to read.
+    bool answered() const
+    {
+        pollfd waiting{fd, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
     }
     void hangUp()
     {
@@ -629,7 +645,7 @@ void TestHandOverServer::aRequestMayComeInPieces()
     for (const QByteArray& piece : pieces) {
         QVERIFY(caller.send(piece));
         // The server reads each piece on its own.
-        QTest::qWait(20);
+        QTRY_COMPARE(caller.unread(), 0);
     }
     QCOMPARE(caller.replyUntilEnd(), reply);
     QCOMPARE(target.numbers, handedOver);
@@ -678,7 +694,6 @@ void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing()
         }
     }
     // The server hears of it only now, and answers into the void.
-    QTest::qWait(50);
     QTRY_COMPARE(server.openConnections(), 0);
     QCOMPARE(exchange(runtime.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
     QCOMPARE(target.numbers.value(target.numbers.size() - 1), QStringLiteral("555-0101"));
@@ -716,7 +731,7 @@ void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting()
         QTRY_COMPARE(server.openConnections(), 0);
     } else {
         // The server answers before the caller has said anything.
-        QTest::qWait(why == u"too slow" ? 300 : 50);
+        QTRY_VERIFY(caller.answered());
     }
     // What the caller still sends meets an open socket, and the answer is
     // there to read, followed by a clean end.
@@ -837,7 +852,7 @@ void TestHandOverServer::aCallerWaitsWhileDescriptorsRunOut()
         // The server cannot take the caller on now; it goes on listening.
         DescriptorsRunOut runOut;
         QVERIFY(!runOut.taken.empty());
-        QTest::qWait(300);
+        handlePendingEvents();
         QCOMPARE(server.openConnections(), 0);
     }
     QCOMPARE(caller.replyUntilEnd(), QByteArray("TAKEN\n"));
