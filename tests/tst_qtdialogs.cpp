@@ -63,6 +63,10 @@ void TestQtDialogs::messageBoxSpeaksItsTitleAndText_data()
                                  << QStringLiteral("Tarnivel Pro97")
                                  << QStringLiteral("Comm port  1  not currently available.")
                                  << QStringLiteral("Comm port  1  not currently available.");
+    QTest::newRow("a file name that looks like markup")
+        << int(MessageIcon::Exclamation) << QStringLiteral("Tarnivel Pro97")
+        << QStringLiteral("Unable to read /home/a/<b>x</b><img src=y>.DIR")
+        << QStringLiteral("Unable to read /home/a/<b>x</b><img src=y>.DIR");
     QTest::newRow("critical") << int(MessageIcon::Critical) << QStringLiteral("Tarnivel Pro97")
                               << QStringLiteral("Directory file missing.")
                               << QStringLiteral("Directory file missing.");

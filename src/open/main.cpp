@@ -59,6 +59,8 @@ int refuse(const QString& text)
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Tarnivel Pro97"), text,
                         QMessageBox::Ok);
         box.setObjectName(QStringLiteral("refusal"));
+        // The text quotes a link or a file's name: never read as markup.
+        box.setTextFormat(Qt::PlainText);
         // Tarnivel's window is kept above others by default: the box that
         // explains why nothing happened must not open under it.
         box.setWindowFlag(Qt::WindowStaysOnTopHint);

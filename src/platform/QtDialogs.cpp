@@ -52,6 +52,8 @@ void QtDialogs::message(const QString& title, const QString& text, MessageIcon i
     QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok,
                     parentShown ? m_parent : nullptr);
     box.setObjectName(QStringLiteral("messageBox"));
+    // Messages name files and quote what came from outside: never markup.
+    box.setTextFormat(Qt::PlainText);
     if (!parentShown)
         box.setWindowModality(Qt::ApplicationModal);
     if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
