@@ -110,26 +110,27 @@ start_tarnivel() {
     E2E_PIDS+=($TARNIVEL_PID)
 }
 
-# The visible window whose title is exactly $1, waiting up to 30 s for it.
-window_named() {
-    local _ id
-    for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 || true)
+# The first visible window that xdotool finds with the search arguments after
+# $1, waiting up to $1 tenths of a second for it.
+first_window() {
+    local tenths=$1 _ id
+    shift
+    for _ in $(seq "$tenths"); do
+        id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] && { echo "$id"; return 0; }
         sleep 0.1
     done
     return 1
 }
 
+# The visible window whose title is exactly $1, waiting up to 30 s for it.
+window_named() {
+    first_window 300 --name "^$1\$"
+}
+
 # The first visible window of process $1, waiting up to 10 s for it.
 window_of() {
-    local _ id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n1 || true)
-        [ -n "$id" ] && { echo "$id"; return 0; }
-        sleep 0.1
-    done
-    return 1
+    first_window 100 --pid "$1"
 }
 
 # Waits until no visible window has the title $1.

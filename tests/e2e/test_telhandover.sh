@@ -156,32 +156,27 @@ for case in other main; do
     press_in "$box" Escape
     wait_window_gone "$box_title" || fail "$case: Cancel did not close the box"
 done
-# Turning to it: a click into the box, then Enter for OK.
-xdotool windowactivate --sync "$other" || fail "the other program was not activated"
-hand_over click '(212) 555-0142' || fail "not taken: $(said click)"
-box=$(window_named "$box_title") || fail "no Manual Dial box"
-sleep 1
-is_active "$other" || fail "the box took the keyboard"
-xdotool mousemove --window "$box" 20 20 click 1
-wait_for 30 is_active "$box" || fail "a click did not give the box the keyboard"
-xdotool key Return
-wait_for 100 grep -q 'DIAL 1 (212) 555-0142 (voice)' "$E2E_WORK/modem.log" ||
-    fail "Enter after a click dialed: $(cat "$E2E_WORK/modem.log")"
-pass "a click into the box turns the user to it: Enter dials the offered number"
-dial_over
-# Turning to it from the keyboard: switching windows with Alt+Tab.
-xdotool windowactivate --sync "$other" || fail "the other program was not activated"
-hand_over alttab 'tel:+1-212-555-0100' || fail "not taken: $(said alttab)"
-box=$(window_named "$box_title") || fail "no Manual Dial box"
-sleep 1
-is_active "$other" || fail "the box took the keyboard"
-xdotool key --clearmodifiers alt+Tab
-wait_for 30 is_active "$box" || fail "Alt+Tab did not give the box the keyboard"
-xdotool key Return
-wait_for 100 grep -q 'DIAL 1 (212) 555-0100 (voice)' "$E2E_WORK/modem.log" ||
-    fail "Enter after Alt+Tab dialed: $(cat "$E2E_WORK/modem.log")"
-pass "Alt+Tab to the box turns the user to it: Enter dials the offered number"
-dial_over
+# Turning to it: a click into the box, or switching to it from the keyboard
+# with Alt+Tab; then Enter for OK.
+for way in click Alt+Tab; do
+    if [ "$way" = click ]; then link='(212) 555-0142' dialed='1 (212) 555-0142'; else link='tel:+1-212-555-0100' dialed='1 (212) 555-0100'; fi
+    xdotool windowactivate --sync "$other" || fail "$way: the other program was not activated"
+    hand_over "turn-$way" "$link" || fail "$way: not taken: $(said "turn-$way")"
+    box=$(window_named "$box_title") || fail "$way: no Manual Dial box"
+    sleep 1
+    is_active "$other" || fail "$way: the box took the keyboard"
+    if [ "$way" = click ]; then
+        xdotool mousemove --window "$box" 20 20 click 1
+    else
+        xdotool key --clearmodifiers alt+Tab
+    fi
+    wait_for 30 is_active "$box" || fail "$way did not give the box the keyboard"
+    xdotool key Return
+    wait_for 100 grep -qF "DIAL $dialed (voice)" "$E2E_WORK/modem.log" ||
+        fail "Enter after $way dialed: $(cat "$E2E_WORK/modem.log")"
+    pass "$way turns the user to the box: Enter dials the offered number"
+    dial_over
+done
 
 # What is no number is refused by the companion in a box of its own.
 "$folder/tarnivel-open" 'tel:javascript:alert(1)' >"$E2E_WORK/refused.log" 2>&1 &
