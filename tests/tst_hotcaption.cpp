@@ -4,8 +4,10 @@
 #include "ui/MainWindow.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QListView>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -51,6 +53,7 @@ struct HotWindow
         s.form.setView(&window);
         window.show();
         window.activateWindow();
+        normalSize = window.size();
         normalHeight = window.height();
         s.select(0);
     }
@@ -66,7 +69,7 @@ struct HotWindow
     {
         return window.height() == 1 && window.appearsMinimized() && !window.isMinimized();
     }
-    bool restored() const { return window.height() == normalHeight && !window.appearsMinimized(); }
+    bool restored() const { return window.size() == normalSize && !window.appearsMinimized(); }
     QString caption() const { return window.windowTitle(); }
     // Presses a key where a person's key goes: the window's focus.
     void press(int key, Qt::KeyboardModifiers modifiers = {})
@@ -94,6 +97,7 @@ struct HotWindow
 
     StartedForm s;
     MainWindow window;
+    QSize normalSize;
     int normalHeight = 0;
 };
 
@@ -429,6 +433,14 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     }
     QTRY_VERIFY(w.rolledUp());
     QCOMPARE(w.caption(), Adams);
+    // As wide as the title bar needs to show the caption whole, in the
+    // title font, and within the screen.
+    QFont titleFont = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    titleFont.setBold(true);
+    QVERIFY2(w.window.width() > QFontMetrics(titleFont).horizontalAdvance(Adams),
+             qPrintable(QString::number(w.window.width())));
+    QVERIFY(w.window.width() > w.normalSize.width());
+    QVERIFY(w.window.frameGeometry().right() <= w.window.screen()->availableGeometry().right());
     QVERIFY(!w.s.fake.bellOn);
     QCOMPARE(bool(w.window.windowHandle()->flags() & Qt::WindowStaysOnTopHint),
              w.s.form.mnuOntop());

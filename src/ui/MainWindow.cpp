@@ -4,6 +4,7 @@
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
+#include "platform/WindowSize.h"
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
 #include "ui/AboutBox.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -290,7 +292,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     connect(watcher, &WindowStacking::StateWatcher::stateChanged, this,
             &MainWindow::windowManagerStateChanged);
 
-    connect(&form, &MainForm::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&form, &MainForm::captionChanged, this, &MainWindow::showCaption);
     connect(&form, &MainForm::statusChanged, m_status, &QLabel::setText);
     connect(&form, &MainForm::tipChanged, m_tip, &QLabel::setText);
     connect(&form, &MainForm::listAppearanceChanged, this, &MainWindow::applyListAppearance);
@@ -476,16 +478,52 @@ void MainWindow::rollDown()
 // Rolled up, the window may grow back to its full height, so that a window
 // manager that offers maximize for it (openbox: the title bar's double-click
 // and its maximize button) lets the user restore it that way. Otherwise its
-// size is fixed.
+// size is fixed. The window is resized where it stands: Qt's own resize would
+// send a position rounded from logical pixels, and at a fractional scale factor
+// the window would come back a pixel away from its place. The limits that
+// would force Qt's resize are laid down only once the window has its size.
 void MainWindow::applyRolledUpSize()
 {
     if (m_rolledUp) {
-        setMinimumSize(m_normalSize.width(), 1);
-        setMaximumSize(m_normalSize);
-        resize(m_normalSize.width(), 1);
+        WindowSize::setLimits(this, QSize(m_normalSize.width(), 1),
+                              QSize(QWIDGETSIZE_MAX, m_normalSize.height()));
+        WindowSize::resizeInPlace(this, QSize(rolledUpWidth(), 1));
     } else {
-        setFixedSize(m_normalSize);
+        WindowSize::resizeInPlace(this, m_normalSize);
+        fixSizeOnceNormal();
     }
+}
+
+// The rolled-up window is as wide as its title bar needs to show the caption
+// whole, and never narrower than the window: the caption in a bold title font
+// (the title bars of openbox's, xfwm4's and most themes are bold) and room for
+// the window icon and three buttons, each about as wide as the title bar is
+// high. A window manager's own font may be larger than Qt's; the estimate errs
+// on the wide side, within the screen's right edge.
+int MainWindow::rolledUpWidth() const
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QRect frame = frameGeometry();
+    const int titleBar = std::max(frame.height() - height(), metrics.height() * 3 / 2);
+    const int wanted = metrics.horizontalAdvance(windowTitle()) + 5 * titleBar;
+    const int room =
+        screen()->availableGeometry().right() + 1 - frame.left() - (frame.width() - width());
+    return std::clamp(wanted, m_normalSize.width(), std::max(room, m_normalSize.width()));
+}
+
+void MainWindow::showCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    if (m_rolledUp)
+        WindowSize::resizeInPlace(this, QSize(rolledUpWidth(), 1));
+}
+
+void MainWindow::fixSizeOnceNormal()
+{
+    if (!m_rolledUp && size() == m_normalSize && minimumSize() != m_normalSize)
+        WindowSize::setLimits(this, m_normalSize, m_normalSize);
 }
 
 void MainWindow::windowManagerStateChanged()
@@ -644,6 +682,7 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        WindowSize::setLimits(this, m_normalSize, m_normalSize);
         m_form.ResizeHandler();
     }
 }
@@ -652,9 +691,11 @@ void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     // The rolled-up window grown by the window manager (a maximize, a drag of
-    // its edge): the user's restore.
-    if (m_rolledUp && height() > 1)
+    // its edge): the user's restore. A pixel or two more is the window
+    // manager's rounding at a fractional scale factor, not the user.
+    if (m_rolledUp && height() > RolledUpSlack)
         QTimer::singleShot(0, this, &MainWindow::restoreNormal);
+    fixSizeOnceNormal();
 }
 
 void MainWindow::changeEvent(QEvent* event)

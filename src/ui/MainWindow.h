@@ -88,6 +88,12 @@ private:
     void rollUp();
     void rollDown();
     void applyRolledUpSize();
+    void fixSizeOnceNormal();
+    int rolledUpWidth() const;
+    void showCaption(const QString& caption);
+    // The rolled-up window's height, in logical pixels, up to which a change
+    // is not taken for the user's restore.
+    static constexpr int RolledUpSlack = 3;
     void windowManagerStateChanged();
     bool hotCaptionKey(QObject* watched, QEvent* event);
 };
