@@ -65,6 +65,29 @@ public:
     virtual void saveYourselfDone(bool success) = 0;
 };
 
+// What the session manager's requests reach: the program's answer to them.
+class SessionRequestHandler
+{
+public:
+    virtual ~SessionRequestHandler() = default;
+    // How much the manager lets programs talk to the user during a save.
+    enum class Interaction
+    {
+        None,
+        Errors, // only to report a failure
+        Any,
+    };
+    // The manager asks the program to save itself; shutdown tells a logout
+    // from a checkpoint.
+    virtual void saveYourself(bool shutdown, Interaction interaction) = 0;
+    // The manager grants the talk the program asked for.
+    virtual void interact() = 0;
+    // The logout under way was called off, by this program or another.
+    virtual void shutdownCancelled() = 0;
+    // The session is over.
+    virtual void die() = 0;
+};
+
 // The platform layers one run of the program works with. Tests pass doubles.
 struct Platform
 {

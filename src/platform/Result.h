@@ -19,8 +19,7 @@ struct Failure
     QString message;
 };
 
-template <typename T, typename E = Failure>
-class [[nodiscard]] Result
+template <typename T, typename E = Failure> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {} // NOLINT: implicit
@@ -39,8 +38,7 @@ private:
 };
 
 // A call that gives nothing back but can fail.
-template <typename E>
-class [[nodiscard]] Result<void, E>
+template <typename E> class [[nodiscard]] Result<void, E>
 {
 public:
     Result() = default;

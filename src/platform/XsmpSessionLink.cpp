@@ -1,7 +1,5 @@
 #include "XsmpSessionLink.h"
 
-#include "shell/SessionRequests.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -123,7 +121,7 @@ struct XsmpCallbacks
 
     static void saveYourself(SmcConn, SmPointer data, int, Bool shutdown, int interactStyle, Bool)
     {
-        using Interaction = SessionRequests::Interaction;
+        using Interaction = SessionRequestHandler::Interaction;
         const Interaction interaction = interactStyle == SmInteractStyleAny ? Interaction::Any
                                         : interactStyle == SmInteractStyleErrors
                                             ? Interaction::Errors
@@ -162,7 +160,7 @@ XsmpSessionLink::~XsmpSessionLink()
     close();
 }
 
-bool XsmpSessionLink::open(const Address& address, SessionRequests* requests,
+bool XsmpSessionLink::open(const Address& address, SessionRequestHandler* requests,
                            std::chrono::milliseconds wait)
 {
     if (m_connection || address.managers.isEmpty() || !requests)

@@ -8,15 +8,14 @@
 #include <chrono>
 
 class QSocketNotifier;
-class SessionRequests;
 
 // The program's own client of the X session manager (XSMP over ICE).
 //
 // The toolkit's client reports every save of the session as a request to end
 // and cannot tell a checkpoint from a logout; this one hands each message to
-// SessionRequests as it is. It registers with the manager without asking to be
-// restarted in the next session (restart style "never"): the program is started
-// by the user, not resumed.
+// the program's SessionRequestHandler as it is. It registers with the manager
+// without asking to be restarted in the next session (restart style "never"):
+// the program is started by the user, not resumed.
 class XsmpSessionLink final : public QObject, public SessionManagerLink
 {
 public:
@@ -43,7 +42,7 @@ public:
     // Registers with the manager and sends every message on to requests.
     // False when there is no manager, it cannot be reached or it has not
     // answered within wait; the program then runs outside the session.
-    bool open(const Address& address, SessionRequests* requests,
+    bool open(const Address& address, SessionRequestHandler* requests,
               std::chrono::milliseconds wait = AnswerWait);
     bool isOpen() const { return m_connection != nullptr; }
 
@@ -60,5 +59,5 @@ private:
 
     void* m_connection = nullptr; // SmcConn
     QSocketNotifier* m_notifier = nullptr;
-    SessionRequests* m_requests = nullptr;
+    SessionRequestHandler* m_requests = nullptr;
 };
