@@ -4,12 +4,13 @@
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
-#include "platform/WindowSize.h"
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
 #include "ui/AboutBox.h"
+#include "ui/DirectoryListView.h"
 #include "ui/ModalWindowKeeper.h"
 #include "ui/Pictures.h"
+#include "ui/RollUp.h"
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
@@ -19,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,105 +31,6 @@
 #include <QTimer>
 
 namespace {
-
-// The list SSList1. Only the left button selects and dials: a right press
-// reports itself (it opens the directory editor), other buttons do nothing.
-// One entry stays selected until the program clears the selection: no click,
-// drag or key deselects or toggles it. A left press on the entry already
-// selected is reported (a press that changes the selection reports itself
-// through the model), and Enter and Space are reported before the list itself
-// handles them.
-class DirectoryListView final : public QListView
-{
-    Q_OBJECT
-
-public:
-    using QListView::QListView;
-
-Q_SIGNALS:
-    void pressedOnSelected();
-    void rightPressed();
-    void characterTyped(int character);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            if (event->button() == Qt::RightButton)
-                Q_EMIT rightPressed();
-            event->accept();
-            return;
-        }
-        const QModelIndex selected = selectedEntry();
-        QListView::mousePressEvent(event);
-        if (selected.isValid() && indexAt(event->position().toPoint()) == selected)
-            Q_EMIT pressedOnSelected();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            event->accept();
-            return;
-        }
-        QListView::mouseReleaseEvent(event);
-    }
-    // The second press of a double-click comes as this event alone.
-    void mouseDoubleClickEvent(QMouseEvent* event) override
-    {
-        if (event->button() != Qt::LeftButton) {
-            if (event->button() == Qt::RightButton)
-                Q_EMIT rightPressed();
-            event->accept();
-            return;
-        }
-        QListView::mouseDoubleClickEvent(event);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        // The focus frame marks the entry that Space selects; a list that was
-        // reloaded has none until the focus arrives again.
-        if (!currentIndex().isValid() && model()->rowCount() > 0) {
-            const QModelIndex selected = selectedEntry();
-            selectionModel()->setCurrentIndex(selected.isValid() ? selected : model()->index(0, 0),
-                                              QItemSelectionModel::NoUpdate);
-        }
-        if (const int character = typedCharacter(event))
-            Q_EMIT characterTyped(character);
-        QListView::keyPressEvent(event);
-    }
-    // Qt clears or toggles a single selection on Ctrl+click, Ctrl+Space, and
-    // a press or drag into the empty area; here an entry reached is selected
-    // and nothing else changes.
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent*) const override
-    {
-        return index.isValid() ? QItemSelectionModel::ClearAndSelect
-                               : QItemSelectionModel::NoUpdate;
-    }
-
-private:
-    QModelIndex selectedEntry() const
-    {
-        const QModelIndexList selected = selectionModel()->selectedIndexes();
-        return selected.isEmpty() ? QModelIndex() : selected.first();
-    }
-    // Enter and Space count with Shift or Ctrl held too, whatever text the
-    // keyboard layout gives them then; with Alt they belong to the menus.
-    static int typedCharacter(const QKeyEvent* event)
-    {
-        if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
-            return 0;
-        switch (event->key()) {
-        case Qt::Key_Space:
-            return 32;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            return 13;
-        default:
-            return event->text().isEmpty() ? 0 : event->text().at(0).unicode();
-        }
-    }
-};
 
 // A plain widget that is a top-level window shows itself to screen readers
 // as a window, as a dialog or a main window does.
@@ -172,8 +73,9 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     const Twips t(this);
     // Linux window managers draw their own frame, so the layout's outer size
     // serves as the client area.
-    m_normalSize = QSize(t.px(2952), t.px(4296));
-    setFixedSize(m_normalSize);
+    m_rollUp = new RollUp(*this, form, QSize(t.px(2952), t.px(4296)));
+    connect(m_rollUp, &RollUp::restoreAsked, this, &MainWindow::restoreNormal,
+            Qt::QueuedConnection);
     setMouseTracking(true);
 
     m_background = new QFrame(this);
@@ -289,8 +191,8 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     });
     new ModalWindowKeeper(this);
     auto* watcher = new WindowStacking::StateWatcher(this);
-    connect(watcher, &WindowStacking::StateWatcher::stateChanged, this,
-            &MainWindow::windowManagerStateChanged);
+    connect(watcher, &WindowStacking::StateWatcher::stateChanged, m_rollUp,
+            &RollUp::windowManagerStateChanged);
 
     connect(&form, &MainForm::captionChanged, this, &MainWindow::showCaption);
     connect(&form, &MainForm::statusChanged, m_status, &QLabel::setText);
@@ -424,13 +326,13 @@ void MainWindow::repaintList()
 
 bool MainWindow::appearsMinimized() const
 {
-    return m_rolledUp || isMinimized();
+    return m_rollUp->isRolledUp() || isMinimized();
 }
 
 void MainWindow::minimize()
 {
     if (m_form.mnuActiveCap())
-        rollUp();
+        m_rollUp->rollUp();
     else
         showMinimized();
 }
@@ -441,138 +343,13 @@ void MainWindow::restoreNormal()
     // size it had before a maximize, and the roll-down grows it from there.
     if (isMinimized() || isMaximized())
         showNormal();
-    rollDown();
-}
-
-// The program rolls the window up itself, by shrinking its client area to one
-// row of pixels under the title bar, instead of asking the window manager to
-// shade it: a window manager unshades a window it activates (openbox on Alt+Tab
-// or a click on the title bar), and some take the keyboard from a shaded window
-// (xfwm4 unmaps it). A window that is merely small keeps its title and the
-// keyboard whatever activates it.
-void MainWindow::rollUp()
-{
-    if (!m_rolledUp) {
-        m_rolledUp = true;
-        qApp->installEventFilter(this);
-        applyRolledUpSize();
-    }
-    if (isMinimized()) {
-        // Back from the icon: an iconified window gets no keys.
-        showNormal();
-        activateWindow();
-    }
-    m_form.ResizeHandler();
-}
-
-void MainWindow::rollDown()
-{
-    if (!m_rolledUp)
-        return;
-    m_rolledUp = false;
-    qApp->removeEventFilter(this);
-    applyRolledUpSize();
-    m_form.ResizeHandler();
-}
-
-// Rolled up, the window may grow back to its full height, so that a window
-// manager that offers maximize for it (openbox: the title bar's double-click
-// and its maximize button) lets the user restore it that way. Otherwise its
-// size is fixed. The window is resized where it stands: Qt's own resize would
-// send a position rounded from logical pixels, and at a fractional scale factor
-// the window would come back a pixel away from its place. The limits that
-// would force Qt's resize are laid down only once the window has its size.
-void MainWindow::applyRolledUpSize()
-{
-    if (m_rolledUp) {
-        WindowSize::setLimits(this, QSize(m_normalSize.width(), 1),
-                              QSize(QWIDGETSIZE_MAX, m_normalSize.height()));
-        WindowSize::resizeInPlace(this, QSize(rolledUpWidth(), 1));
-    } else {
-        WindowSize::resizeInPlace(this, m_normalSize);
-        fixSizeOnceNormal();
-    }
-}
-
-// The rolled-up window is as wide as its title bar needs to show the caption
-// whole, and never narrower than the window: the caption in a bold title font
-// (the title bars of openbox's, xfwm4's and most themes are bold) and room for
-// the window icon and three buttons, each about as wide as the title bar is
-// high. A window manager's own font may be larger than Qt's; the estimate errs
-// on the wide side, within the screen's right edge.
-int MainWindow::rolledUpWidth() const
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    const QRect frame = frameGeometry();
-    const int titleBar = std::max(frame.height() - height(), metrics.height() * 3 / 2);
-    const int wanted = metrics.horizontalAdvance(windowTitle()) + 5 * titleBar;
-    const int room =
-        screen()->availableGeometry().right() + 1 - frame.left() - (frame.width() - width());
-    return std::clamp(wanted, m_normalSize.width(), std::max(room, m_normalSize.width()));
+    m_rollUp->rollDown();
 }
 
 void MainWindow::showCaption(const QString& caption)
 {
     setWindowTitle(caption);
-    if (m_rolledUp)
-        WindowSize::resizeInPlace(this, QSize(rolledUpWidth(), 1));
-}
-
-void MainWindow::fixSizeOnceNormal()
-{
-    if (!m_rolledUp && size() == m_normalSize && minimumSize() != m_normalSize)
-        WindowSize::setLimits(this, m_normalSize, m_normalSize);
-}
-
-void MainWindow::windowManagerStateChanged()
-{
-    if (!WindowStacking::isShaded(this) || !m_form.mnuActiveCap())
-        return;
-    // The window manager's roll-up command toggles the program's own roll-up.
-    WindowStacking::setShaded(this, false);
-    if (m_rolledUp)
-        rollDown();
-    else
-        rollUp();
-}
-
-// While rolled up, every key for this window goes to the hot caption's key
-// handler, except those of the window menu, so that it can still restore.
-bool MainWindow::hotCaptionKey(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
-        return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers();
-    if (WindowMenu::opensMenu(key))
-        return false;
-    if (event->type() == QEvent::ShortcutOverride) {
-        event->accept(); // no shortcut: the key press comes to the handler
-        return true;
-    }
-    static constexpr std::pair<int, int> keyCodes[] = {
-        {Qt::Key_Escape, MainForm::KeyEscape}, {Qt::Key_Space, MainForm::KeySpace},
-        {Qt::Key_PageUp, MainForm::KeyPageUp}, {Qt::Key_PageDown, MainForm::KeyPageDown},
-        {Qt::Key_End, MainForm::KeyEnd},       {Qt::Key_Home, MainForm::KeyHome},
-        {Qt::Key_Left, MainForm::KeyLeft},     {Qt::Key_Up, MainForm::KeyUp},
-        {Qt::Key_Right, MainForm::KeyRight},   {Qt::Key_Down, MainForm::KeyDown},
-    };
-    int code = 0;
-    if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-        code = key->key(); // the same numbers, 65 to 90
-    for (const auto& [qtKey, hotKey] : keyCodes) {
-        if (key->key() == qtKey)
-            code = hotKey;
-    }
-    if (code)
-        m_form.HotCaptionKey(code, mods & Qt::ShiftModifier, mods & Qt::ControlModifier,
-                             mods & Qt::AltModifier);
-    return true;
+    m_rollUp->captionChanged();
 }
 
 QString MainWindow::showOptionsPopup()
@@ -637,8 +414,6 @@ void MainWindow::tabInDirectoryEditor()
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_rolledUp && hotCaptionKey(watched, event))
-        return true;
     const auto control = m_controls.constFind(watched);
     if (control != m_controls.cend()) {
         if (event->type() == QEvent::MouseMove) {
@@ -682,7 +457,7 @@ void MainWindow::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        WindowSize::setLimits(this, m_normalSize, m_normalSize);
+        m_rollUp->windowShown();
         m_form.ResizeHandler();
     }
 }
@@ -690,12 +465,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The rolled-up window grown by the window manager (a maximize, a drag of
-    // its edge): the user's restore. A pixel or two more is the window
-    // manager's rounding at a fractional scale factor, not the user.
-    if (m_rolledUp && height() > RolledUpSlack)
-        QTimer::singleShot(0, this, &MainWindow::restoreNormal);
-    fixSizeOnceNormal();
+    m_rollUp->windowResized();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -711,7 +481,7 @@ void MainWindow::changeEvent(QEvent* event)
         // Minimized with Hot Caption on: rolled up instead, so that the
         // window keeps the keyboard; the window manager's iconify is undone
         // once it is over.
-        QTimer::singleShot(0, this, &MainWindow::rollUp);
+        QTimer::singleShot(0, m_rollUp, &RollUp::rollUp);
         return;
     }
     if (isMaximized()) {
@@ -721,5 +491,3 @@ void MainWindow::changeEvent(QEvent* event)
     }
     m_form.ResizeHandler();
 }
-
-#include "MainWindow.moc"

@@ -14,6 +14,7 @@ class QIcon;
 class QListView;
 class QMenu;
 class QPushButton;
+class RollUp;
 class Shell;
 class WindowMenu;
 
@@ -80,20 +81,6 @@ private:
     QHash<QObject*, MainForm::Control> m_controls;
     QPointer<DirectoryEditorWindow> m_editor;
     bool m_shownOnce = false;
-    QSize m_normalSize;
-    // The minimized state while Hot Caption is on: the window rolled up to
-    // its title bar, where it keeps the keyboard (an iconified window would
-    // get no keys under most Linux window managers).
-    bool m_rolledUp = false;
-    void rollUp();
-    void rollDown();
-    void applyRolledUpSize();
-    void fixSizeOnceNormal();
-    int rolledUpWidth() const;
+    RollUp* m_rollUp = nullptr;
     void showCaption(const QString& caption);
-    // The rolled-up window's height, in logical pixels, up to which a change
-    // is not taken for the user's restore.
-    static constexpr int RolledUpSlack = 3;
-    void windowManagerStateChanged();
-    bool hotCaptionKey(QObject* watched, QEvent* event);
 };

@@ -1,0 +1,79 @@
+#include "DirectoryListView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+void DirectoryListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        if (event->button() == Qt::RightButton)
+            Q_EMIT rightPressed();
+        event->accept();
+        return;
+    }
+    const QModelIndex selected = selectedEntry();
+    QListView::mousePressEvent(event);
+    if (selected.isValid() && indexAt(event->position().toPoint()) == selected)
+        Q_EMIT pressedOnSelected();
+}
+
+void DirectoryListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void DirectoryListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        if (event->button() == Qt::RightButton)
+            Q_EMIT rightPressed();
+        event->accept();
+        return;
+    }
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void DirectoryListView::keyPressEvent(QKeyEvent* event)
+{
+    // The focus frame marks the entry that Space selects; a list that was
+    // reloaded has none until the focus arrives again.
+    if (!currentIndex().isValid() && model()->rowCount() > 0) {
+        const QModelIndex selected = selectedEntry();
+        selectionModel()->setCurrentIndex(selected.isValid() ? selected : model()->index(0, 0),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    if (const int character = typedCharacter(event))
+        Q_EMIT characterTyped(character);
+    QListView::keyPressEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags DirectoryListView::selectionCommand(const QModelIndex& index,
+                                                                        const QEvent*) const
+{
+    return index.isValid() ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::NoUpdate;
+}
+
+QModelIndex DirectoryListView::selectedEntry() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+int DirectoryListView::typedCharacter(const QKeyEvent* event)
+{
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+        return 0;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    default:
+        return event->text().isEmpty() ? 0 : event->text().at(0).unicode();
+    }
+}
