@@ -1,9 +1,10 @@
 #pragma once
 
+#include "directory/EntryOrder.h"
+
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QCollator>
 #include <QList>
 #include <QStringList>
 
@@ -29,11 +30,7 @@ public:
     static constexpr int MaxEntries = 32767;
 
     // Where a line lies in a text.
-    struct Span
-    {
-        qsizetype offset = 0;
-        qsizetype length = 0;
-    };
+    using Span = EntryOrder::Span;
 
     explicit DirectoryList(QObject* parent = nullptr);
 
@@ -77,14 +74,10 @@ private:
     {
         return QByteArrayView(m_text).sliced(span.offset, span.length);
     }
-    // The collator's comparison of two lines of Windows-1252 text.
-    int compare(QByteArrayView a, QByteArrayView b) const;
-    // Puts the lines of text in sorted order.
-    void sort(QByteArrayView text, QList<Span>& lines) const;
     // The list and the lines kept aside, in order.
     QList<Span> merged() const;
 
-    QCollator m_collator;
+    EntryOrder m_order;
     QByteArray m_text;
     QList<Span> m_entries;
     QList<Span> m_overflow;
