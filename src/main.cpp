@@ -18,6 +18,7 @@
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainWindow.h"
+#include "ui/PopupAccessibility.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -44,6 +45,8 @@ int main(int argc, char* argv[])
     const XsmpSessionLink::Address session = XsmpSessionLink::takeFromEnvironment();
     QApplication app(toolkitArgc, toolkitArgv);
     XsmpSessionLink::giveBackToEnvironment(session);
+    // Before a screen reader first asks for the program's accessible tree.
+    PopupAccessibility::install();
     // The pictures are compiled into the windows' static library.
     Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("tarnivel"));

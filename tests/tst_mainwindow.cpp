@@ -7,6 +7,7 @@
 #include "dialing/DialCycle.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
+#include "ui/PopupAccessibility.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,11 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Q_INIT_RESOURCE(resources); }
+    void initTestCase()
+    {
+        Q_INIT_RESOURCE(resources);
+        PopupAccessibility::install();
+    }
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();
     void pictureButtonsHaveNamesAndPictures();
@@ -618,8 +623,9 @@ void TestMainWindow::panelsAnnounceEveryText()
 }
 
 // The Options button is reached with the keyboard and opens the popup with
-// Space; its items are named and show their check marks to a screen reader,
-// and the arrow keys and Enter choose one.
+// Space; a screen reader finds the popup under the application while it is
+// open, its items named and showing their check marks, and the arrow keys
+// and Enter choose one.
 void TestMainWindow::optionsPopupIsReachableByKeyboard()
 {
     Window w(ThreeEntries);
@@ -633,7 +639,7 @@ void TestMainWindow::optionsPopupIsReachableByKeyboard()
 
     QStringList items;
     QList<bool> checked;
-    bool menuRole = false;
+    bool reached = false;
     QTimer poll; // the popup runs its own event loop; look at it once it is up
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -641,9 +647,10 @@ void TestMainWindow::optionsPopupIsReachableByKeyboard()
         if (!popup)
             return;
         poll.stop();
-        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(popup);
-        menuRole = face->role() == QAccessible::PopupMenu;
-        for (int i = 0; i < face->childCount(); ++i) {
+        const QList<QAccessibleInterface*> menus = AccessibilityProbe::menusUnderApplication();
+        reached = menus.size() == 1 && menus.first()->object() == popup;
+        QAccessibleInterface* face = reached ? menus.first() : nullptr;
+        for (int i = 0; face && i < face->childCount(); ++i) {
             QAccessibleInterface* item = face->child(i);
             if (item->role() == QAccessible::MenuItem) {
                 items << item->text(QAccessible::Name);
@@ -656,13 +663,14 @@ void TestMainWindow::optionsPopupIsReachableByKeyboard()
     poll.start();
     w.type(QKeySequence(QStringLiteral("Space")));
 
-    QVERIFY(menuRole);
+    QVERIFY(reached);
     QCOMPARE(items, (QStringList{"Minimize on Use", "Always on Top", "Hot Caption",
                                  "Settings Change...", "Directory Entries...", "Manual Dial...",
                                  "Hangup Modem...", "About..."}));
     QCOMPARE(checked, (QList<bool>{false, true, false, false, false, false, false, false}));
     QVERIFY(w.s.form.mnuMinimize()); // Minimize on Use, chosen with the keys
     QVERIFY(!QApplication::activePopupWidget());
+    QVERIFY(AccessibilityProbe::menusUnderApplication().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -3,6 +3,7 @@
 
 #include "AccessibilityProbe.h"
 #include "StartedForm.h"
+#include "ui/PopupAccessibility.h"
 #include "ui/SettingsDialog.h"
 
 #include <QActionGroup>
@@ -24,6 +25,7 @@ class TestSettingsDialog : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { PopupAccessibility::install(); }
     void opensAgainstTheRightEdge();
     void dialWaitBoxKeys_data();
     void dialWaitBoxKeys();
@@ -34,6 +36,7 @@ private Q_SLOTS:
     void deviceChosenFromThePortMenu();
     void portMenuTicksOneChoice_data();
     void portMenuTicksOneChoice();
+    void portButtonsActForScreenReaders();
     void escapeCancelsThePreview();
     void okClosesOnlyWithAValidWait();
     void controlsSpeakToScreenReaders_data();
@@ -288,6 +291,55 @@ void TestSettingsDialog::portMenuTicksOneChoice()
 
     QCOMPARE(ticked, QStringList{modemChosen ? modem : QString()});
     QVERIFY(exclusive); // alternatives, as a screen reader tells them
+}
+
+// A screen reader learns that a port button has a menu and opens it with the
+// button's action; walking down from the application, it finds the menu while
+// it is open and no more once it has closed. The button's other action picks
+// the port, as a click does.
+void TestSettingsDialog::portButtonsActForScreenReaders()
+{
+    Shown d;
+    QVERIFY(d.ready);
+    QAccessibleInterface* com3 =
+        QAccessible::queryAccessibleInterface(d.find<QRadioButton>("Option3D3"));
+    QVERIFY(com3->state().hasPopup);
+    QAccessibleActionInterface* actions = com3->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    QVERIFY(AccessibilityProbe::menusUnderApplication().isEmpty());
+
+    QString menuName;
+    QStringList items;
+    QTimer poll; // the menu runs its own event loop; look at it once it is up
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        poll.stop();
+        const QList<QAccessibleInterface*> menus = AccessibilityProbe::menusUnderApplication();
+        if (menus.size() == 1 && menus.first()->object() == popup) {
+            menuName = popup->objectName();
+            for (int i = 0; i < menus.first()->childCount(); ++i) {
+                if (menus.first()->child(i)->role() == QAccessible::MenuItem)
+                    items << menus.first()->child(i)->text(QAccessible::Name);
+            }
+        }
+        QTest::keyClick(popup, Qt::Key_Escape);
+    });
+    poll.start();
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(!poll.isActive() && !QApplication::activePopupWidget());
+    QCOMPARE(menuName, QStringLiteral("mnuPortDevice"));
+    QVERIFY2(!items.isEmpty() && items.last() == u"Standard device (/dev/ttyS2)",
+             qPrintable(items.join(u',')));
+    QVERIFY(AccessibilityProbe::menusUnderApplication().isEmpty());
+
+    QVERIFY(d.s.form.settings.CommPort != 3);
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(d.s.form.settings.CommPort, 3);
+    QVERIFY(com3->state().checked);
 }
 
 void TestSettingsDialog::escapeCancelsThePreview()

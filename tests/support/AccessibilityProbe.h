@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -43,6 +44,22 @@ public:
     {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object);
         return face ? face->role() : QAccessible::NoRole;
+    }
+
+    // The popup menus a screen reader finds by walking down from the
+    // application, as it does over the platform's accessibility bus.
+    static QList<QAccessibleInterface*> menusUnderApplication()
+    {
+        QList<QAccessibleInterface*> menus;
+        QAccessibleInterface* application =
+            QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+        for (int i = 0; application && i < application->childCount(); ++i) {
+            QAccessibleInterface* child = application->child(i);
+            if (child && child->role() == QAccessible::PopupMenu &&
+                application->indexOfChild(child) == i)
+                menus << child;
+        }
+        return menus;
     }
 
 private:

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# A screen reader reaches every popup of the program over the accessibility
+# bus (AT-SPI), walking the tree down from the program's application node
+# while the popup is on screen: the Options popup, a port button's menu in the
+# settings dialog (opened by a right-click, and by the action the port button
+# offers a screen reader), and the window menu. Each menu is found with its
+# items' names, and leaves the tree when it closes.
+source "$(dirname "$0")/lib.sh"
+
+launcher=/usr/libexec/at-spi-bus-launcher
+tree=(/usr/bin/python3 "$(dirname "$0")/atspi_tree.py")
+if [ ! -x "$launcher" ] || ! command -v dbus-run-session >/dev/null ||
+    ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: at-spi2-core or python3-pyatspi is missing (scripts/install-deps test installs them)"
+    exit 77
+fi
+
+start_display
+# A session bus of its own with the accessibility bus on it, as a desktop
+# starts them for a screen reader; the program's toolkit looks for the latter
+# on the former. Started as a group, so that the buses and the registry that
+# the launcher starts end with the test.
+setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.tmp" && mv "$1.tmp" "$1" &&
+    exec "$2" --launch-immediately' sh "$E2E_WORK/session-bus" "$launcher" >"$E2E_WORK/a11y.log" 2>&1 &
+E2E_GROUPS+=($!)
+wait_for 100 test -s "$E2E_WORK/session-bus" || fail "no session bus: $(cat "$E2E_WORK/a11y.log")"
+DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/session-bus")
+export DBUS_SESSION_BUS_ADDRESS
+a11y_bus_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 100 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$E2E_WORK/a11y.log")"
+# As when a screen reader runs: the toolkit answers on the bus.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+folder=$(make_program_folder)
+printf '[Tarnivel]\r\nDialWaitSecs=0\r\n' >"$folder/TARNIVEL.INI"
+printf 'Corner Bakery%57s555-0123\r\n' '' >"$folder/TARNIVEL.DIR"
+# One device with a stable name, so that the port menu's items are known.
+byid=$E2E_WORK/by-id
+mkdir -p "$byid"
+ln -s /dev/null "$byid/usb-Test_Modem_0001-if00"
+export TARNIVEL_SERIAL_BY_ID=$byid
+start_tarnivel "$folder"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
+
+reader() {
+    "${tree[@]}" "$TARNIVEL_PID" "$@"
+}
+
+click_in "$main" 115 15       # the Options button
+wait_for 30 popup_open || fail "the Options popup did not open"
+reader menu 'Minimize on Use' 'Always on Top' 'Hot Caption' 'Settings Change...' \
+    'Directory Entries...' 'Manual Dial...' 'Hangup Modem...' 'About...' ||
+    fail "a screen reader does not reach the Options popup"
+xdotool key Escape
+reader no-menu || fail "the Options popup stayed in the tree after it closed"
+pass "the Options popup, with its items, while it is open"
+
+click_in "$main" 115 15
+wait_for 30 popup_open || fail "the Options popup did not open"
+xdotool key s                 # Settings Change...
+settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
+click_in "$settings" 60 53 3  # a right-click on COM2
+reader menu "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS1)' ||
+    fail "a screen reader does not reach the port button's menu"
+xdotool key Escape
+reader no-menu || fail "the port button's menu stayed in the tree after it closed"
+pass "a port button's menu, opened by a right-click"
+
+# The port button tells a screen reader that it has a menu by the action
+# that opens it, and the action does.
+reader action 'radio button' COM3 ShowMenu || fail "COM3 offers no ShowMenu action"
+reader menu "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS2)' ||
+    fail "the ShowMenu action of COM3 opened no menu the screen reader reaches"
+xdotool key Escape
+reader no-menu || fail "the port button's menu stayed in the tree after it closed"
+xdotool key Escape            # closes the settings dialog
+wait_window_gone 'Tarnivel Pro97 Settings    ' || fail "the settings dialog did not close"
+pass "a port button's menu, opened by its ShowMenu action"
+
+xdotool windowactivate --sync "$main"
+xdotool key --clearmodifiers shift+F10 # the window menu
+wait_for 30 popup_open || fail "Shift+F10 opened no window menu"
+reader menu Restore Minimize 'About...' || fail "a screen reader does not reach the window menu"
+xdotool key Escape
+reader no-menu || fail "the window menu stayed in the tree after it closed"
+pass "the window menu"
