@@ -232,7 +232,7 @@ void TestImportHandOver::theCompanionsClientHandsAFileOver()
 
     // The client blocks, as the companion does; the server answers from a
     // thread of its own here.
-    HandOverClient::Result result{HandOverClient::Outcome::NoAnswer, {}};
+    HandOverClient::Result result{HandOverClient::Outcome::NoAnswer, {}, {}};
     std::unique_ptr<QThread> client(
         QThread::create([&] { result = HandOverClient::sendFile(program.socketPath(), path); }));
     client->start();

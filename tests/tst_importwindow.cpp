@@ -222,7 +222,7 @@ void TestImportWindow::importAddsTheCheckedEntriesOnce()
         if (face && face->actionInterface())
             face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         // The press lets the button go a moment later, as the user reads.
-        QTest::qWaitFor([&import] { return !import || !import->isDown(); });
+        QVERIFY(QTest::qWaitFor([&import] { return !import || !import->isDown(); }));
     };
     QTest::mouseClick(import, Qt::LeftButton);
     QTRY_VERIFY(!importWindow());

@@ -10,6 +10,7 @@ WindowMenu::WindowMenu(QWidget* window)
     : QObject(window), m_window(window), m_menu(new QMenu(window))
 {
     m_menu->setObjectName(QStringLiteral("windowMenu"));
+    m_menu->setAccessibleName(QStringLiteral("Window"));
     append(QStringLiteral("&Restore"), Restore);
     append(QStringLiteral("Mi&nimize"), Minimize);
     append(QStringLiteral("&Close\tAlt+F4"), Close);

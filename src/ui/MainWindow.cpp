@@ -220,6 +220,7 @@ QPushButton* MainWindow::pictureButton(const char* name, const QString& accessib
 void MainWindow::buildOptionsMenu()
 {
     m_options = new QMenu(QStringLiteral("Options"), this);
+    m_options->setAccessibleName(m_options->title()); // what a screen reader calls it
     m_options->setObjectName(QStringLiteral("mnuOptions"));
     auto item = [this](const char* name, const char* caption, bool checkable = false) {
         QAction* action = m_options->addAction(QString::fromLatin1(caption));

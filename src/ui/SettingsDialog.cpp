@@ -191,6 +191,7 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("mnuPortDevice"));
     menu.setTitle(QStringLiteral("COM%1").arg(port));
+    menu.setAccessibleName(menu.title()); // what a screen reader calls it
     // One tick, on the port's stored choice: the device chosen for it, or the
     // standard device when none is (even where that device is also listed).
     const QString chosen = m_logic.PortDevice(port);

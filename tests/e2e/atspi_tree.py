@@ -3,9 +3,11 @@ screen reader does: from the desktop to the program's application node, then
 down through the children. Each command asks again until what it waits for is
 there, for at most a bound, and then prints the tree it saw.
 
-  atspi_tree.py PID menu ITEM...    a menu reached from the application holds
-                                    these items, in this order (others may
-                                    stand between them; separators aside)
+  atspi_tree.py PID menu NAME ITEM...
+                                    a menu of that name reached from the
+                                    application holds these items, in this
+                                    order (others may stand between them;
+                                    separators aside)
   atspi_tree.py PID no-menu         no menu is reached from the application
   atspi_tree.py PID action ROLE NAME ACTION
                                     the control of that role and name offers
@@ -72,10 +74,10 @@ def menus(app):
     return [node for node in nodes(app) if node.getRoleName() in MENU_ROLES]
 
 
-def find_menu(app, wanted):
+def find_menu(app, name, *wanted):
     for menu in menus(app):
-        if holds_in_order(items_of(menu), wanted):
-            return f"{menu.getRoleName()} holding {items_of(menu)}"
+        if menu.name == name and holds_in_order(items_of(menu), wanted):
+            return f"{menu.getRoleName()} {name!r} holding {items_of(menu)}"
     return None
 
 
@@ -101,7 +103,7 @@ def do_action(app, role, name, action):
 def main(argv):
     pid, command, args = int(argv[1]), argv[2], argv[3:]
     check = {
-        "menu": lambda app: find_menu(app, args),
+        "menu": lambda app: find_menu(app, *args),
         "no-menu": no_menu,
         "action": lambda app: do_action(app, *args),
     }[command]

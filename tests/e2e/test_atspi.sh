@@ -51,7 +51,7 @@ reader() {
 
 click_in "$main" 115 15       # the Options button
 wait_for 30 popup_open || fail "the Options popup did not open"
-reader menu 'Minimize on Use' 'Always on Top' 'Hot Caption' 'Settings Change...' \
+reader menu Options 'Minimize on Use' 'Always on Top' 'Hot Caption' 'Settings Change...' \
     'Directory Entries...' 'Manual Dial...' 'Hangup Modem...' 'About...' ||
     fail "a screen reader does not reach the Options popup"
 xdotool key Escape
@@ -63,7 +63,7 @@ wait_for 30 popup_open || fail "the Options popup did not open"
 xdotool key s                 # Settings Change...
 settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
 click_in "$settings" 60 53 3  # a right-click on COM2
-reader menu "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS1)' ||
+reader menu COM2 "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS1)' ||
     fail "a screen reader does not reach the port button's menu"
 xdotool key Escape
 reader no-menu || fail "the port button's menu stayed in the tree after it closed"
@@ -72,7 +72,7 @@ pass "a port button's menu, opened by a right-click"
 # The port button tells a screen reader that it has a menu by the action
 # that opens it, and the action does.
 reader action 'radio button' COM3 ShowMenu || fail "COM3 offers no ShowMenu action"
-reader menu "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS2)' ||
+reader menu COM3 "$byid/usb-Test_Modem_0001-if00" 'Standard device (/dev/ttyS2)' ||
     fail "the ShowMenu action of COM3 opened no menu the screen reader reaches"
 xdotool key Escape
 reader no-menu || fail "the port button's menu stayed in the tree after it closed"
@@ -83,7 +83,7 @@ pass "a port button's menu, opened by its ShowMenu action"
 xdotool windowactivate --sync "$main"
 xdotool key --clearmodifiers shift+F10 # the window menu
 wait_for 30 popup_open || fail "Shift+F10 opened no window menu"
-reader menu Restore Minimize 'About...' || fail "a screen reader does not reach the window menu"
+reader menu Window Restore Minimize 'About...' || fail "a screen reader does not reach the window menu"
 xdotool key Escape
 reader no-menu || fail "the window menu stayed in the tree after it closed"
 pass "the window menu"
