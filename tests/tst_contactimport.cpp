@@ -115,6 +115,7 @@ void TestContactImport::fixturesGiveTheirEntries_data()
                "[x] Smith, Jane Anne (home) | home | 1 (212) 555-0100 | ",
                "[x] Müller, Jürgen | work | 011 49 30 1234567 | ",
                "[x] François, René | home | 011 33 1 23 45 67 89 | ",
+               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one row, two lines
                "[x] ?, ? | cell | 1 (415) 555-0175 | Letters the directory cannot hold are saved "
                "as ?.",
                "[x] Northside Community Swim Center and | work | 1 (212) 555-0199 | ",
@@ -580,7 +581,7 @@ void TestContactImport::boundsAreToldPastThem_data()
            "to 100 numbers a contact. Nothing was imported."
         << 0;
     QTest::newRow("4 million numbers of one digit")
-        << header + "Jane Smith," + QByteArray("1:::").repeated(4 * 1024 * 1024) + "\r\n"
+        << header + "Jane Smith," + QByteArray("1:::").repeated(qsizetype(4) * 1024 * 1024) + "\r\n"
         << "ones.csv"
         << "\"ones.csv\" cannot be read: Line 2 holds more than 100 numbers; Tarnivel takes up "
            "to 100 numbers a contact. Nothing was imported."
@@ -596,7 +597,7 @@ void TestContactImport::boundsAreToldPastThem_data()
            "up to 100 numbers a contact. Nothing was imported."
         << 0;
     QTest::newRow("a card of 2 million numbers")
-        << card + QByteArray("TEL:1\r\n").repeated(2 * 1024 * 1024) + "END:VCARD\r\n"
+        << card + QByteArray("TEL:1\r\n").repeated(qsizetype(2) * 1024 * 1024) + "END:VCARD\r\n"
         << "ones.vcf"
         << "\"ones.vcf\" cannot be read: A contact holds more than 100 numbers; Tarnivel takes "
            "up to 100 numbers a contact. Nothing was imported."
@@ -699,7 +700,7 @@ void TestContactImport::readersStayLinearOnHostileInput_data()
                ":1 212 555 0142\r\nEND:VCARD\r\n"
         << "many.vcf" << true;
     QTest::newRow("a 5 MB photo on one line")
-        << card + "PHOTO;ENCODING=b:" + QByteArray(5 * 1024 * 1024, 'A') +
+        << card + "PHOTO;ENCODING=b:" + QByteArray(qsizetype(5) * 1024 * 1024, 'A') +
                "\r\nTEL:1 212 555 0142\r\nEND:VCARD\r\n"
         << "photo.vcf" << true;
     QTest::newRow("a 5 MB photo folded")

@@ -200,7 +200,7 @@ void TestDirectoryFile::loadsLargeFilesInTheCollatorsOrder()
         "Mueller",
         "muller",
         "MULLER",
-        "Stra\xdf"
+        "Stra\xdf" // NOLINT(bugprone-suspicious-missing-comma): one word, its "e" apart
         "e",
         "Strasse",
         "strase",

@@ -45,7 +45,7 @@ exec /bin/mv '%2.tmp' '%2'
     QStringList shown(const QList<QStringList>& commands) const
     {
         QStringList lines;
-        for (QStringList command : commands)
+        for (const QStringList& command : commands)
             lines << command.join(u' ').replace(bin() + u'/', QString());
         return lines;
     }

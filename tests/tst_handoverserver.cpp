@@ -376,6 +376,7 @@ void TestHandOverServer::aFloodIsServedAFewAtATime()
 
     // Connections that say nothing fill every place.
     std::vector<std::unique_ptr<RawClient>> idle;
+    idle.reserve(HandOverServer::MaxConnections);
     for (int i = 0; i < HandOverServer::MaxConnections; ++i)
         idle.push_back(std::make_unique<RawClient>(runtime.socket()));
     QTRY_COMPARE(server.openConnections(), HandOverServer::MaxConnections);

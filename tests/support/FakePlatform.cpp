@@ -234,8 +234,7 @@ void FakeComm::output(const QByteArray& data)
 
 QByteArray FakeComm::input()
 {
-    const QByteArray taken = inBuffer;
-    inBuffer.clear();
+    QByteArray taken = std::exchange(inBuffer, {});
     if (onInput)
         onInput(taken);
     return taken;
