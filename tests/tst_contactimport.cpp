@@ -1,3 +1,5 @@
+#include "dialing/LinkedDialingRules.h"
+#include "dialing/ModuleDialingRules.h"
 #include "directory/DirectoryEditor.h"
 #include "import/ContactFile.h"
 #include "import/ContactImport.h"
@@ -28,9 +30,14 @@ QString fixture(const char* name)
     return QDir(QStringLiteral(TARNIVEL_CONTACTS_DIR)).filePath(QString::fromLatin1(name));
 }
 
-ContactImport importOf(StartedForm& s, const QString& path)
+const LinkedDialingRules linkedRules;
+
+// The import of the file at path, its numbers made dialable by engine with the
+// rules of the form's settings file.
+ContactImport importOf(StartedForm& s, const QString& path,
+                       const DialingRulesEngine& engine = linkedRules)
 {
-    return ContactImport(s.form, ContactFile::readFile(path),
+    return ContactImport(s.form, ContactFile::readFile(path), engine,
                          DialingRules::fromSettingsFile(s.form.IniFilePath));
 }
 
@@ -216,7 +223,8 @@ void TestContactImport::fixturesGiveTheirEntries()
     QCOMPARE(source.error, error);
     if (!error.isEmpty())
         return;
-    ContactImport import(s.form, source, DialingRules::fromSettingsFile(s.form.IniFilePath));
+    ContactImport import(s.form, source, linkedRules,
+                         DialingRules::fromSettingsFile(s.form.IniFilePath));
     QCOMPARE(shown(import), rows);
 }
 
@@ -403,7 +411,8 @@ void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()
     const auto restore = qScopeGuard([hook] { qunsetenv(hook); });
     StartedForm s({}, HomeUS);
 
-    const ContactImport broken = importOf(s, fixture("desktop-40.vcf"));
+    const ModuleDialingRules missing;
+    const ContactImport broken = importOf(s, fixture("desktop-40.vcf"), missing);
     QVERIFY(!broken.rows().isEmpty());
     const QString why = QStringLiteral("The dialing rules cannot be loaded: ") + path + u": ";
     for (const ContactImport::Row& row : broken.rows()) {
@@ -414,7 +423,8 @@ void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()
 
     // The program's own module, beside the executable, still loads afterwards.
     qunsetenv(hook);
-    const ContactImport working = importOf(s, fixture("desktop-40.vcf"));
+    const ModuleDialingRules own;
+    const ContactImport working = importOf(s, fixture("desktop-40.vcf"), own);
     QCOMPARE(working.rows().value(2).number, QStringLiteral("1 (212) 555-0150,42"));
     QVERIFY(!working.rows().value(2).refused);
 }
@@ -672,16 +682,16 @@ void TestContactImport::guessedColumnsCanBeChanged()
     StartedForm s({}, HomeUS);
     ContactImport import = importOf(s, fixture("unknown-columns.csv"));
     QVERIFY(import.showsMapping());
-    QCOMPARE(import.mapping().columns[0].role, CsvReader::Role::FullName);
-    QCOMPARE(import.mapping().columns[2].role, CsvReader::Role::Number);
+    QCOMPARE(import.mapping().columns[0].role, CsvColumns::Role::FullName);
+    QCOMPARE(import.mapping().columns[2].role, CsvColumns::Role::Number);
 
     // The comment column taken for the name: its words become the names.
-    import.setColumnRole(0, CsvReader::Role::Unused);
-    import.setColumnRole(1, CsvReader::Role::FullName);
+    import.setColumnRole(0, CsvColumns::Role::Unused);
+    import.setColumnRole(1, CsvColumns::Role::FullName);
     QCOMPARE(shown(import), (QStringList{"[x] friend |  | 1 (212) 555-0142 | ",
                                          "[ ]  |  | 646 555 0123 | It has no name."}));
     // Numbers from a column of words cannot be dialed.
-    import.setColumnRole(0, CsvReader::Role::Number);
+    import.setColumnRole(0, CsvColumns::Role::Number);
     QCOMPARE(import.rows()[0].note, "\"Smith, Jane\" is not a telephone number.");
     QVERIFY(import.rows()[0].refused);
     import.setChecked(0, true);

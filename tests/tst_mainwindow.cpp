@@ -5,6 +5,7 @@
 
 #include "AccessibilityProbe.h"
 #include "dialing/DialCycle.h"
+#include "dialing/LinkedDialingRules.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
@@ -75,7 +76,7 @@ struct Window
 {
     explicit Window(const QByteArray& directory = {})
         : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
-          window(s.form, s.shell)
+          window(s.form, s.shell, rules)
     {
         s.form.setView(&window);
         window.show();
@@ -110,6 +111,7 @@ struct Window
         s.fake.log.clear();
     }
 
+    LinkedDialingRules rules;
     StartedForm s;
     DialCycle cycle;
     MainWindow window;

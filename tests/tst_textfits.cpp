@@ -1,3 +1,4 @@
+#include "dialing/LinkedDialingRules.h"
 #include "directory/DirectoryEditorWindow.h"
 #include "shell/Shell.h"
 #include "StartedForm.h"
@@ -109,7 +110,8 @@ void TestTextFits::panelTextsShowWhole()
     QFETCH(QString, text);
     StartedForm s;
     QVERIFY(s.started);
-    MainWindow window(s.form, s.shell);
+    const LinkedDialingRules rules;
+    MainWindow window(s.form, s.shell, rules);
     s.form.setView(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

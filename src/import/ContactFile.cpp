@@ -161,30 +161,36 @@ ContactSource readContents(const QByteArray& bytes, const QString& name, Format 
         return source;
     };
     if (VCardReader::looksLikeVCard(bytes)) {
-        const VCardReader::Result read = VCardReader::read(bytes);
-        if (!read.error.isEmpty())
-            return broken(read.error);
-        source.contacts = read.contacts;
+        Result<QList<Contact>> read = VCardReader::read(bytes);
+        if (!read)
+            return broken(read.error().message);
+        source.contacts = std::move(read).value();
     } else if (format == Format::Csv) {
         source.isCsv = true;
-        source.table = CsvReader::read(bytes);
-        if (source.table.error == u"It is no text.")
-            return notContacts();
-        if (!source.table.error.isEmpty())
-            return broken(source.table.error);
+        Result<CsvTable, CsvFailure> table = CsvTable::read(bytes);
+        if (!table) {
+            switch (table.error().kind) {
+            case CsvFailure::Kind::NotText:
+                return notContacts();
+            case CsvFailure::Kind::Broken:
+                break;
+            }
+            return broken(table.error().message);
+        }
+        source.table = std::move(table).value();
         if (source.table.rowCount() == 0) {
             source.error =
                 nothingImported(QStringLiteral("%1 holds no contacts.").arg(quotedName(name)));
             return source;
         }
-        source.mapping = CsvReader::guessMapping(source.table);
+        source.mapping = CsvColumns::guessMapping(source.table);
         if (!source.mapping.hasNumber() && !source.mapping.certain &&
             source.table.header.size() < 2)
             return notContacts();
-        QString tooMany;
-        source.contacts = CsvReader::contacts(source.table, source.mapping, &tooMany);
-        if (!tooMany.isEmpty())
-            return broken(tooMany);
+        Result<QList<Contact>> contacts = CsvColumns::contacts(source.table, source.mapping);
+        if (!contacts)
+            return broken(contacts.error().message);
+        source.contacts = std::move(contacts).value();
     } else {
         return notContacts();
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "import/Contact.h"
-#include "import/CsvReader.h"
+#include "import/CsvColumns.h"
+#include "import/CsvTable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,8 +15,8 @@ struct ContactSource
     QString name; // the file's name, as messages and the window show it
     bool isCsv = false;
     QList<Contact> contacts;
-    CsvReader::Table table;
-    CsvReader::Mapping mapping;
+    CsvTable table;
+    CsvColumns::Mapping mapping;
     QString error; // the whole message when the file cannot be imported
     // What kind of refusal error is, for those who pass it on by a word.
     enum class Fault

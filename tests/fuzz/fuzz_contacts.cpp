@@ -20,10 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (source.isCsv) {
             // Every use of every column reads too.
-            CsvReader::Mapping mapping = source.mapping;
-            for (CsvReader::Column& column : mapping.columns)
-                column.role = CsvReader::Role::Number;
-            CsvReader::contacts(source.table, mapping);
+            CsvColumns::Mapping mapping = source.mapping;
+            for (CsvColumns::Column& column : mapping.columns)
+                column.role = CsvColumns::Role::Number;
+            [[maybe_unused]] const Result<QList<Contact>> contacts =
+                CsvColumns::contacts(source.table, mapping);
         }
     }
     return 0;
