@@ -73,7 +73,13 @@ int main(int argc, char** argv)
     // dialing rules for each number, the duplicates).
     QElapsedTimer part;
     part.start();
-    ContactSource source = ContactFile::readFile(s.path(QStringLiteral("contacts.vcf")));
+    Result<ContactSource, ContactFailure> read =
+        ContactFile::readFile(s.path(QStringLiteral("contacts.vcf")));
+    if (!read) {
+        std::printf("%s\n", qPrintable(read.error().message));
+        return 1;
+    }
+    ContactSource source = std::move(read).value();
     const double readMs = part.nsecsElapsed() / 1e6;
     part.restart();
     {

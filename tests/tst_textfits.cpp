@@ -72,13 +72,14 @@ void TestTextFits::everyTextShowsWhole()
     StartedForm s(entryLine("Corner Bakery", "555-0123"));
     QVERIFY(s.started);
     s.select(0);
+    const LinkedDialingRules rules;
     std::unique_ptr<QWidget> shown;
     if (window == u"main")
-        shown = std::make_unique<MainWindow>(s.form, s.shell);
+        shown = std::make_unique<MainWindow>(s.form, s.shell, rules);
     else if (window == u"settings")
         shown = std::make_unique<SettingsDialog>(s.form);
     else if (window == u"editor" || window == u"confirm")
-        shown = std::make_unique<DirectoryEditorWindow>(s.form);
+        shown = std::make_unique<DirectoryEditorWindow>(s.form, rules);
     else
         shown = std::make_unique<AboutBox>();
     shown->show();

@@ -143,15 +143,16 @@ void ImportWindow::showCount()
 ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engine,
                                  const DroppedContacts& contacts, QWidget* parent)
 {
-    ContactSource source =
+    Result<ContactSource, ContactFailure> read =
         contacts.path.isEmpty()
             ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
             : ContactFile::readFile(contacts.path);
-    if (!source.ok()) {
-        form.platform().dialogs.message(form.AppTitle, source.error, MessageIcon::Exclamation);
+    if (!read) {
+        form.platform().dialogs.message(form.AppTitle, read.error().message,
+                                        MessageIcon::Exclamation);
         return nullptr;
     }
-    return openSource(form, engine, std::move(source), parent);
+    return openSource(form, engine, std::move(read).value(), parent);
 }
 
 ImportWindow* ImportWindow::openOffered(MainForm& form, const DialingRulesEngine& engine,

@@ -10,9 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const auto format : {ContactFile::Format::VCard, ContactFile::Format::Csv}) {
-        const ContactSource source = ContactFile::readData(bytes, QStringLiteral("fuzz"), format);
-        if (!source.ok())
+        const Result<ContactSource, ContactFailure> read =
+            ContactFile::readData(bytes, QStringLiteral("fuzz"), format);
+        if (!read)
             continue;
+        const ContactSource& source = read.value();
         bool anyNumber = false;
         for (const Contact& contact : source.contacts)
             anyNumber = anyNumber || !contact.phones.isEmpty();
