@@ -135,21 +135,21 @@ void measure(const Shape& shape, qsizetype size)
     const long before = kilobytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    const ContactSource source =
+    const Result<ContactSource, ContactFailure> read =
         ContactFile::readData(bytes, QString::fromLatin1(shape.file),
                               ContactFile::formatOfName(QString::fromLatin1(shape.file)));
     const qint64 ms = clock.elapsed();
     const long added = kilobytes("VmHWM:") - before;
     qsizetype phones = 0;
-    for (const Contact& contact : source.contacts)
+    const QString error = read ? QString() : read.error().message;
+    for (const Contact& contact : read ? read.value().contacts : QList<Contact>())
         phones += contact.phones.size();
     std::printf("| %s | %.1f MB | %lld ms | %.1f MB (%.1f times) | %s |\n", shape.name,
                 double(bytes.size()) / (1024 * 1024), static_cast<long long>(ms),
                 double(added) / 1024, double(added) * 1024 / double(bytes.size()),
-                qPrintable(source.ok()
-                               ? QStringLiteral("%1 numbers").arg(phones)
-                               : QStringLiteral("refused: ") +
-                                     source.error.mid(source.error.indexOf(u'"', 1) + 2).left(60)));
+                qPrintable(read ? QStringLiteral("%1 numbers").arg(phones)
+                                : QStringLiteral("refused: ") +
+                                      error.mid(error.indexOf(u'"', 1) + 2).left(60)));
     std::fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 // two numbers each, dropped on the main window's list, to the filled import
 // window; then Import, to both directory files written.
 
+#include "dialing/ModuleDialingRules.h"
 #include "import/ImportWindow.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
@@ -60,7 +61,9 @@ int main(int argc, char** argv)
 
     StartedForm s(directory, "[Tarnivel]\r\nHomeRegion=US\r\n");
     s.writeFile(QStringLiteral("contacts.vcf"), vcf);
-    MainWindow window(s.form, s.shell);
+    // The numbers are made dialable through the module, as the program does.
+    const ModuleDialingRules rules;
+    MainWindow window(s.form, s.shell, rules);
     s.form.setView(&window);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
@@ -70,11 +73,17 @@ int main(int argc, char** argv)
     // dialing rules for each number, the duplicates).
     QElapsedTimer part;
     part.start();
-    ContactSource source = ContactFile::readFile(s.path(QStringLiteral("contacts.vcf")));
+    Result<ContactSource, ContactFailure> read =
+        ContactFile::readFile(s.path(QStringLiteral("contacts.vcf")));
+    if (!read) {
+        std::printf("%s\n", qPrintable(read.error().message));
+        return 1;
+    }
+    ContactSource source = std::move(read).value();
     const double readMs = part.nsecsElapsed() / 1e6;
     part.restart();
     {
-        ContactImport entries(s.form, std::move(source),
+        ContactImport entries(s.form, std::move(source), rules,
                               DialingRules::fromSettingsFile(s.form.IniFilePath));
     }
     std::printf("of which reading the file %.0f ms, making the entries %.0f ms\n", readMs,

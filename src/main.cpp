@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "dialing/ModuleDialingRules.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/EditorLauncher.h"
@@ -73,7 +74,10 @@ int main(int argc, char* argv[])
         return 1;
     }
     Shell shell(form, files.dataFolder, files.helpFolder);
-    MainWindow window(form, shell);
+    // The dialing rules of the import: from their module, loaded the first
+    // time a number is made dialable, so that the start loads no libphonenumber.
+    const ModuleDialingRules dialingRules;
+    MainWindow window(form, shell, dialingRules);
     form.setView(&window);
     DialCycle dialCycle(form, shell, comm);
     dialogs.setParentWindow(&window);
@@ -99,9 +103,10 @@ int main(int argc, char* argv[])
     DialHandOver handOver(form, dialCycle, front);
     HandOverServer handOverServer(handOver);
     // Contacts files handed over the same way open the import window.
-    ImportHandOver importHandOver(form, front, [&form, &window](ContactSource source) {
-        return ImportWindow::openOffered(form, std::move(source), &window);
-    });
+    ImportHandOver importHandOver(
+        form, front, [&form, &dialingRules, &window](ContactSource source) {
+            return ImportWindow::openOffered(form, dialingRules, std::move(source), &window);
+        });
     handOverServer.setFileTarget(&importHandOver);
     if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))
         qWarning().noquote() << "tarnivel: numbers from other programs cannot be taken:" << why;

@@ -1,3 +1,5 @@
+#include "dialing/LinkedDialingRules.h"
+#include "dialing/ModuleDialingRules.h"
 #include "directory/DirectoryEditor.h"
 #include "import/ContactFile.h"
 #include "import/ContactImport.h"
@@ -28,9 +30,25 @@ QString fixture(const char* name)
     return QDir(QStringLiteral(TARNIVEL_CONTACTS_DIR)).filePath(QString::fromLatin1(name));
 }
 
-ContactImport importOf(StartedForm& s, const QString& path)
+const LinkedDialingRules linkedRules;
+
+using ContactRead = Result<ContactSource, ContactFailure>;
+
+// What a read says when it refuses the file: its message; empty when it read.
+QString refusalOf(const ContactRead& read)
 {
-    return ContactImport(s.form, ContactFile::readFile(path),
+    return read ? QString() : read.error().message;
+}
+
+// The import of the file at path, its numbers made dialable by engine with the
+// rules of the form's settings file; a file that cannot be read gives no rows.
+ContactImport importOf(StartedForm& s, const QString& path,
+                       const DialingRulesEngine& engine = linkedRules)
+{
+    ContactRead read = ContactFile::readFile(path);
+    if (!read)
+        qWarning().noquote() << read.error().message;
+    return ContactImport(s.form, read ? std::move(read).value() : ContactSource(), engine,
                          DialingRules::fromSettingsFile(s.form.IniFilePath));
 }
 
@@ -58,10 +76,11 @@ void releasePipe(const QString& pipe)
 // Reads path on a thread of its own. A read still waiting after five seconds
 // (in open() or read() of a pipe) gives nothing, and the pipe is let go so
 // that the test itself never hangs.
-std::optional<ContactSource> readWithin(const QString& path, const QString& pipe)
+std::optional<ContactRead> readWithin(const QString& path, const QString& pipe)
 {
-    ContactSource source;
-    std::unique_ptr<QThread> reader(QThread::create([&] { source = ContactFile::readFile(path); }));
+    std::optional<ContactRead> source;
+    std::unique_ptr<QThread> reader(
+        QThread::create([&] { source.emplace(ContactFile::readFile(path)); }));
     reader->start();
     if (reader->wait(5000))
         return source;
@@ -99,6 +118,8 @@ private Q_SLOTS:
     void boundsAreToldPastThem();
     void kindsAreCleanedAsNamesAre_data();
     void kindsAreCleanedAsNamesAre();
+    void aValueThatCannotBeDecodedRefusesTheFile_data();
+    void aValueThatCannotBeDecodedRefusesTheFile();
 };
 
 void TestContactImport::fixturesGiveTheirEntries_data()
@@ -213,11 +234,12 @@ void TestContactImport::fixturesGiveTheirEntries()
     QFETCH(QStringList, rows);
     QFETCH(QString, error);
     StartedForm s({}, HomeUS);
-    const ContactSource source = ContactFile::readFile(file);
-    QCOMPARE(source.error, error);
+    const ContactRead read = ContactFile::readFile(file);
+    QCOMPARE(refusalOf(read), error);
     if (!error.isEmpty())
         return;
-    ContactImport import(s.form, source, DialingRules::fromSettingsFile(s.form.IniFilePath));
+    ContactImport import(s.form, read.value(), linkedRules,
+                         DialingRules::fromSettingsFile(s.form.IniFilePath));
     QCOMPARE(shown(import), rows);
 }
 
@@ -404,7 +426,8 @@ void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()
     const auto restore = qScopeGuard([hook] { qunsetenv(hook); });
     StartedForm s({}, HomeUS);
 
-    const ContactImport broken = importOf(s, fixture("desktop-40.vcf"));
+    const ModuleDialingRules missing;
+    const ContactImport broken = importOf(s, fixture("desktop-40.vcf"), missing);
     QVERIFY(!broken.rows().isEmpty());
     const QString why = QStringLiteral("The dialing rules cannot be loaded: ") + path + u": ";
     for (const ContactImport::Row& row : broken.rows()) {
@@ -415,7 +438,8 @@ void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()
 
     // The program's own module, beside the executable, still loads afterwards.
     qunsetenv(hook);
-    const ContactImport working = importOf(s, fixture("desktop-40.vcf"));
+    const ModuleDialingRules own;
+    const ContactImport working = importOf(s, fixture("desktop-40.vcf"), own);
     QCOMPARE(working.rows().value(2).number, QStringLiteral("1 (212) 555-0150,42"));
     QVERIFY(!working.rows().value(2).refused);
 }
@@ -427,9 +451,9 @@ void TestContactImport::aHugeFileIsRefusedBeforeItIsRead()
     QVERIFY(huge.open(QIODevice::WriteOnly));
     QVERIFY(huge.resize(100LL * 1024 * 1024)); // sparse: nothing is written
     huge.close();
-    const ContactSource source = ContactFile::readFile(huge.fileName());
-    QCOMPARE(source.error, "\"huge.vcf\" holds 100.0 MB, more than a contacts file can: Tarnivel "
-                           "reads files of up to 20 MB. Nothing was imported.");
+    QCOMPARE(refusalOf(ContactFile::readFile(huge.fileName())),
+             "\"huge.vcf\" holds 100.0 MB, more than a contacts file can: Tarnivel "
+             "reads files of up to 20 MB. Nothing was imported.");
 }
 
 void TestContactImport::whatIsNoFileIsRefused_data()
@@ -483,9 +507,9 @@ void TestContactImport::whatIsNoFileIsRefused()
     }
     // A pipe without a writer must not stop the read: bounded, and let go if it does.
     const QString path = name.startsWith(u'/') ? name : s.path(name);
-    const std::optional<ContactSource> read = readWithin(path, s.path("pipe.csv"));
+    const std::optional<ContactRead> read = readWithin(path, s.path("pipe.csv"));
     QVERIFY2(read.has_value(), "the read waited on a pipe");
-    QCOMPARE(read->error, error);
+    QCOMPARE(refusalOf(*read), error);
 }
 
 void TestContactImport::aNameTurnedIntoAPipeNeverStopsTheRead()
@@ -514,9 +538,9 @@ void TestContactImport::aNameTurnedIntoAPipeNeverStopsTheRead()
     QStringList results;
     std::unique_ptr<QThread> reader(QThread::create([&] {
         for (int round = 0; round < 3000 && !stop; ++round) {
-            const ContactSource source = ContactFile::readFile(QFile::decodeName(name));
-            if (!source.ok() && !results.contains(source.error))
-                results << source.error;
+            const ContactRead read = ContactFile::readFile(QFile::decodeName(name));
+            if (!read && !results.contains(read.error().message))
+                results << read.error().message;
         }
     }));
     turner->start();
@@ -626,11 +650,10 @@ void TestContactImport::boundsAreToldPastThem()
     QFETCH(QString, name);
     QFETCH(QString, error);
     QFETCH(int, phones);
-    const ContactSource source =
-        ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
-    QCOMPARE(source.error, error);
+    const ContactRead read = ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
+    QCOMPARE(refusalOf(read), error);
     if (error.isEmpty())
-        QCOMPARE(source.contacts.value(0).phones.size(), phones);
+        QCOMPARE(read.value().contacts.value(0).phones.size(), phones);
 }
 
 void TestContactImport::kindsAreCleanedAsNamesAre_data()
@@ -657,8 +680,10 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
     QFETCH(QString, name);
     StartedForm s({}, HomeUS);
     s.writeFile(name, bytes);
-    ContactImport import = importOf(s, s.path(name));
-    QVERIFY2(import.source().ok(), qPrintable(import.source().error));
+    const ContactRead read = ContactFile::readFile(s.path(name));
+    QVERIFY2(read, qPrintable(refusalOf(read)));
+    ContactImport import(s.form, read.value(), linkedRules,
+                         DialingRules::fromSettingsFile(s.form.IniFilePath));
     QCOMPARE(shown(import),
              (QStringList{"[x] Smith, Jane ([31mcar x) | [31mcar x | 1 (212) 555-0142 | ",
                           "[x] Smith, Jane (home) | home | 1 (212) 555-0100 | "}));
@@ -673,16 +698,16 @@ void TestContactImport::guessedColumnsCanBeChanged()
     StartedForm s({}, HomeUS);
     ContactImport import = importOf(s, fixture("unknown-columns.csv"));
     QVERIFY(import.showsMapping());
-    QCOMPARE(import.mapping().columns[0].role, CsvReader::Role::FullName);
-    QCOMPARE(import.mapping().columns[2].role, CsvReader::Role::Number);
+    QCOMPARE(import.mapping().columns[0].role, CsvColumns::Role::FullName);
+    QCOMPARE(import.mapping().columns[2].role, CsvColumns::Role::Number);
 
     // The comment column taken for the name: its words become the names.
-    import.setColumnRole(0, CsvReader::Role::Unused);
-    import.setColumnRole(1, CsvReader::Role::FullName);
+    import.setColumnRole(0, CsvColumns::Role::Unused);
+    import.setColumnRole(1, CsvColumns::Role::FullName);
     QCOMPARE(shown(import), (QStringList{"[x] friend |  | 1 (212) 555-0142 | ",
                                          "[ ]  |  | 646 555 0123 | It has no name."}));
     // Numbers from a column of words cannot be dialed.
-    import.setColumnRole(0, CsvReader::Role::Number);
+    import.setColumnRole(0, CsvColumns::Role::Number);
     QCOMPARE(import.rows()[0].note, "\"Smith, Jane\" is not a telephone number.");
     QVERIFY(import.rows()[0].refused);
     import.setChecked(0, true);
@@ -733,16 +758,58 @@ void TestContactImport::readersStayLinearOnHostileInput()
     QFETCH(bool, hasNumber);
     // Each of these reads in well under a second; a reader that went back
     // over a long line for each of its parts would take minutes.
-    const ContactSource source =
-        ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
+    const ContactRead read = ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
     if (!hasNumber) {
-        QCOMPARE(source.error,
+        QCOMPARE(refusalOf(read),
                  "\"" + name + "\" holds no telephone numbers. Nothing was imported.");
         return;
     }
-    QVERIFY2(source.ok(), qPrintable(source.error));
+    QVERIFY2(read, qPrintable(refusalOf(read)));
+    const ContactSource& source = read.value();
     QCOMPARE(source.contacts.size(), 1);
     QCOMPARE(source.contacts[0].phones.value(0).value, "1 212 555 0142");
+}
+
+void TestContactImport::aValueThatCannotBeDecodedRefusesTheFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("error");
+    const QString nothing = QStringLiteral(" Nothing was imported.");
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\n"
+                            "item1.TEL:+1 212 555 0142\r\n";
+    // Read before the card's other properties, and refused all the same.
+    QTest::newRow("a label in a character set nobody knows")
+        << card + "item1.X-ABLabel;CHARSET=X-NO-SUCH-SET:Car\r\nEND:VCARD\r\n"
+        << "label.vcf"
+        << "\"label.vcf\" cannot be read: Line 5 names a character set that Tarnivel does not "
+           "know: X-NO-SUCH-SET." +
+               nothing;
+    QTest::newRow("a name in broken quoted-printable")
+        << card + "N;ENCODING=QUOTED-PRINTABLE:Sm=ZZith;Jane\r\nEND:VCARD\r\n"
+        << "name.vcf"
+        << "\"name.vcf\" cannot be read: Line 5 holds a broken quoted-printable value." + nothing;
+    QTest::newRow("a card after the broken one")
+        << card + "ORG;CHARSET=X-NO-SUCH-SET:Acme\r\nEND:VCARD\r\n" + card + "END:VCARD\r\n"
+        << "two.vcf"
+        << "\"two.vcf\" cannot be read: Line 5 names a character set that Tarnivel does not "
+           "know: X-NO-SUCH-SET." +
+               nothing;
+    // UTF-16 that holds a NUL is no text: not a broken CSV file, but none.
+    QTest::newRow("UTF-16 with a NUL named .csv")
+        << QByteArray("\xFF\xFEN\0a\0\0\0,\0", 10) << "nul.csv"
+        << "\"nul.csv\" is not a contacts file. Tarnivel imports vCard files (.vcf) and CSV "
+           "files (.csv) as address books export them." +
+               nothing;
+}
+
+void TestContactImport::aValueThatCannotBeDecodedRefusesTheFile()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, error);
+    const ContactRead read = ContactFile::readData(bytes, name, ContactFile::formatOfName(name));
+    QCOMPARE(refusalOf(read), error);
 }
 
 QTEST_GUILESS_MAIN(TestContactImport)

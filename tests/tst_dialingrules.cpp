@@ -1,5 +1,5 @@
-#include "dialing/DialingRules.h"
-#include "directory/DirectoryEditor.h"
+#include "dialing/LinkedDialingRules.h"
+#include "directory/NumberCharacters.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,13 +88,13 @@ void TestDialingRules::convertsToWhatTheModemDials()
     QFETCH(QString, input);
     QFETCH(QString, dialed);
     const DialingRules rules{home, outsideLine};
-    const DialingRules::Result result = rules.toDialable(input);
-    QCOMPARE(result.refusal, QString());
-    QCOMPARE(result.number, dialed);
+    const Result<QString> result = LinkedDialingRules().toDialable(rules, input);
+    QCOMPARE(result ? QString() : result.error().message, QString());
+    const QString& number = result.value();
+    QCOMPARE(number, dialed);
     // The directory editor would let every character of it be typed.
-    for (QChar c : result.number)
-        QVERIFY2(DirectoryEditor::NumberCharacterPasses(c.unicode()) && c.unicode() >= 32,
-                 qPrintable(result.number));
+    for (QChar c : number)
+        QVERIFY2(NumberCharacterPasses(c.unicode()) && c.unicode() >= 32, qPrintable(number));
 }
 
 void TestDialingRules::refusesWhatIsNoNumber_data()
@@ -185,10 +185,10 @@ void TestDialingRules::refusesWhatIsNoNumber()
     QFETCH(QString, outsideLine);
     QFETCH(QString, input);
     QFETCH(QString, refusal);
-    const DialingRules::Result result = DialingRules{home, outsideLine}.toDialable(input);
-    QCOMPARE(result.refusal, refusal);
-    QVERIFY(result.number.isEmpty());
-    QVERIFY(!result.accepted());
+    const Result<QString> result =
+        LinkedDialingRules().toDialable(DialingRules{home, outsideLine}, input);
+    QVERIFY2(!result, qPrintable(result ? result.value() : QString()));
+    QCOMPARE(result.error().message, refusal);
 }
 
 void TestDialingRules::readsTheRulesFromTheSettingsFile_data()

@@ -1,3 +1,4 @@
+#include "dialing/LinkedDialingRules.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
@@ -29,7 +30,7 @@ struct Window
 {
     explicit Window(const QByteArray& directory, int selected = -1,
                     const QByteArray& settings = "[Tarnivel]\r\n")
-        : s(directory, settings), window(s.form, s.shell)
+        : s(directory, settings), window(s.form, s.shell, rules)
     {
         s.form.setView(&window);
         window.show();
@@ -91,6 +92,7 @@ struct Window
                            [](QPushButton* b) { return b->isDown(); });
     }
 
+    LinkedDialingRules rules;
     StartedForm s;
     MainWindow window;
     QPointer<DirectoryEditorWindow> editor;
@@ -599,7 +601,8 @@ void TestDirectoryEditorWindow::closeClosesAndSelectsTheFirstEntry()
 void TestDirectoryEditorWindow::alwaysOnTopMovesTheFocusOnByTab()
 {
     StartedForm s({}, "[Tarnivel]\r\nAlwaysOnTop=-1\r\n");
-    MainWindow window(s.form, s.shell);
+    const LinkedDialingRules rules;
+    MainWindow window(s.form, s.shell, rules);
     s.form.setView(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,4 +1,5 @@
 #include "dialing/DialCycle.h"
+#include "dialing/LinkedDialingRules.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
@@ -48,7 +49,7 @@ struct HotWindow
 {
     explicit HotWindow(const QByteArray& settings = HotOn)
         : s(entryLine("Adams", "555-0101") + entryLine("Baker", "555-0102"), settings),
-          window(s.form, s.shell)
+          window(s.form, s.shell, rules)
     {
         s.form.setView(&window);
         window.show();
@@ -95,6 +96,7 @@ struct HotWindow
         return opened;
     }
 
+    LinkedDialingRules rules;
     StartedForm s;
     MainWindow window;
     QSize normalSize;

@@ -1,3 +1,5 @@
+#include "dialing/LinkedDialingRules.h"
+#include "dialing/ModuleDialingRules.h"
 #include "import/ImportWindow.h"
 #include "PendingEvents.h"
 #include "StartedForm.h"
@@ -70,8 +72,18 @@ ImportWindow* importWindow()
 
 struct Program
 {
-    explicit Program(const QByteArray& directory = {})
-        : s(directory, HomeUS), window(s.form, s.shell)
+    // The numbers are made dialable by the rules linked in, or as the program
+    // does, by those of the module.
+    enum class Rules
+    {
+        Linked,
+        Module,
+    };
+
+    explicit Program(const QByteArray& directory = {}, Rules rules = Rules::Linked)
+        : s(directory, HomeUS),
+          window(s.form, s.shell,
+                 rules == Rules::Linked ? static_cast<const DialingRulesEngine&>(linked) : module)
     {
         s.form.setView(&window);
         window.show();
@@ -90,6 +102,8 @@ struct Program
             return nullptr;
         return importWindow();
     }
+    LinkedDialingRules linked;
+    ModuleDialingRules module;
     StartedForm s;
     MainWindow window;
 };
@@ -376,7 +390,7 @@ void TestImportWindow::rulesThatCannotBeLoadedAreToldOnEachRow()
     const QString module = empty.filePath(QStringLiteral("tarnivel-dialingrules.so"));
     qputenv("TARNIVEL_DIALINGRULES_MODULE", QFile::encodeName(module));
     const auto restore = qScopeGuard([] { qunsetenv("TARNIVEL_DIALINGRULES_MODULE"); });
-    Program p;
+    Program p({}, Program::Rules::Module);
     ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
     QVERIFY2(window, "the drop was refused or opened no import window");
     auto* list = child<QTreeView>(window, "lstImport");

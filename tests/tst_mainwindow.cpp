@@ -5,6 +5,7 @@
 
 #include "AccessibilityProbe.h"
 #include "dialing/DialCycle.h"
+#include "dialing/LinkedDialingRules.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupAccessibility.h"
@@ -80,7 +81,7 @@ struct Window
 {
     explicit Window(const QByteArray& directory = {})
         : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
-          window(s.form, s.shell)
+          window(s.form, s.shell, rules)
     {
         s.form.setView(&window);
         window.show();
@@ -115,6 +116,7 @@ struct Window
         s.fake.log.clear();
     }
 
+    LinkedDialingRules rules;
     StartedForm s;
     DialCycle cycle;
     MainWindow window;

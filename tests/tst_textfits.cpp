@@ -1,3 +1,4 @@
+#include "dialing/LinkedDialingRules.h"
 #include "directory/DirectoryEditorWindow.h"
 #include "shell/Shell.h"
 #include "StartedForm.h"
@@ -71,13 +72,14 @@ void TestTextFits::everyTextShowsWhole()
     StartedForm s(entryLine("Corner Bakery", "555-0123"));
     QVERIFY(s.started);
     s.select(0);
+    const LinkedDialingRules rules;
     std::unique_ptr<QWidget> shown;
     if (window == u"main")
-        shown = std::make_unique<MainWindow>(s.form, s.shell);
+        shown = std::make_unique<MainWindow>(s.form, s.shell, rules);
     else if (window == u"settings")
         shown = std::make_unique<SettingsDialog>(s.form);
     else if (window == u"editor" || window == u"confirm")
-        shown = std::make_unique<DirectoryEditorWindow>(s.form);
+        shown = std::make_unique<DirectoryEditorWindow>(s.form, rules);
     else
         shown = std::make_unique<AboutBox>();
     shown->show();
@@ -109,7 +111,8 @@ void TestTextFits::panelTextsShowWhole()
     QFETCH(QString, text);
     StartedForm s;
     QVERIFY(s.started);
-    MainWindow window(s.form, s.shell);
+    const LinkedDialingRules rules;
+    MainWindow window(s.form, s.shell, rules);
     s.form.setView(&window);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -1,13 +1,28 @@
 #pragma once
 
-#include "DialingRules.h"
+#include "dialing/DialingRules.h"
+#include "platform/Result.h"
 
-// The conversion of DialingRules::toDialable, on libphonenumber. It is built
-// into the dialing rules module, which the program loads the first time it
-// needs it, and into the static library that tarnivel-open and the tests of
-// the rules link.
-namespace DialingRulesEngine {
+// Turns a telephone number met outside the program (a tel: link, a number
+// copied from a page or an address book) into what the modem dials from the
+// user's home region: the national form inside that region, the region's
+// international prefix and the country code outside it, the outside-line
+// prefix in front. The result holds only what the directory editor lets a
+// number hold (NumberCharacterHeld) and at least one digit.
+//
+// Two implementations, one chosen where each executable is put together:
+// LinkedDialingRules, libphonenumber linked in (tarnivel-open, the tests),
+// and ModuleDialingRules, the same code in a module loaded the first time a
+// number is made dialable (the program, which must not load libphonenumber
+// at its start).
+class DialingRulesEngine
+{
+public:
+    virtual ~DialingRulesEngine() = default;
 
-DialingRules::Result toDialable(const DialingRules& rules, const QString& input);
-
-} // namespace DialingRulesEngine
+    // input: a tel: URI (RFC 3966: a global number with "+", a local number
+    // with a phone-context, visual separators, parameters such as ext=) or a
+    // number as people write it. An extension follows the number after a
+    // pause comma. A failure's message says why nothing can be dialed.
+    virtual Result<QString> toDialable(const DialingRules& rules, const QString& input) const = 0;
+};

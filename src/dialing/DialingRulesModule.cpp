@@ -1,5 +1,5 @@
 #include "DialingRulesModule.h"
-#include "DialingRulesEngine.h"
+#include "PhoneNumberRules.h"
 
 #include <exception>
 
@@ -13,10 +13,10 @@ extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString*
     // Nothing may unwind into the program, which was built without knowing
     // what libphonenumber throws.
     try {
-        const DialingRules::Result result =
-            DialingRulesEngine::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
-        *number = result.number;
-        *refusal = result.refusal;
+        const Result<QString> result =
+            PhoneNumberRules::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
+        *number = result ? result.value() : QString();
+        *refusal = result ? QString() : result.error().message;
     } catch (const std::exception& e) {
         *number = QString();
         *refusal = QStringLiteral("The dialing rules failed: ") + QString::fromLocal8Bit(e.what());

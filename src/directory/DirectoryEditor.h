@@ -54,28 +54,9 @@ public:
     void ClosedFromOutside();
 
     // The number boxes take control codes, digits, blanks and - ( ) . * ,
-    // only; anything else is discarded with a beep. True when it passes.
+    // only (NumberCharacterPasses); anything else is discarded with a beep.
+    // True when it passes.
     bool NumberKeyTyped(int character);
-    // Defined here so that the dialing rules module, which links nothing of
-    // the program, applies the same rule.
-    static constexpr bool NumberCharacterPasses(int character)
-    {
-        if (character < 32 || (character >= '0' && character <= '9'))
-            return true;
-        switch (character) {
-        case '-':
-        case ' ':
-        case '(':
-        case ')':
-        case '.':
-        case '*':
-        case ',':
-            return true;
-        default:
-            return false;
-        }
-    }
-
     // A piece of text on its way into a box, by any route, without control
     // codes (below 32, and 127): a line end would split the entry into two
     // lines of the file. Each run of them inside the piece becomes one blank;

@@ -210,7 +210,8 @@ private:
     bool m_keptWhileInactive = false;
 };
 
-DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
+DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, const DialingRulesEngine& rules,
+                                             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(form)
 {
     setObjectName(QStringLiteral("frmVoskDir"));
@@ -301,8 +302,9 @@ DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, QWidget* parent)
 
     // A contacts file dropped anywhere on the editor opens the import window;
     // text dropped into a box stays the box's.
-    const ContactDrop::Handler importDropped = [&form, this](const DroppedContacts& dropped) {
-        ImportWindow::open(form, dropped, this);
+    const ContactDrop::Handler importDropped = [&form, &rules,
+                                                this](const DroppedContacts& dropped) {
+        ImportWindow::open(form, rules, dropped, this);
     };
     ContactDrop::watch(this, ContactDrop::Others::Refuse, importDropped);
     for (QLineEdit* line : {m_text1, m_text2, m_text3, m_text4})

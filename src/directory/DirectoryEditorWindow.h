@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QWidget>
 
+class DialingRulesEngine;
 class EntryBox;
 class QPushButton;
 class MainForm;
@@ -16,7 +17,9 @@ class DirectoryEditorWindow final : public QWidget
     Q_OBJECT
 
 public:
-    DirectoryEditorWindow(MainForm& form, QWidget* parent = nullptr);
+    // rules makes the numbers of dropped contacts dialable.
+    DirectoryEditorWindow(MainForm& form, const DialingRulesEngine& rules,
+                          QWidget* parent = nullptr);
 
     DirectoryEditor& editor() { return m_editor; }
     QWidget* control(DirectoryEditor::Control control) const { return m_controls.value(control); }

@@ -58,17 +58,14 @@ Format formatOfMimeType(const QString& type)
     return Format::Unknown;
 }
 
-ContactSource readFile(const QString& path)
+Result<ContactSource, ContactFailure> readFile(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
-    ContactSource source;
-    source.name = name;
-    auto cannotRead = [&source, &name](const QString& why, ContactSource::Fault fault =
-                                                               ContactSource::Fault::NotAFile) {
-        source.error =
-            nothingImported(QStringLiteral("%1 cannot be read: %2").arg(quotedName(name), why));
-        source.fault = fault;
-        return source;
+    auto cannotRead = [&name](const QString& why,
+                              ContactFailure::Kind kind = ContactFailure::Kind::NotAFile) {
+        return ContactFailure{
+            kind,
+            nothingImported(QStringLiteral("%1 cannot be read: %2").arg(quotedName(name), why))};
     };
     // Checked on what was opened, never again by name: a name may be turned
     // into a pipe or a link between a look and an open. O_NONBLOCK keeps a
@@ -92,17 +89,15 @@ ContactSource readFile(const QString& path)
     if (st.st_uid != ::getuid())
         return cannotRead(QStringLiteral("it belongs to another user; Tarnivel imports only your "
                                          "own files."),
-                          ContactSource::Fault::NotYours);
-    if (st.st_size > MaxBytes) {
-        source.error = nothingImported(
-            QStringLiteral("%1 holds %2 MB, more than a contacts file can: Tarnivel reads "
-                           "files of up to %3 MB.")
-                .arg(quotedName(name))
-                .arg(double(st.st_size) / (1024 * 1024), 0, 'f', 1)
-                .arg(MaxBytes / (qint64(1024) * 1024)));
-        source.fault = ContactSource::Fault::Content;
-        return source;
-    }
+                          ContactFailure::Kind::NotYours);
+    if (st.st_size > MaxBytes)
+        return ContactFailure{
+            ContactFailure::Kind::Content,
+            nothingImported(QStringLiteral("%1 holds %2 MB, more than a contacts file can: "
+                                           "Tarnivel reads files of up to %3 MB.")
+                                .arg(quotedName(name))
+                                .arg(double(st.st_size) / (1024 * 1024), 0, 'f', 1)
+                                .arg(MaxBytes / (qint64(1024) * 1024)))};
     // It may grow while it is read: never more than the limit.
     QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
@@ -126,84 +121,81 @@ ContactSource readFile(const QString& path)
     if (got > MaxBytes)
         return cannotRead(QStringLiteral("it grew past %1 MB while it was read.")
                               .arg(MaxBytes / (qint64(1024) * 1024)),
-                          ContactSource::Fault::Content);
+                          ContactFailure::Kind::Content);
     bytes.truncate(got);
     return readData(bytes, name, formatOfName(name));
 }
 
 namespace {
 
-ContactSource readContents(const QByteArray& bytes, const QString& name, Format format)
+Result<ContactSource> readContents(const QByteArray& bytes, const QString& name, Format format)
 {
     ContactSource source;
     source.name = name;
-    if (bytes.size() > MaxBytes) {
-        source.error = nothingImported(
+    if (bytes.size() > MaxBytes)
+        return Failure{nothingImported(
             QStringLiteral("%1 holds more than a contacts file can: Tarnivel reads up to %2 MB.")
                 .arg(quotedName(name))
-                .arg(MaxBytes / (qint64(1024) * 1024)));
-        return source;
-    }
-    if (bytes.trimmed().isEmpty()) {
-        source.error = nothingImported(QStringLiteral("%1 is empty.").arg(quotedName(name)));
-        return source;
-    }
-    auto notContacts = [&source, &name] {
-        source.error = nothingImported(
+                .arg(MaxBytes / (qint64(1024) * 1024)))};
+    if (bytes.trimmed().isEmpty())
+        return Failure{nothingImported(QStringLiteral("%1 is empty.").arg(quotedName(name)))};
+    auto notContacts = [&name] {
+        return Failure{nothingImported(
             QStringLiteral("%1 is not a contacts file. Tarnivel imports vCard files (.vcf) and "
                            "CSV files (.csv) as address books export them.")
-                .arg(quotedName(name)));
-        return source;
+                .arg(quotedName(name)))};
     };
-    auto broken = [&source, &name](const QString& why) {
-        source.error =
-            nothingImported(QStringLiteral("%1 cannot be read: %2").arg(quotedName(name), why));
-        return source;
+    auto broken = [&name](const QString& why) {
+        return Failure{
+            nothingImported(QStringLiteral("%1 cannot be read: %2").arg(quotedName(name), why))};
     };
     if (VCardReader::looksLikeVCard(bytes)) {
-        const VCardReader::Result read = VCardReader::read(bytes);
-        if (!read.error.isEmpty())
-            return broken(read.error);
-        source.contacts = read.contacts;
+        Result<QList<Contact>> read = VCardReader::read(bytes);
+        if (!read)
+            return broken(read.error().message);
+        source.contacts = std::move(read).value();
     } else if (format == Format::Csv) {
         source.isCsv = true;
-        source.table = CsvReader::read(bytes);
-        if (source.table.error == u"It is no text.")
-            return notContacts();
-        if (!source.table.error.isEmpty())
-            return broken(source.table.error);
-        if (source.table.rowCount() == 0) {
-            source.error =
-                nothingImported(QStringLiteral("%1 holds no contacts.").arg(quotedName(name)));
-            return source;
+        Result<CsvTable, CsvFailure> table = CsvTable::read(bytes);
+        if (!table) {
+            switch (table.error().kind) {
+            case CsvFailure::Kind::NotText:
+                return notContacts();
+            case CsvFailure::Kind::Broken:
+                break;
+            }
+            return broken(table.error().message);
         }
-        source.mapping = CsvReader::guessMapping(source.table);
+        source.table = std::move(table).value();
+        if (source.table.rowCount() == 0)
+            return Failure{
+                nothingImported(QStringLiteral("%1 holds no contacts.").arg(quotedName(name)))};
+        source.mapping = CsvColumns::guessMapping(source.table);
         if (!source.mapping.hasNumber() && !source.mapping.certain &&
             source.table.header.size() < 2)
             return notContacts();
-        QString tooMany;
-        source.contacts = CsvReader::contacts(source.table, source.mapping, &tooMany);
-        if (!tooMany.isEmpty())
-            return broken(tooMany);
+        Result<QList<Contact>> contacts = CsvColumns::contacts(source.table, source.mapping);
+        if (!contacts)
+            return broken(contacts.error().message);
+        source.contacts = std::move(contacts).value();
     } else {
         return notContacts();
     }
-    if (!anyNumber(source.contacts)) {
-        source.error =
-            nothingImported(QStringLiteral("%1 holds no telephone numbers.").arg(quotedName(name)));
-        return source;
-    }
+    if (!anyNumber(source.contacts))
+        return Failure{nothingImported(
+            QStringLiteral("%1 holds no telephone numbers.").arg(quotedName(name)))};
     return source;
 }
 
 } // namespace
 
-ContactSource readData(const QByteArray& bytes, const QString& name, Format format)
+Result<ContactSource, ContactFailure> readData(const QByteArray& bytes, const QString& name,
+                                               Format format)
 {
-    ContactSource source = readContents(bytes, name, format);
-    if (!source.ok())
-        source.fault = ContactSource::Fault::Content;
-    return source;
+    Result<ContactSource> source = readContents(bytes, name, format);
+    if (!source)
+        return ContactFailure{ContactFailure::Kind::Content, source.error().message};
+    return std::move(source).value();
 }
 
 } // namespace ContactFile

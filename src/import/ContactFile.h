@@ -1,7 +1,9 @@
 #pragma once
 
 #include "import/Contact.h"
-#include "import/CsvReader.h"
+#include "import/CsvColumns.h"
+#include "import/CsvTable.h"
+#include "platform/Result.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,19 +16,22 @@ struct ContactSource
     QString name; // the file's name, as messages and the window show it
     bool isCsv = false;
     QList<Contact> contacts;
-    CsvReader::Table table;
-    CsvReader::Mapping mapping;
-    QString error; // the whole message when the file cannot be imported
-    // What kind of refusal error is, for those who pass it on by a word.
-    enum class Fault
+    CsvTable table;
+    CsvColumns::Mapping mapping;
+};
+
+// Why a contacts file cannot be imported: the whole message, and its kind for
+// those who pass it on by a word.
+struct ContactFailure
+{
+    enum class Kind
     {
-        None,
         NotAFile, // missing, a link, a folder, a pipe, a device, unreadable
         NotYours, // another user's file
         Content,  // too large, empty, broken, no contacts, no numbers
     };
-    Fault fault = Fault::None;
-    bool ok() const { return error.isEmpty(); }
+    Kind kind = Kind::Content;
+    QString message;
 };
 
 namespace ContactFile {
@@ -49,9 +54,10 @@ Format formatOfMimeType(const QString& type);
 // Opens path once, without waiting (a pipe has no end to wait for) and
 // without following a link at its end, checks what it opened (an ordinary
 // file of the user's, not larger than MaxBytes) and reads that.
-ContactSource readFile(const QString& path);
+Result<ContactSource, ContactFailure> readFile(const QString& path);
 // Contacts handed over as data (dropped from an address book): name stands
 // for the file in messages, format tells CSV from vCard.
-ContactSource readData(const QByteArray& bytes, const QString& name, Format format);
+Result<ContactSource, ContactFailure> readData(const QByteArray& bytes, const QString& name,
+                                               Format format);
 
 } // namespace ContactFile

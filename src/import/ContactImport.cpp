@@ -3,6 +3,7 @@
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEditor.h"
 #include "directory/DirectoryEntry.h"
+#include "directory/NumberCharacters.h"
 #include "platform/Dialogs.h"
 #include "ui/MainForm.h"
 
@@ -27,7 +28,7 @@ QString pairKeyOfLine(const QString& line)
 bool typeable(const QString& number)
 {
     for (const QChar c : number) {
-        if (c.unicode() < 32 || !DirectoryEditor::NumberCharacterPasses(c.unicode()))
+        if (!NumberCharacterHeld(c.unicode()))
             return false;
     }
     return true;
@@ -35,9 +36,10 @@ bool typeable(const QString& number)
 
 } // namespace
 
-ContactImport::ContactImport(MainForm& form, ContactSource source, const DialingRules& rules,
-                             QObject* parent)
-    : QAbstractTableModel(parent), m_form(form), m_source(std::move(source)), m_rules(rules)
+ContactImport::ContactImport(MainForm& form, ContactSource source, const DialingRulesEngine& engine,
+                             const DialingRules& rules, QObject* parent)
+    : QAbstractTableModel(parent), m_form(form), m_source(std::move(source)), m_engine(engine),
+      m_rules(rules)
 {
     buildRows();
 }
@@ -92,27 +94,27 @@ void ContactImport::buildRows()
             const QString text = entryText(contact.name, phone.kind, withKind);
             row.name = eightBit(text);
             row.number = phone.value;
-            const DialingRules::Result dial = m_rules.toDialable(phone.value);
+            const Result<QString> dial = m_engine.toDialable(m_rules, phone.value);
             auto refuse = [&row](const QString& why) {
                 row.refused = true;
                 row.note = why;
             };
             if (row.name.isEmpty()) {
                 refuse(QStringLiteral("It has no name."));
-            } else if (!dial.accepted()) {
-                refuse(dial.refusal);
-            } else if (dial.number.size() > DirectoryEditor::TypingLimit) {
+            } else if (!dial) {
+                refuse(dial.error().message);
+            } else if (dial.value().size() > DirectoryEditor::TypingLimit) {
                 refuse(QStringLiteral("The number is longer than the %1 characters an entry's "
                                       "number may have.")
                            .arg(DirectoryEditor::TypingLimit));
-            } else if (!typeable(dial.number)) {
+            } else if (!typeable(dial.value())) {
                 refuse(QStringLiteral("The number holds characters that a number may not hold."));
             } else if (trimBlanks(DirectoryEntry::PadEntryName(row.name).left(18)) ==
                        DirectoryEditor::NamePlaceholder) {
                 refuse(QStringLiteral("The name is the editor's sample name."));
             }
             if (!row.refused) {
-                row.number = dial.number;
+                row.number = dial.value();
                 row.entry =
                     DirectoryEntry::BuildEntry(DirectoryEntry::PadEntryName(row.name), row.number);
                 if (existingLines.contains(row.entry)) {
@@ -169,26 +171,26 @@ QString ContactImport::roomText() const
                      : QStringLiteral("Only %1 more entries fit.").arg(room);
 }
 
-void ContactImport::setColumnRole(int column, CsvReader::Role role)
+void ContactImport::setColumnRole(int column, CsvColumns::Role role)
 {
     if (column < 0 || column >= m_source.mapping.columns.size())
         return;
-    CsvReader::Column& use = m_source.mapping.columns[column];
+    CsvColumns::Column& use = m_source.mapping.columns[column];
     if (use.role == role)
         return;
-    const CsvReader::Column before = use;
+    const CsvColumns::Column before = use;
     use.role = role;
-    if (role == CsvReader::Role::Number && use.kind.isEmpty() && use.kindColumn < 0)
+    if (role == CsvColumns::Role::Number && use.kind.isEmpty() && use.kindColumn < 0)
         use.kind = ContactName::kindOf(m_source.table.header.value(column));
-    QString tooMany;
-    QList<Contact> contacts = CsvReader::contacts(m_source.table, m_source.mapping, &tooMany);
-    if (!tooMany.isEmpty()) {
+    Result<QList<Contact>> contacts = CsvColumns::contacts(m_source.table, m_source.mapping);
+    if (!contacts) {
         // The column stays as it was, and so do the entries.
         m_source.mapping.columns[column] = before;
-        m_form.platform().dialogs.message(m_form.AppTitle, tooMany, MessageIcon::Exclamation);
+        m_form.platform().dialogs.message(m_form.AppTitle, contacts.error().message,
+                                          MessageIcon::Exclamation);
         return;
     }
-    m_source.contacts = std::move(contacts);
+    m_source.contacts = std::move(contacts).value();
     buildRows();
 }
 

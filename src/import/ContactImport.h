@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialing/DialingRules.h"
+#include "dialing/DialingRulesEngine.h"
 #include "import/ContactFile.h"
 
 #include <QAbstractTableModel>
@@ -38,8 +38,9 @@ public:
         bool refused = false; // cannot be imported at all
     };
 
-    ContactImport(MainForm& form, ContactSource source, const DialingRules& rules,
-                  QObject* parent = nullptr);
+    // engine makes each number dialable by rules; it outlives the import.
+    ContactImport(MainForm& form, ContactSource source, const DialingRulesEngine& engine,
+                  const DialingRules& rules, QObject* parent = nullptr);
 
     const ContactSource& source() const { return m_source; }
     const QList<Row>& rows() const { return m_rows; }
@@ -57,8 +58,8 @@ public:
     // A CSV file whose columns were not all known by their names: the window
     // shows how each column is used, and the user may change it.
     bool showsMapping() const { return m_source.isCsv && !m_source.mapping.certain; }
-    const CsvReader::Mapping& mapping() const { return m_source.mapping; }
-    void setColumnRole(int column, CsvReader::Role role);
+    const CsvColumns::Mapping& mapping() const { return m_source.mapping; }
+    void setColumnRole(int column, CsvColumns::Role role);
 
     // Adds the checked entries at their sorted places, then writes the
     // mirror and the directory, once. Returns how many were added.
@@ -85,6 +86,7 @@ private:
 
     MainForm& m_form;
     ContactSource m_source;
+    const DialingRulesEngine& m_engine;
     DialingRules m_rules;
     QList<Row> m_rows;
     int m_checked = 0;

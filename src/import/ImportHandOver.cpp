@@ -26,22 +26,22 @@ HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)
         m_form.sayBusyWhile([this] { return m_pending || busy(); });
         return {HandOver::Busy, {}};
     }
-    ContactSource source = ContactFile::readFile(path);
-    if (!source.ok()) {
+    Result<ContactSource, ContactFailure> read = ContactFile::readFile(path);
+    if (!read) {
         // The one who asked tells the user; the program shows nothing.
-        switch (source.fault) {
-        case ContactSource::Fault::NotAFile:
-            return {HandOver::NotAFile, source.error};
-        case ContactSource::Fault::NotYours:
-            return {HandOver::NotYours, source.error};
-        case ContactSource::Fault::None:
-        case ContactSource::Fault::Content:
+        const ContactFailure& failure = read.error();
+        switch (failure.kind) {
+        case ContactFailure::Kind::NotAFile:
+            return {HandOver::NotAFile, failure.message};
+        case ContactFailure::Kind::NotYours:
+            return {HandOver::NotYours, failure.message};
+        case ContactFailure::Kind::Content:
             break;
         }
-        return {HandOver::NotImported, source.error};
+        return {HandOver::NotImported, failure.message};
     }
     m_pending = true;
-    m_source = std::move(source);
+    m_source = std::move(read).value();
     // The window opens after the one who handed the file over has its answer.
     QTimer::singleShot(0, this, &ImportHandOver::openImport);
     return {};

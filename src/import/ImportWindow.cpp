@@ -16,10 +16,11 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent)
+ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, ContactSource source,
+                           QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_import(form, std::move(source), DialingRules::fromSettingsFile(form.IniFilePath))
+      m_import(form, std::move(source), engine, DialingRules::fromSettingsFile(form.IniFilePath))
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));
@@ -41,10 +42,10 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
         auto* columns = new QGroupBox(QStringLiteral("Which column holds what"), this);
         columns->setObjectName(QStringLiteral("fraColumns"));
         auto* grid = new QGridLayout(columns);
-        const CsvReader::Table& table = m_import.source().table;
-        const QList<CsvReader::Role> roles = {
-            CsvReader::Role::Unused,     CsvReader::Role::FullName,   CsvReader::Role::GivenName,
-            CsvReader::Role::MiddleName, CsvReader::Role::FamilyName, CsvReader::Role::Number,
+        const CsvTable& table = m_import.source().table;
+        const QList<CsvColumns::Role> roles = {
+            CsvColumns::Role::Unused,     CsvColumns::Role::FullName,   CsvColumns::Role::GivenName,
+            CsvColumns::Role::MiddleName, CsvColumns::Role::FamilyName, CsvColumns::Role::Number,
         };
         for (int c = 0; c < table.header.size(); ++c) {
             // A column's name is the file's: shown short and without control characters.
@@ -55,14 +56,14 @@ ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent
             auto* role = new QComboBox(columns);
             role->setObjectName(QStringLiteral("cboColumn%1").arg(c + 1));
             role->setAccessibleName(QStringLiteral("Use of column %1").arg(columnName));
-            for (const CsvReader::Role r : roles)
-                role->addItem(CsvReader::roleText(r), int(r));
+            for (const CsvColumns::Role r : roles)
+                role->addItem(CsvColumns::roleText(r), int(r));
             role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
             name->setBuddy(role);
             grid->addWidget(name, c / 3, (c % 3) * 2);
             grid->addWidget(role, c / 3, (c % 3) * 2 + 1);
             connect(role, &QComboBox::activated, this, [this, role, c] {
-                m_import.setColumnRole(c, CsvReader::Role(role->currentData().toInt()));
+                m_import.setColumnRole(c, CsvColumns::Role(role->currentData().toInt()));
                 // A use that was refused is not shown as taken.
                 role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
             });
@@ -139,22 +140,25 @@ void ImportWindow::showCount()
     m_importButton->setEnabled(m_import.canImport());
 }
 
-ImportWindow* ImportWindow::open(MainForm& form, const DroppedContacts& contacts, QWidget* parent)
+ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engine,
+                                 const DroppedContacts& contacts, QWidget* parent)
 {
-    ContactSource source =
+    Result<ContactSource, ContactFailure> read =
         contacts.path.isEmpty()
             ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
             : ContactFile::readFile(contacts.path);
-    if (!source.ok()) {
-        form.platform().dialogs.message(form.AppTitle, source.error, MessageIcon::Exclamation);
+    if (!read) {
+        form.platform().dialogs.message(form.AppTitle, read.error().message,
+                                        MessageIcon::Exclamation);
         return nullptr;
     }
-    return openSource(form, std::move(source), parent);
+    return openSource(form, engine, std::move(read).value(), parent);
 }
 
-ImportWindow* ImportWindow::openOffered(MainForm& form, ContactSource source, QWidget* parent)
+ImportWindow* ImportWindow::openOffered(MainForm& form, const DialingRulesEngine& engine,
+                                        ContactSource source, QWidget* parent)
 {
-    auto* window = new ImportWindow(form, std::move(source), parent);
+    auto* window = new ImportWindow(form, engine, std::move(source), parent);
     if (auto* file = window->findChild<QLabel*>(QStringLiteral("lblFile")))
         file->setText(QStringLiteral("This file came from another program.\n") + file->text());
     holdUntilTurnedTo(*window);
@@ -163,9 +167,10 @@ ImportWindow* ImportWindow::openOffered(MainForm& form, ContactSource source, QW
     return window;
 }
 
-ImportWindow* ImportWindow::openSource(MainForm& form, ContactSource source, QWidget* parent)
+ImportWindow* ImportWindow::openSource(MainForm& form, const DialingRulesEngine& engine,
+                                       ContactSource source, QWidget* parent)
 {
-    auto* window = new ImportWindow(form, std::move(source), parent);
+    auto* window = new ImportWindow(form, engine, std::move(source), parent);
     window->show();
     window->raise();
     window->activateWindow();

@@ -20,18 +20,23 @@ class ImportWindow final : public QDialog
     Q_OBJECT
 
 public:
-    ImportWindow(MainForm& form, ContactSource source, QWidget* parent = nullptr);
+    // engine makes the numbers dialable by the rules of the settings file.
+    ImportWindow(MainForm& form, const DialingRulesEngine& engine, ContactSource source,
+                 QWidget* parent = nullptr);
 
     ContactImport& import() { return m_import; }
 
     // Reads what was dropped or handed over and opens the window over parent;
     // what cannot be imported is told in a message, and no window opens.
-    static ImportWindow* open(MainForm& form, const DroppedContacts& contacts, QWidget* parent);
+    static ImportWindow* open(MainForm& form, const DialingRulesEngine& engine,
+                              const DroppedContacts& contacts, QWidget* parent);
     // Opens the window for what has been read already.
-    static ImportWindow* openSource(MainForm& form, ContactSource source, QWidget* parent);
+    static ImportWindow* openSource(MainForm& form, const DialingRulesEngine& engine,
+                                    ContactSource source, QWidget* parent);
     // The same for a file another program handed over: the window says so,
     // and takes no keys until the user turns to it.
-    static ImportWindow* openOffered(MainForm& form, ContactSource source, QWidget* parent);
+    static ImportWindow* openOffered(MainForm& form, const DialingRulesEngine& engine,
+                                     ContactSource source, QWidget* parent);
 
 private:
     void showCount();

@@ -141,7 +141,7 @@ class Reader
 public:
     explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
 
-    VCardReader::Result run();
+    Result<QList<Contact>> run();
 
 private:
     // The next physical line, its end removed; false at the end of the file.
@@ -149,16 +149,17 @@ private:
     bool peekLine(QByteArrayView& line);
     // The next property: folded lines and quoted-printable soft breaks joined.
     bool nextProperty(Property& property);
-    bool text(const Property& property, QByteArrayView raw, QString& out);
-    bool components(const Property& property, QStringList& out);
-    void take(const QList<Property>& card);
+    Result<QString> text(const Property& property, QByteArrayView raw) const;
+    Result<QStringList> components(const Property& property) const;
+    // Adds the card's contact to m_contacts.
+    Result<void> take(const QList<Property>& card);
 
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
     int m_line = 0;
     QByteArray m_version;
     qsizetype m_numbers = 0; // of the cards taken
-    VCardReader::Result m_result;
+    QList<Contact> m_contacts;
 };
 
 bool Reader::nextLine(QByteArrayView& line)
@@ -217,67 +218,57 @@ bool Reader::nextProperty(Property& property)
     return true;
 }
 
-bool Reader::text(const Property& property, QByteArrayView raw, QString& out)
+Result<QString> Reader::text(const Property& property, QByteArrayView raw) const
 {
     QByteArray bytes;
     if (isQuotedPrintable(property)) {
-        if (!decodeQuotedPrintable(raw, bytes)) {
-            m_result.error =
-                QStringLiteral("Line %1 holds a broken quoted-printable value.").arg(property.line);
-            return false;
-        }
+        if (!decodeQuotedPrintable(raw, bytes))
+            return Failure{QStringLiteral("Line %1 holds a broken quoted-printable value.")
+                               .arg(property.line)};
     } else {
         bytes = raw.toByteArray();
     }
     const QByteArray charset = parameter(property, "CHARSET").toUpper();
-    if (charset == "WINDOWS-1252" || charset == "CP1252") {
-        out = AnsiText::decode(bytes);
-        return true;
-    }
+    if (charset == "WINDOWS-1252" || charset == "CP1252")
+        return AnsiText::decode(bytes);
     if (!charset.isEmpty() && charset != "UTF-8" && charset != "UTF8") {
         QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
-        if (!decoder.isValid()) {
-            m_result.error = QStringLiteral("Line %1 names a character set that Tarnivel does "
-                                            "not know: %2.")
-                                 .arg(property.line)
-                                 .arg(QString::fromLatin1(charset.left(40)));
-            return false;
-        }
-        out = decoder.decode(bytes);
-        if (decoder.hasError()) {
-            m_result.error = QStringLiteral("Line %1 is not in the character set it names (%2).")
-                                 .arg(property.line)
-                                 .arg(QString::fromLatin1(charset.left(40)));
-            return false;
-        }
-        return true;
+        if (!decoder.isValid())
+            return Failure{QStringLiteral("Line %1 names a character set that Tarnivel does "
+                                          "not know: %2.")
+                               .arg(property.line)
+                               .arg(QString::fromLatin1(charset.left(40)))};
+        QString out = decoder.decode(bytes);
+        if (decoder.hasError())
+            return Failure{QStringLiteral("Line %1 is not in the character set it names (%2).")
+                               .arg(property.line)
+                               .arg(QString::fromLatin1(charset.left(40)))};
+        return out;
     }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    out = utf8.decode(bytes);
+    QString out = utf8.decode(bytes);
     if (!utf8.hasError())
-        return true;
+        return out;
     // Version 2.1 has no character set of its own: without a CHARSET, a
     // phone wrote its own, most often the Western one.
-    if (charset.isEmpty() && m_version == "2.1") {
-        out = AnsiText::decode(bytes);
-        return true;
-    }
-    m_result.error = QStringLiteral("Line %1 is not UTF-8 text, as a vCard file of version %2 "
-                                    "must be.")
-                         .arg(property.line)
-                         .arg(QString::fromLatin1(m_version.isEmpty() ? "3.0" : m_version));
-    return false;
+    if (charset.isEmpty() && m_version == "2.1")
+        return AnsiText::decode(bytes);
+    return Failure{QStringLiteral("Line %1 is not UTF-8 text, as a vCard file of version %2 "
+                                  "must be.")
+                       .arg(property.line)
+                       .arg(QString::fromLatin1(m_version.isEmpty() ? "3.0" : m_version))};
 }
 
 // The value's parts between unescaped semicolons, each unescaped: "\," is a
 // comma, "\;" a semicolon, "\\" a backslash, "\n" a line break (a blank here).
 // Lists inside a part (commas) are joined by blanks.
-bool Reader::components(const Property& property, QStringList& out)
+Result<QStringList> Reader::components(const Property& property) const
 {
-    QString value;
-    if (!text(property, property.value, value))
-        return false;
-    out.clear();
+    const Result<QString> decoded = text(property, property.value);
+    if (!decoded)
+        return decoded.error();
+    const QString& value = decoded.value();
+    QStringList out;
     QString part;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value[i];
@@ -297,7 +288,7 @@ bool Reader::components(const Property& property, QStringList& out)
         }
     }
     out.append(part.simplified());
-    return true;
+    return out;
 }
 
 // A value that is one text: escapes undone, commas kept.
@@ -315,7 +306,7 @@ QString unescaped(const QString& value)
     return out.simplified();
 }
 
-void Reader::take(const QList<Property>& card)
+Result<void> Reader::take(const QList<Property>& card)
 {
     Contact contact;
     QString fullName;
@@ -325,36 +316,36 @@ void Reader::take(const QList<Property>& card)
     QHash<QByteArray, QString> labels;
     for (const Property& p : card) {
         if (p.name == "X-ABLABEL" && !p.group.isEmpty()) {
-            QString label;
-            if (text(p, p.value, label))
-                labels.insert(p.group, unescaped(label));
+            const Result<QString> label = text(p, p.value);
+            if (!label)
+                return label.error();
+            labels.insert(p.group, unescaped(label.value()));
         }
     }
     for (const Property& p : card) {
-        if (!m_result.error.isEmpty())
-            return;
         if (p.name == "N" && !structured) {
-            QStringList parts;
-            if (!components(p, parts))
-                return;
-            contact.name = ContactName::fromParts(parts.value(0), parts.value(1), parts.value(2));
+            const Result<QStringList> parts = components(p);
+            if (!parts)
+                return parts.error();
+            const QStringList& part = parts.value();
+            contact.name = ContactName::fromParts(part.value(0), part.value(1), part.value(2));
             structured = !contact.name.isEmpty();
         } else if (p.name == "FN" && fullName.isEmpty()) {
-            QString value;
-            if (!text(p, p.value, value))
-                return;
-            fullName = unescaped(value);
+            const Result<QString> value = text(p, p.value);
+            if (!value)
+                return value.error();
+            fullName = unescaped(value.value());
         } else if (p.name == "ORG" && organization.isEmpty()) {
-            QStringList parts;
-            if (!components(p, parts))
-                return;
-            organization = parts.value(0);
+            const Result<QStringList> parts = components(p);
+            if (!parts)
+                return parts.error();
+            organization = parts.value().value(0);
         } else if (p.name == "TEL") {
-            QString value;
-            if (!text(p, p.value, value))
-                return;
+            const Result<QString> value = text(p, p.value);
+            if (!value)
+                return value.error();
             ContactPhone phone;
-            phone.value = unescaped(value);
+            phone.value = unescaped(value.value());
             if (phone.value.isEmpty())
                 continue;
             // The first type that names a kind: "TYPE=WORK,VOICE", "CELL;PREF".
@@ -377,14 +368,13 @@ void Reader::take(const QList<Property>& card)
     if (contact.name.isEmpty())
         contact.name = fullName.isEmpty() ? organization : fullName;
     m_numbers += contact.phones.size();
-    if (m_result.contacts.size() >= Contact::MaxInFile || m_numbers > Contact::MaxInFile) {
-        m_result.error = ContactName::tooManyInFile();
-        return;
-    }
-    m_result.contacts.append(contact);
+    if (m_contacts.size() >= Contact::MaxInFile || m_numbers > Contact::MaxInFile)
+        return Failure{ContactName::tooManyInFile()};
+    m_contacts.append(contact);
+    return {};
 }
 
-VCardReader::Result Reader::run()
+Result<QList<Contact>> Reader::run()
 {
     if (m_bytes.startsWith("\xEF\xBB\xBF"))
         m_at = 3;
@@ -392,14 +382,13 @@ VCardReader::Result Reader::run()
     QList<Property> card;
     int depth = 0;
     int phones = 0; // of the card being read
-    while (m_result.error.isEmpty() && nextProperty(property)) {
+    while (nextProperty(property)) {
         if (property.name.isEmpty())
             continue;
         const bool isBegin =
             property.name == "BEGIN" && property.value.trimmed().toUpper() == "VCARD";
         const bool isEnd = property.name == "END" && property.value.trimmed().toUpper() == "VCARD";
         if (isBegin) {
-            m_result.isVCard = true;
             // A card inside a card (a 2.1 AGENT) is stepped over.
             if (++depth == 1) {
                 card.clear();
@@ -411,16 +400,16 @@ VCardReader::Result Reader::run()
         if (depth == 0)
             continue;
         if (isEnd) {
-            if (--depth == 0)
-                take(card);
+            if (--depth == 0) {
+                if (const Result<void> taken = take(card); !taken)
+                    return taken.error();
+            }
             continue;
         }
         if (depth > 1)
             continue;
-        if (property.name == "TEL" && ++phones > Contact::MaxPhones) {
-            m_result.error = QStringLiteral("A contact ") + ContactName::tooManyPhones();
-            break;
-        }
+        if (property.name == "TEL" && ++phones > Contact::MaxPhones)
+            return Failure{QStringLiteral("A contact ") + ContactName::tooManyPhones()};
         if (property.name == "VERSION")
             m_version = property.value.trimmed();
         else if (property.name == "N" || property.name == "FN" || property.name == "ORG" ||
@@ -428,11 +417,11 @@ VCardReader::Result Reader::run()
             card.append(property);
     }
     // A last card cut off before its END still counts.
-    if (m_result.error.isEmpty() && depth > 0)
-        take(card);
-    if (!m_result.error.isEmpty())
-        m_result.contacts.clear();
-    return m_result;
+    if (depth > 0) {
+        if (const Result<void> taken = take(card); !taken)
+            return taken.error();
+    }
+    return std::move(m_contacts);
 }
 
 } // namespace
@@ -452,7 +441,7 @@ bool looksLikeVCard(QByteArrayView bytes)
                .toUpper() == "BEGIN:VCARD";
 }
 
-Result read(QByteArrayView bytes)
+Result<QList<Contact>> read(QByteArrayView bytes)
 {
     return Reader(bytes).run();
 }

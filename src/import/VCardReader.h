@@ -1,6 +1,7 @@
 #pragma once
 
 #include "import/Contact.h"
+#include "platform/Result.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -14,16 +15,11 @@
 // The time taken grows with the file's length only.
 namespace VCardReader {
 
-struct Result
-{
-    QList<Contact> contacts;
-    bool isVCard = false; // the file holds at least one BEGIN:VCARD
-    QString error;        // why the file cannot be read: a value in a broken encoding
-};
-
 // Whether bytes begin like a vCard file (blank lines and a byte order mark aside).
 bool looksLikeVCard(QByteArrayView bytes);
 
-Result read(QByteArrayView bytes);
+// The contacts of every card; fails for a value in a broken encoding or a
+// character set not known, and past Contact::MaxPhones or Contact::MaxInFile.
+Result<QList<Contact>> read(QByteArrayView bytes);
 
 } // namespace VCardReader

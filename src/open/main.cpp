@@ -11,7 +11,7 @@
 // its entries; 1 when it was refused or could not be handed over, 2 for a
 // wrong command line.
 
-#include "dialing/DialingRules.h"
+#include "dialing/LinkedDialingRules.h"
 #include "open/CompanionArgument.h"
 #include "platform/HandOver.h"
 #include "platform/HandOverClient.h"
@@ -104,7 +104,7 @@ int main(int argc, char* argv[])
 
     const std::optional<QString> named = CompanionArgument::contactsFileOf(arguments.first());
     QString file = named.value_or(QString());
-    DialingRules::Result dial;
+    QString number; // what the modem dials, for a number
     if (named) {
         const QFileInfo info(file);
         if (!info.isFile() || !info.isReadable())
@@ -119,9 +119,12 @@ int main(int argc, char* argv[])
             FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
         const DialingRules rules = DialingRules::fromSettingsFile(
             QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
-        dial = rules.toDialable(arguments.first());
-        if (!dial.accepted())
-            return refuse(dial.refusal + QStringLiteral(" Nothing was dialed."));
+        // Every run makes one number dialable: the rules are linked in.
+        const LinkedDialingRules engine;
+        const Result<QString> dial = engine.toDialable(rules, arguments.first());
+        if (!dial)
+            return refuse(dial.error().message + QStringLiteral(" Nothing was dialed."));
+        number = dial.value();
     }
     // What the messages say nothing happened to.
     const QString nothing = file.isEmpty() ? QStringLiteral("Nothing was dialed.")
@@ -138,14 +141,14 @@ int main(int argc, char* argv[])
     qint64 startedAt = -1;
     for (;;) {
         const HandOverClient::Result result = file.isEmpty()
-                                                  ? HandOverClient::send(socket, dial.number)
+                                                  ? HandOverClient::send(socket, number)
                                                   : HandOverClient::sendFile(socket, file);
         switch (result.outcome) {
         case HandOverClient::Outcome::Taken:
             printLine(
                 stdout,
                 file.isEmpty()
-                    ? QStringLiteral("Tarnivel offers %1 in its Manual Dial box.").arg(dial.number)
+                    ? QStringLiteral("Tarnivel offers %1 in its Manual Dial box.").arg(number)
                     : QStringLiteral("Tarnivel shows the contacts of %1 in its import window.")
                           .arg(file));
             return 0;

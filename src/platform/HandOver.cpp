@@ -1,6 +1,6 @@
 #include "HandOver.h"
 
-#include "directory/DirectoryEditor.h"
+#include "directory/NumberCharacters.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +28,7 @@ bool isDialableNumber(const QString& text)
     bool digit = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (u < 32 || u >= 128 || !DirectoryEditor::NumberCharacterPasses(u))
+        if (!NumberCharacterHeld(u))
             return false;
         digit = digit || (u >= '0' && u <= '9');
     }

@@ -56,11 +56,12 @@ QLabel* panel(QWidget* parent, const char* name, bool bold)
 
 } // namespace
 
-MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
+MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& rules,
+                       QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      m_form(form), m_shell(shell)
+      m_form(form), m_shell(shell), m_rules(rules)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(&windowAccessible);
@@ -145,9 +146,10 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, QWidget* parent)
     connect(list, &QListView::doubleClicked, &m_form, &MainForm::ListDoubleClicked);
     connect(list, &DirectoryListView::characterTyped, &m_form, &MainForm::ListKeyPressed);
     // A contacts file dropped on the list opens the import window.
-    ContactDrop::watch(
-        list->viewport(), ContactDrop::Others::Refuse,
-        [this](const DroppedContacts& dropped) { ImportWindow::open(m_form, dropped, this); });
+    ContactDrop::watch(list->viewport(), ContactDrop::Others::Refuse,
+                       [this](const DroppedContacts& dropped) {
+                           ImportWindow::open(m_form, m_rules, dropped, this);
+                       });
 
     m_status = panel(this, "Panel3D4", true);
     m_status->setGeometry(t.rect(192, 3396, 2580, 384));
@@ -377,7 +379,7 @@ void MainWindow::showAbout()
 DirectoryEditorWindow* MainWindow::loadDirectoryEditor()
 {
     if (!m_editor)
-        m_editor = new DirectoryEditorWindow(m_form, this);
+        m_editor = new DirectoryEditorWindow(m_form, m_rules, this);
     return m_editor;
 }
 

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class DialingRulesEngine;
 class QAction;
 class QLabel;
 class QFrame;
@@ -25,7 +26,9 @@ class MainWindow final : public QWidget, public MainView
     Q_OBJECT
 
 public:
-    MainWindow(MainForm& form, Shell& shell, QWidget* parent = nullptr);
+    // rules makes the numbers of dropped contacts dialable.
+    MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& rules,
+               QWidget* parent = nullptr);
 
     // MainView
     void setTopmost(bool on) override;
@@ -71,6 +74,7 @@ private:
 
     MainForm& m_form;
     Shell& m_shell;
+    const DialingRulesEngine& m_rules;
     QFrame* m_background = nullptr;
     QListView* m_list = nullptr;
     QLabel* m_status = nullptr;

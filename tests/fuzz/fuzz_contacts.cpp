@@ -10,9 +10,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     for (const auto format : {ContactFile::Format::VCard, ContactFile::Format::Csv}) {
-        const ContactSource source = ContactFile::readData(bytes, QStringLiteral("fuzz"), format);
-        if (!source.ok())
+        const Result<ContactSource, ContactFailure> read =
+            ContactFile::readData(bytes, QStringLiteral("fuzz"), format);
+        if (!read)
             continue;
+        const ContactSource& source = read.value();
         bool anyNumber = false;
         for (const Contact& contact : source.contacts)
             anyNumber = anyNumber || !contact.phones.isEmpty();
@@ -20,10 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (source.isCsv) {
             // Every use of every column reads too.
-            CsvReader::Mapping mapping = source.mapping;
-            for (CsvReader::Column& column : mapping.columns)
-                column.role = CsvReader::Role::Number;
-            CsvReader::contacts(source.table, mapping);
+            CsvColumns::Mapping mapping = source.mapping;
+            for (CsvColumns::Column& column : mapping.columns)
+                column.role = CsvColumns::Role::Number;
+            [[maybe_unused]] const Result<QList<Contact>> contacts =
+                CsvColumns::contacts(source.table, mapping);
         }
     }
     return 0;

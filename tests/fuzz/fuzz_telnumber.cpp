@@ -3,7 +3,7 @@
 // turned into one the directory editor would accept; a request either gives
 // nothing or a number that a request built from it gives back.
 
-#include "dialing/DialingRules.h"
+#include "dialing/LinkedDialingRules.h"
 #include "platform/HandOver.h"
 
 #include <cstdlib>
@@ -12,14 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString input = QString::fromUtf8(bytes);
+    const LinkedDialingRules engine;
     for (const char* region : {"US", "DE", "GB", "JP"}) {
         DialingRules rules;
         rules.homeRegion = QString::fromLatin1(region);
         rules.outsideLine = QStringLiteral("9,");
-        const DialingRules::Result result = rules.toDialable(input);
-        if (result.accepted() == result.number.isEmpty())
+        const Result<QString> result = engine.toDialable(rules, input);
+        if (result ? result.value().isEmpty() : result.error().message.isEmpty())
             std::abort();
-        if (result.accepted() && !HandOver::isDialableNumber(result.number))
+        if (result && !HandOver::isDialableNumber(result.value()))
             std::abort();
     }
     const QString number = HandOver::numberOfRequest(bytes);

@@ -1,6 +1,6 @@
-#include "DialingRulesEngine.h"
+#include "PhoneNumberRules.h"
 
-#include "directory/DirectoryEditor.h"
+#include "directory/NumberCharacters.h"
 
 #include <QStringList>
 
@@ -19,8 +19,7 @@ constexpr int MaxExtensionDigits = 20;
 
 bool dialable(QChar c)
 {
-    return c.unicode() >= 32 && c.unicode() < 128 &&
-           DirectoryEditor::NumberCharacterPasses(c.unicode());
+    return NumberCharacterHeld(c.unicode());
 }
 
 // The input as a message quotes it: shortened, so that a page cannot fill the
@@ -33,12 +32,12 @@ QString quoted(const QString& input)
     return u'"' + text + u'"';
 }
 
-DialingRules::Result refused(const QString& why)
+Failure refused(const QString& why)
 {
-    return {QString(), why};
+    return {why};
 }
 
-DialingRules::Result notANumber(const QString& input)
+Failure notANumber(const QString& input)
 {
     return refused(quoted(input) + QStringLiteral(" is not a telephone number."));
 }
@@ -65,7 +64,7 @@ QString decoded(const QString& part)
 
 } // namespace
 
-DialingRules::Result DialingRulesEngine::toDialable(const DialingRules& rules, const QString& input)
+Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QString& input)
 {
     const QString& homeRegion = rules.homeRegion;
     const QString& outsideLine = rules.outsideLine;
@@ -178,5 +177,5 @@ DialingRules::Result DialingRulesEngine::toDialable(const DialingRules& rules, c
     // file could not carry byte for byte.
     if (!std::all_of(dial.begin(), dial.end(), dialable))
         return notANumber(text);
-    return {outsideLine + dial, QString()};
+    return QString(outsideLine + dial);
 }

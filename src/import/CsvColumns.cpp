@@ -1,189 +1,12 @@
-#include "CsvReader.h"
+#include "CsvColumns.h"
 
-#include "directory/AnsiText.h"
-
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
-namespace CsvReader {
-
-bool decode(QByteArrayView bytes, QString& text)
-{
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
-                                                          : QStringDecoder::Utf16BE);
-        text = utf16.decode(bytes.sliced(2));
-        return !utf16.hasError() && !text.contains(QChar(0));
-    }
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
-    // A NUL is in no text file: a picture or a program named .csv.
-    if (bytes.contains('\0'))
-        return false;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = AnsiText::decode(bytes);
-    return true;
-}
-
-qsizetype Table::fieldCount(qsizetype row) const
-{
-    if (row < 0 || row >= rowEnds.size())
-        return 0;
-    return rowEnds[row] - (row == 0 ? firstField : rowEnds[row - 1]);
-}
-
-QStringView Table::field(qsizetype row, qsizetype column) const
-{
-    if (column < 0 || column >= fieldCount(row))
-        return {};
-    const qsizetype at = (row == 0 ? firstField : rowEnds[row - 1]) + column;
-    const qsizetype begin = at == 0 ? 0 : fieldEnds[at - 1];
-    return QStringView(text).sliced(begin, fieldEnds[at] - begin);
-}
-
-bool parse(QString text, QChar delimiter, Table& table)
-{
-    // A field is never longer than what it was written as, so the fields are
-    // copied down into the text they are read from: the text is all the
-    // memory they need. One pass, each character looked at once.
-    table.fieldEnds.clear();
-    table.rowEnds.clear();
-    table.rowLines.clear();
-    table.firstField = 0;
-    QChar* const out = text.data();
-    const QChar* const in = out;
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    qsizetype w = 0;          // where the next letter of a field goes
-    qsizetype fieldStart = 0; // where the current field begins
-    qsizetype recordStart = 0;
-    qsizetype kept = 0;    // fields of the record kept so far
-    qsizetype dropped = 0; // empty fields past MaxColumns
-    int line = 1;
-    int recordLine = 1;
-    auto tooWide = [&table, &recordLine] {
-        table.error = QStringLiteral("Line %1 holds more than %2 columns; Tarnivel reads up to %2.")
-                          .arg(recordLine)
-                          .arg(MaxColumns);
-        return false;
-    };
-    // Ends a field; false when it is a field too many.
-    auto endField = [&]() {
-        if (kept >= MaxColumns) {
-            if (w != fieldStart)
-                return false;
-            ++dropped;
-            return true;
-        }
-        table.fieldEnds.append(qint32(w));
-        ++kept;
-        fieldStart = w;
-        return true;
-    };
-    auto endRecord = [&]() {
-        if (!endField())
-            return false;
-        // Blank lines hold no contact.
-        if (kept + dropped == 1 && w == recordStart) {
-            table.fieldEnds.removeLast();
-        } else {
-            table.rowEnds.append(qint32(table.fieldEnds.size()));
-            table.rowLines.append(recordLine);
-        }
-        kept = 0;
-        dropped = 0;
-        recordStart = w;
-        fieldStart = w;
-        return true;
-    };
-    while (i < size) {
-        const QChar c = in[i];
-        if (c == u'"' && w == fieldStart) {
-            const int opened = line;
-            ++i;
-            bool closed = false;
-            while (i < size) {
-                if (in[i] == u'"') {
-                    if (i + 1 < size && in[i + 1] == u'"') {
-                        out[w++] = u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                if (in[i] == u'\n')
-                    ++line;
-                out[w++] = in[i++];
-            }
-            if (!closed) {
-                table.error = QStringLiteral("The quoted field that begins in line %1 never ends.")
-                                  .arg(opened);
-                return false;
-            }
-            // Text after the closing quote belongs to the field too.
-            while (i < size && in[i] != delimiter && in[i] != u'\r' && in[i] != u'\n')
-                out[w++] = in[i++];
-            continue;
-        }
-        if (c == delimiter) {
-            if (!endField())
-                return tooWide();
-            ++i;
-        } else if (c == u'\r' || c == u'\n') {
-            if (!endRecord())
-                return tooWide();
-            if (c == u'\r' && i + 1 < size && in[i + 1] == u'\n')
-                ++i;
-            ++i;
-            ++line;
-            recordLine = line;
-        } else {
-            out[w++] = c;
-            ++i;
-        }
-    }
-    if (w != fieldStart || kept + dropped > 0) {
-        if (!endRecord())
-            return tooWide();
-    }
-    text.truncate(w);
-    text.squeeze();
-    table.text = std::move(text);
-    return true;
-}
+namespace CsvColumns {
 
 namespace {
-
-QChar guessDelimiter(QStringView text)
-{
-    const qsizetype end = text.indexOf(u'\n');
-    const QStringView first = end < 0 ? text : text.first(end);
-    if (first.contains(u','))
-        return u',';
-    if (first.contains(u';'))
-        return u';';
-    if (first.contains(u'\t'))
-        return u'\t';
-    return u',';
-}
-
-// A field that holds a telephone number and little else.
-bool looksLikeNumber(QStringView field)
-{
-    int digits = 0;
-    for (const QChar c : field) {
-        if (c.isDigit())
-            ++digits;
-        else if (!QStringLiteral(" +-().,/*#").contains(c))
-            return false;
-    }
-    return digits >= 5;
-}
 
 QString key(const QString& header)
 {
@@ -191,38 +14,6 @@ QString key(const QString& header)
 }
 
 } // namespace
-
-Table read(QByteArrayView bytes)
-{
-    Table table;
-    QString text;
-    if (!decode(bytes, text)) {
-        table.error = QStringLiteral("It is no text.");
-        return table;
-    }
-    const QChar delimiter = guessDelimiter(text);
-    if (!parse(std::move(text), delimiter, table) || table.rowCount() == 0)
-        return table;
-    // Without column names the first row is a contact already.
-    table.hasHeader = true;
-    for (qsizetype c = 0; c < table.fieldCount(0); ++c) {
-        if (looksLikeNumber(table.field(0, c)))
-            table.hasHeader = false;
-    }
-    qsizetype width = 0;
-    for (qsizetype r = 0; r < table.rowCount(); ++r)
-        width = std::max(width, table.fieldCount(r));
-    if (table.hasHeader) {
-        for (qsizetype c = 0; c < table.fieldCount(0); ++c)
-            table.header.append(table.field(0, c).toString());
-        table.firstField = table.rowEnds.first();
-        table.rowEnds.removeFirst();
-        table.rowLines.removeFirst();
-    }
-    for (qsizetype c = table.header.size(); c < width; ++c)
-        table.header.append(QStringLiteral("Column %1").arg(c + 1));
-    return table;
-}
 
 bool Mapping::hasName() const
 {
@@ -242,7 +33,7 @@ bool Mapping::hasNumber() const
     return false;
 }
 
-Mapping guessMapping(const Table& table)
+Mapping guessMapping(const CsvTable& table)
 {
     // The column names of the common exports, in small letters.
     static const QHash<QString, Role> nameColumns = {
@@ -331,7 +122,7 @@ Mapping guessMapping(const Table& table)
             for (qsizetype c = 0; c < count; ++c) {
                 const QStringView field = table.field(r, c).trimmed();
                 filled[c] += field.isEmpty() ? 0 : 1;
-                numbers[c] += looksLikeNumber(field) ? 1 : 0;
+                numbers[c] += CsvTable::looksLikeNumber(field) ? 1 : 0;
             }
         }
         bool hasNumber = mapping.hasNumber();
@@ -376,7 +167,7 @@ QString roleText(Role role)
     return {};
 }
 
-QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* error)
+Result<QList<Contact>> contacts(const CsvTable& table, const Mapping& mapping)
 {
     QList<Contact> result;
     result.reserve(std::min<qsizetype>(table.rowCount(), Contact::MaxInFile));
@@ -425,12 +216,9 @@ QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* err
                     const QStringView number = part.trimmed();
                     if (number.isEmpty())
                         continue;
-                    if (contact.phones.size() >= Contact::MaxPhones) {
-                        if (error)
-                            *error = QStringLiteral("Line %1 ").arg(table.lineOf(r)) +
-                                     ContactName::tooManyPhones();
-                        return {};
-                    }
+                    if (contact.phones.size() >= Contact::MaxPhones)
+                        return Failure{QStringLiteral("Line %1 ").arg(table.lineOf(r)) +
+                                       ContactName::tooManyPhones()};
                     contact.phones.append({kind, number.toString()});
                 }
                 break;
@@ -444,14 +232,11 @@ QList<Contact> contacts(const Table& table, const Mapping& mapping, QString* err
         if (contact.name.isEmpty() && contact.phones.isEmpty())
             continue;
         numbers += contact.phones.size();
-        if (result.size() >= Contact::MaxInFile || numbers > Contact::MaxInFile) {
-            if (error)
-                *error = ContactName::tooManyInFile();
-            return {};
-        }
+        if (result.size() >= Contact::MaxInFile || numbers > Contact::MaxInFile)
+            return Failure{ContactName::tooManyInFile()};
         result.append(contact);
     }
     return result;
 }
 
-} // namespace CsvReader
+} // namespace CsvColumns

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "dialing/DialingRules.h"
+#include "platform/Result.h"
+
+// The conversion of DialingRulesEngine::toDialable, on libphonenumber.
+// Compiled once, into the dialing rules module and into the static library
+// of LinkedDialingRules.
+namespace PhoneNumberRules {
+
+Result<QString> toDialable(const DialingRules& rules, const QString& input);
+
+} // namespace PhoneNumberRules
