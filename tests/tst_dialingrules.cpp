@@ -1,5 +1,5 @@
 #include "dialing/LinkedDialingRules.h"
-#include "directory/NumberCharacters.h"
+#include "platform/NumberCharacters.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "PhoneNumberRules.h"
 
-#include "directory/NumberCharacters.h"
+#include "platform/NumberCharacters.h"
 
 #include <QStringList>
 

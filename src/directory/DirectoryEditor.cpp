@@ -1,7 +1,7 @@
 #include "DirectoryEditor.h"
 
 #include "directory/DirectoryEntry.h"
-#include "directory/NumberCharacters.h"
+#include "platform/NumberCharacters.h"
 #include "platform/Dialogs.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"

@@ -3,7 +3,7 @@
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEditor.h"
 #include "directory/DirectoryEntry.h"
-#include "directory/NumberCharacters.h"
+#include "platform/NumberCharacters.h"
 #include "platform/Dialogs.h"
 #include "ui/MainForm.h"
 

@@ -1,6 +1,6 @@
 #include "HandOver.h"
 
-#include "directory/NumberCharacters.h"
+#include "platform/NumberCharacters.h"
 
 #include <QDir>
 #include <QFile>
