@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "dialing/ModemLine.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/EditorLauncher.h"
@@ -72,7 +73,9 @@ int main(int argc, char* argv[])
     Shell shell(form, files.dataFolder, files.helpFolder);
     MainWindow window(form, shell);
     form.setView(&window);
-    DialCycle dialCycle(form, shell, comm);
+    // The telephone line: a modem on a serial port.
+    ModemLine modem(form, comm);
+    DialCycle dialCycle(form, shell, modem);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

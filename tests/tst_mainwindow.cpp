@@ -5,6 +5,7 @@
 
 #include "AccessibilityProbe.h"
 #include "dialing/DialCycle.h"
+#include "dialing/ModemLine.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 
@@ -74,8 +75,8 @@ bool drawsSomething(const QImage& image)
 struct Window
 {
     explicit Window(const QByteArray& directory = {})
-        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
-          window(s.form, s.shell)
+        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), line(s.form, s.fake.comm),
+          cycle(s.form, s.shell, line), window(s.form, s.shell)
     {
         s.form.setView(&window);
         window.show();
@@ -95,7 +96,7 @@ struct Window
             return QPoint(viewport()->width() / 2, viewport()->height() - 4);
         return list()->visualRect(list()->model()->index(row, 0)).center();
     }
-    bool dialing() { return s.form.DialInProgress && cycle.TimerDial().isActive(); }
+    bool dialing() { return s.form.dial().DialInProgress() && cycle.TimerDial().isActive(); }
     int selected() { return s.form.SSList1().selectedIndex(); }
     // Keys as the keyboard sends them: to the window with the focus, through
     // its shortcuts first.
@@ -111,6 +112,7 @@ struct Window
     }
 
     StartedForm s;
+    ModemLine line;
     DialCycle cycle;
     MainWindow window;
     bool ready = false;
@@ -229,9 +231,10 @@ void TestMainWindow::escapeAborts()
 {
     Window w;
     QVERIFY(w.ready);
-    w.s.form.DialInProgress = true;
+    w.cycle.DialRequest();
+    QVERIFY(w.dialing());
     QTest::keyClick(w.window.list(), Qt::Key_Escape);
-    QVERIFY(w.s.form.AbortRequested);
+    QVERIFY(w.cycle.AbortRequested());
 }
 
 void TestMainWindow::panelsShowTheFormsTexts()
@@ -535,7 +538,8 @@ void TestMainWindow::dialRequestOnAnEntryWithoutNumber()
         QVERIFY(w.dialing());
     }
     w.userSelects(2);
-    QCOMPARE(w.s.form.CurrentNumber, cycleRunning ? QStringLiteral("555-0101") : QString());
+    QCOMPARE(w.s.form.dial().CurrentNumber(),
+             cycleRunning ? QStringLiteral("555-0101") : QString());
 
     if (request == u"double-click")
         QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(2));

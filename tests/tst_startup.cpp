@@ -1,3 +1,4 @@
+#include "FakeDial.h"
 #include "FakePlatform.h"
 #include "shell/SessionRequests.h"
 #include "shell/Shell.h"
@@ -11,12 +12,18 @@
 
 #include "TestFiles.h"
 
-// One start-up of the program in its own folder, with doubles for the platform.
+// One start-up of the program in its own folder, with doubles for the platform
+// and the dial.
 struct Start
 {
-    explicit Start(const QString& folder) : shell(form, folder) { form.setView(&view); }
+    explicit Start(const QString& folder) : shell(form, folder)
+    {
+        form.setView(&view);
+        form.setDial(&dial);
+    }
     FakePlatform fake;
     FakeMainView view;
+    FakeDial dial;
     MainForm form{fake.platform()};
     Shell shell;
 };
@@ -318,15 +325,15 @@ void TestStartup::closeRequests()
     write(file("TARNIVEL.DIR"), {});
     Start s(folder());
     QVERIFY(s.shell.StartUp({}));
-    s.form.DialInProgress = dialing;
+    s.dial.inProgress = dialing;
     QCOMPARE(s.shell.CloseRequest(reason), accepted);
     QCOMPARE(s.fake.log, log);
     const bool deferred = dialing && reason != Shell::TaskManager;
-    QCOMPARE(s.form.DelayedUnload, deferred ? QStringLiteral("DelayedUnload") : QString());
-    QCOMPARE(s.form.AbortRequested, deferred);
+    QCOMPARE(s.dial.delayedUnload, deferred);
+    QCOMPARE(s.dial.abortRequested, deferred);
     if (deferred) {
         QCOMPARE(s.form.status(), QStringLiteral("Busy, please wait..."));
-        QCOMPARE(s.form.ProgressText, QStringLiteral("Busy, please wait..."));
+        QCOMPARE(s.form.progressText(), QStringLiteral("Busy, please wait..."));
     }
 }
 
@@ -339,17 +346,17 @@ void TestStartup::closeDuringDialWaitsForTheHangup()
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 0);
 
-    s.form.DialInProgress = true;
+    s.dial.inProgress = true;
     QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
     QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
     QCOMPARE(s.fake.messages().size(), 2);
     QCOMPARE(s.fake.endCount, 0);
 
     // The dial run hangs up and then looks at the marker.
-    s.form.DialInProgress = false;
+    s.dial.inProgress = false;
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 1);
-    QVERIFY(s.form.DelayedUnload.isEmpty());
+    QVERIFY(!s.dial.delayedUnload);
     QVERIFY(s.fake.bellOn);
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 1);
@@ -433,7 +440,7 @@ void TestStartup::sessionRequests()
     write(file("TARNIVEL.DIR"), {});
     Start s(folder());
     QVERIFY(s.shell.StartUp({}));
-    s.form.DialInProgress = dialing;
+    s.dial.inProgress = dialing;
     s.fake.session.interactionGranted = canAsk;
     SessionRequests requests(s.fake.session, s.shell);
 

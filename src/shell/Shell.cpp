@@ -40,7 +40,6 @@ bool Shell::StartUp(const QStringList& arguments)
     }
 
     f.LineBreak = QStringLiteral("\r\n");
-    f.DelayedUnload.clear();
 
     const QString base = m_folder + QStringLiteral("TARNIVEL");
     f.DirectoryFilePath = base + QStringLiteral(".DIR");
@@ -73,9 +72,6 @@ bool Shell::StartUp(const QStringList& arguments)
         "entries.  Press Home, End, PgUp, PgDn, or arrow keys to scroll directory.  Press "
         "spacebar to dial selection, then turn phone on.  Hit escape key to abort dialing in "
         "progress.");
-
-    f.LastManualNumber.clear();
-    f.DialInProgress = false;
 
     // Every message waits for its OK, and events are handled meanwhile: a
     // termination signal or the session ending may have ended the program,
@@ -169,11 +165,11 @@ bool Shell::CloseRequest(CloseReason reason)
     MainForm& f = m_form;
     if (f.ended())
         return true;
-    if ((reason == WindowClose || reason == ProgramClose) && f.DialInProgress) {
-        f.AbortRequested = true;
-        f.ProgressText = f.BusyText;
+    if ((reason == WindowClose || reason == ProgramClose) && f.dial().DialInProgress()) {
+        f.dial().requestAbort();
+        f.setProgressText(f.BusyText);
         f.setStatus(f.BusyText);
-        f.DelayedUnload = DelayedUnloadMarker;
+        f.dial().setDelayedUnload(true);
         f.platform().dialogs.message(f.AppTitle,
                                      QStringLiteral("Program will exit after modem hangup."),
                                      MessageIcon::Information);
@@ -212,8 +208,9 @@ void Shell::EndProgram()
 
 void Shell::CheckDelayedUnload()
 {
-    if (m_form.DelayedUnload != DelayedUnloadMarker)
+    DialState& dial = m_form.dial();
+    if (!dial.DelayedUnload())
         return;
-    m_form.DelayedUnload.clear();
+    dial.setDelayedUnload(false);
     EndProgram();
 }

@@ -50,4 +50,3 @@ private:
 
 // Texts fixed when the program is built.
 inline const QString ApplicationTitle = QStringLiteral("Tarnivel Pro");
-inline const QString DelayedUnloadMarker = QStringLiteral("DelayedUnload");

@@ -158,8 +158,8 @@ void MainForm::SelectionHandler()
         return;
     setCaption(captionForSelection());
     if (const auto number = DirectoryEntry::ParseEntryNumber(entry)) {
-        CurrentNumber = *number;
-        setStatus(CurrentNumber);
+        m_dial->setCurrentNumber(*number);
+        setStatus(*number);
     } else {
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
@@ -228,17 +228,17 @@ void MainForm::cmdDial_Click()
         return;
     }
     m_platform.dialogs.beep();
-    if (!DialInProgress)
+    if (!m_dial->DialInProgress())
         setStatus(QStringLiteral("Select entry to dial"));
 }
 
 void MainForm::ListDoubleClicked()
 {
-    // An entry without a separator has no number of its own; CurrentNumber
-    // would still hold the previous entry's, so it is not dialed. A request
+    // An entry without a separator has no number of its own; the dial's
+    // CurrentNumber would still hold the previous entry's, so it is not dialed. A request
     // during a dial is answered busy before anything else is looked at.
     const QString entry = selectedEntry();
-    if (!DialInProgress && !entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
+    if (!m_dial->DialInProgress() && !entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
         return;
@@ -269,17 +269,17 @@ void MainForm::cmdPad_Click()
 void MainForm::cmdAbort_Click()
 {
     m_view->focusList();
-    if (DialInProgress)
-        AbortRequested = true;
+    if (m_dial->DialInProgress())
+        m_dial->requestAbort();
 }
 
 void MainForm::cmdConfig_Click()
 {
     m_view->focusList();
-    if (DialInProgress) {
+    if (m_dial->DialInProgress()) {
         m_platform.dialogs.beep();
         setStatus(BusyText);
-        ProgressText = BusyText;
+        m_progressText = BusyText;
         return;
     }
     PopupOpen = true;
@@ -350,11 +350,11 @@ void MainForm::DirectoryEntriesCommand()
     if (m_ontopChecked) {
         m_view->setTopmost(false);
         m_view->setDirectoryEditorTopmost(true);
-        mnuOntopTag = QStringLiteral("Reset");
+        m_ontopReset = true;
         m_view->showDirectoryEditor();
         m_view->tabInDirectoryEditor();
     } else {
-        mnuOntopTag.clear();
+        m_ontopReset = false;
         m_view->showDirectoryEditor();
     }
 }
@@ -365,7 +365,7 @@ void MainForm::EditorClosed()
         return;
     setMnuOntop(true);
     m_view->setTopmost(true);
-    mnuOntopTag.clear();
+    m_ontopReset = false;
 }
 
 void MainForm::AlwaysOnTopCommand()
@@ -374,7 +374,7 @@ void MainForm::AlwaysOnTopCommand()
     m_view->setTopmost(m_ontopChecked);
     // The user's own choice ends any lending to the editor, so that closing
     // the editor does not switch the option back on behind the user's back.
-    mnuOntopTag.clear();
+    m_ontopReset = false;
     WriteSetting(IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeDial.h"
 #include "FakePlatform.h"
 #include "shell/Shell.h"
 #include "TestFiles.h"
@@ -9,8 +10,9 @@
 #include <QTemporaryDir>
 
 // A program started in a temporary folder of its own, with doubles for the
-// platform and the window, and the given directory and settings files. The
-// log of the doubles is cleared once start-up is done.
+// platform, the window and the dial (until a test attaches a dial cycle), and
+// the given directory and settings files. The log of the doubles is cleared
+// once start-up is done.
 struct StartedForm
 {
     explicit StartedForm(const QByteArray& directory = {},
@@ -20,6 +22,7 @@ struct StartedForm
         writeFile(QStringLiteral("TARNIVEL.DIR"), directory);
         writeFile(QStringLiteral("TARNIVEL.INI"), settings);
         form.setView(&view);
+        form.setDial(&dial);
         started = shell.StartUp({});
         fake.log.clear();
         view.log.clear();
@@ -36,6 +39,7 @@ struct StartedForm
     QTemporaryDir dir;
     FakePlatform fake;
     FakeMainView view;
+    FakeDial dial;
     MainForm form{fake.platform()};
     Shell shell;
     bool started = false;
