@@ -61,8 +61,6 @@ int main(int argc, char* argv[])
     SerialPortComm comm;
     Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
 
-    MainForm form(platform);
-    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
     const FileLocations files =
         FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
     if (!files.problem.isEmpty()) {
@@ -70,7 +68,9 @@ int main(int argc, char* argv[])
         dialogs.message(QStringLiteral("Tarnivel Pro97"), files.problem, MessageIcon::Exclamation);
         return 1;
     }
-    Shell shell(form, files.dataFolder, files.helpFolder);
+    MainForm form(platform, ProgramConstants::inFolders(files.dataFolder, files.helpFolder));
+    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
+    Shell shell(form);
     MainWindow window(form, shell);
     form.setView(&window);
     // The telephone line: a modem on a serial port.

@@ -31,7 +31,7 @@ QString fixture(const char* name)
 ContactImport importOf(StartedForm& s, const QString& path)
 {
     return ContactImport(s.form, ContactFile::readFile(path),
-                         DialingRules::fromSettingsFile(s.form.IniFilePath));
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
 }
 
 // "[x] name | kind | number | note", as the window shows a row.
@@ -216,7 +216,8 @@ void TestContactImport::fixturesGiveTheirEntries()
     QCOMPARE(source.error, error);
     if (!error.isEmpty())
         return;
-    ContactImport import(s.form, source, DialingRules::fromSettingsFile(s.form.IniFilePath));
+    ContactImport import(s.form, source,
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import), rows);
 }
 

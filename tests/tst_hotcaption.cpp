@@ -285,7 +285,7 @@ void TestHotCaption::letterSearch()
         m.key(letter);
         QCOMPARE(m.s.form.caption().trimmed(), name);
     }
-    QCOMPARE(m.s.form.TypeAheadKey, int('Z'));
+    QCOMPARE(m.s.form.letterSearch().TypeAheadKey, int('Z'));
     // After a letter that matched nothing, the next one searches from the top.
     m.key('A');
     QCOMPARE(m.s.form.caption().trimmed(), QStringLiteral("Adams"));
@@ -337,7 +337,7 @@ void TestHotCaption::keysNeedHotCaptionAndAMinimizedWindow()
 void TestHotCaption::commandAndInformationMessages()
 {
     StartedForm s;
-    const QString help = s.form.HotCaptionHelp;
+    const QString help = s.form.constants().HotCaptionHelp;
     bool handled = false;
     s.form.WindowMenuCommand(MainForm::CommandHotCaptionInfo, handled);
     QVERIFY(handled);

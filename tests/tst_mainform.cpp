@@ -273,19 +273,19 @@ void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
     bool saved = true;
     {
         FileLimit limit(100);
-        saved = s.form.SaveDirectoryFile(s.form.DirectoryFilePath);
+        saved = s.form.SaveDirectoryFile(s.form.constants().DirectoryFilePath);
     }
     QVERIFY(!saved);
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DIR")), old);
     QCOMPARE(s.fake.messages().size(), 1);
     const QString message = s.fake.messages().first();
     QVERIFY(message.startsWith(QStringLiteral("Tarnivel Pro97|Unable to save ") +
-                               s.form.DirectoryFilePath + u':'));
+                               s.form.constants().DirectoryFilePath + u':'));
     QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
     QVERIFY(message.endsWith(QStringLiteral("|exclamation")));
     QCOMPARE(s.form.SSList1().count(), 51);
     // Saved again once there is room.
-    QVERIFY(s.form.SaveDirectoryFile(s.form.MirrorFilePath));
+    QVERIFY(s.form.SaveDirectoryFile(s.form.constants().MirrorFilePath));
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DI$")).count("\r\n"), 51);
 }
 

@@ -16,7 +16,8 @@
 // and the dial.
 struct Start
 {
-    explicit Start(const QString& folder) : shell(form, folder)
+    explicit Start(const QString& folder)
+        : form(fake.platform(), ProgramConstants::inFolder(folder)), shell(form)
     {
         form.setView(&view);
         form.setDial(&dial);
@@ -24,7 +25,7 @@ struct Start
     FakePlatform fake;
     FakeMainView view;
     FakeDial dial;
-    MainForm form{fake.platform()};
+    MainForm form;
     Shell shell;
 };
 
@@ -90,9 +91,9 @@ void TestStartup::firstStartInEmptyFolder()
     QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97"));
     QCOMPARE(s.form.status(), QStringLiteral("Select directory entry"));
     QCOMPARE(s.form.tip(), QStringLiteral("Move mouse for tips here"));
-    QCOMPARE(s.form.DialPrompt, QStringLiteral("Lift telephone handset"));
-    QCOMPARE(s.form.HotCaptionTitle, QStringLiteral("Hot Caption Feature is "));
-    QCOMPARE(s.form.HotCaptionHelp.size(), 257);
+    QCOMPARE(s.form.dialPrompt(), QStringLiteral("Lift telephone handset"));
+    QCOMPARE(s.form.constants().HotCaptionTitle, QStringLiteral("Hot Caption Feature is "));
+    QCOMPARE(s.form.constants().HotCaptionHelp.size(), 257);
     QCOMPARE(s.form.SSList1().count(), 0);
     QCOMPARE(s.view.log, (QStringList{"centre", "windowMenu"}));
 }
@@ -231,7 +232,7 @@ void TestStartup::settingsReachTheWindow()
     QVERIFY(s.form.mnuMinimize());
     QVERIFY(!s.form.mnuOntop());
     QVERIFY(s.form.mnuActiveCap());
-    QCOMPARE(s.form.DialPrompt, QStringLiteral("Turn on speakerphone"));
+    QCOMPARE(s.form.dialPrompt(), QStringLiteral("Turn on speakerphone"));
     QCOMPARE(s.form.listForecolor(), 255);
     QCOMPARE(s.form.listBackcolor(), 65280);
     QVERIFY(!s.form.listBold());
@@ -277,7 +278,7 @@ void TestStartup::pathsHaveOneSeparator()
 {
     QFETCH(QString, folder);
     QFETCH(QString, expected);
-    QCOMPARE(Shell::FolderWithSeparator(folder) + QStringLiteral("TARNIVEL.INI"), expected);
+    QCOMPARE(ProgramConstants::inFolder(folder).IniFilePath, expected);
 }
 
 void TestStartup::directoryIsLoadedSorted()

@@ -37,13 +37,13 @@ void DialCycle::DialRequest()
 {
     MainForm& f = m_form;
     if (m_dialInProgress) {
-        f.setStatus(f.BusyText);
+        f.setStatus(f.constants().BusyText);
         return;
     }
     setDialInProgress(true);
     m_abortRequested = false;
-    f.setStatus(f.DialPrompt);
-    f.setProgressText(f.WaitingText);
+    f.setStatus(f.dialPrompt());
+    f.setProgressText(m_line.waitingText());
     const int seconds = f.settings.DialWaitSecs;
     m_timerDial.setInterval(seconds == 0 ? 100 : seconds * 1000);
     if (f.mnuMinimize())
@@ -80,7 +80,7 @@ void DialCycle::DialNumber(QString& number)
     f.setStatus(QStringLiteral("Dialing number"));
     if (const Result<void, LineFailure> opened = m_line.openForDial(); !opened) {
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.AppTitle, opened.error().message, MessageIcon::Exclamation);
+        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Exclamation);
         if (opened.error().kind == LineFailure::Kind::Refused) {
             endEarly();
             f.view().restoreNormal();
@@ -113,7 +113,7 @@ void DialCycle::DialNumber(QString& number)
         }
     }
 
-    f.setProgressText(f.WaitingText);
+    f.setProgressText(m_line.waitingText());
     m_line.hangUp();
 
     if (!m_manualDialPending.isEmpty()) {
@@ -127,7 +127,7 @@ void DialCycle::DialNumber(QString& number)
 
 QString DialCycle::ManualDialPrompt() const
 {
-    return QStringLiteral("1.  Enter telephone number.") + m_form.LineBreak +
+    return QStringLiteral("1.  Enter telephone number.") + m_form.constants().LineBreak +
            QStringLiteral("2.  Click OK button to dial.");
 }
 
@@ -140,7 +140,8 @@ void DialCycle::ManualDial()
 void DialCycle::ManualDialHandedOver(const QString& number)
 {
     const QString prompt = QStringLiteral("This number came from a link or another program.") +
-                           m_form.LineBreak + m_form.LineBreak + ManualDialPrompt();
+                           m_form.constants().LineBreak + m_form.constants().LineBreak +
+                           ManualDialPrompt();
     ManualDialAnswered(m_form.platform().dialogs.offeredText(
         prompt, QStringLiteral("Dial Number Manually    "), number));
 }
@@ -171,11 +172,11 @@ void DialCycle::HangupModem()
                         MessageIcon::Exclamation);
         setDialInProgress(false);
     }
-    f.setProgressText(f.BusyText);
+    f.setProgressText(f.constants().BusyText);
 
     if (const Result<void, LineFailure> opened = m_line.openForHangUp(); !opened) {
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.AppTitle, opened.error().message, MessageIcon::Information);
+        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Information);
         setDialInProgress(false);
         if (!m_currentNumber.isEmpty())
             f.setStatus(m_currentNumber);

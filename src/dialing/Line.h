@@ -36,6 +36,8 @@ public:
     // Sends the number to dial on a line openForDial has taken.
     virtual void dial(const QString& number) = 0;
 
+    // What the status panel says while the wait for the line's answer runs.
+    virtual QString waitingText() const = 0;
     // One step of the wait for the line's answer: handles the window events
     // that are pending, first sleeping until one comes unless the line has
     // news still to be looked at.

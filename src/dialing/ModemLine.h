@@ -21,6 +21,7 @@ public:
     // The line as the dial cycle sees it.
     Result<void, LineFailure> openForDial() override;
     void dial(const QString& number) override;
+    QString waitingText() const override { return QStringLiteral("Waiting for modem OK"); }
     void waitForNews() override;
     Progress progress() override;
     void hangUp() override;

@@ -185,7 +185,8 @@ void ContactImport::setColumnRole(int column, CsvReader::Role role)
     if (!tooMany.isEmpty()) {
         // The column stays as it was, and so do the entries.
         m_source.mapping.columns[column] = before;
-        m_form.platform().dialogs.message(m_form.AppTitle, tooMany, MessageIcon::Exclamation);
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, tooMany,
+                                          MessageIcon::Exclamation);
         return;
     }
     m_source.contacts = std::move(contacts);
@@ -208,7 +209,7 @@ int ContactImport::Import()
     // failure has been told by then, and the entries stay in the list, as
     // after a failed save in the editor.
     if (DirectoryEditor::SaveBothFiles(m_form))
-        m_form.platform().dialogs.message(m_form.AppTitle, addedText(added),
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, addedText(added),
                                           MessageIcon::Information);
     return added;
 }

@@ -19,7 +19,8 @@
 ImportWindow::ImportWindow(MainForm& form, ContactSource source, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_import(form, std::move(source), DialingRules::fromSettingsFile(form.IniFilePath))
+      m_import(form, std::move(source),
+               DialingRules::fromSettingsFile(form.constants().IniFilePath))
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));
@@ -146,7 +147,8 @@ ImportWindow* ImportWindow::open(MainForm& form, const DroppedContacts& contacts
             ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
             : ContactFile::readFile(contacts.path);
     if (!source.ok()) {
-        form.platform().dialogs.message(form.AppTitle, source.error, MessageIcon::Exclamation);
+        form.platform().dialogs.message(form.constants().AppTitle, source.error,
+                                        MessageIcon::Exclamation);
         return nullptr;
     }
     return openSource(form, std::move(source), parent);

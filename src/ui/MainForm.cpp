@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-MainForm::MainForm(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform)
+MainForm::MainForm(Platform& platform, ProgramConstants constants, QObject* parent)
+    : QObject(parent), m_platform(platform), m_constants(std::move(constants))
 {
     connect(&m_list, &DirectoryList::selectionChanged, this, &MainForm::SelectionHandler);
     m_busyCheck.setInterval(100);
@@ -37,7 +38,7 @@ void MainForm::sayBusyWhile(std::function<bool()> busy)
     // A notice still on the panel keeps what was there before the first.
     if (!m_busySaid || m_statusWrites != m_busyWrite)
         m_statusBeforeBusy = m_status;
-    setStatus(BusyText);
+    setStatus(m_constants.BusyText);
     m_busyWrite = m_statusWrites;
     m_busySaid = true;
     m_busyWhile.push_back(std::move(busy));
@@ -117,11 +118,11 @@ bool MainForm::DirectoryFilesWritable()
     if (directoryReadError.isEmpty())
         return true;
     m_platform.dialogs.message(
-        AppTitle,
+        m_constants.AppTitle,
         QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
                        "it holds is lost, neither it nor %3 is written. Restart the program once "
                        "it can be read.")
-            .arg(DirectoryFilePath, directoryReadError, MirrorFilePath),
+            .arg(m_constants.DirectoryFilePath, directoryReadError, m_constants.MirrorFilePath),
         MessageIcon::Exclamation);
     return false;
 }
@@ -132,7 +133,7 @@ bool MainForm::SaveDirectoryFile(const QString& path)
         return false;
     const FileResult saved = SaveDirectory(path, m_list);
     if (!saved.ok)
-        m_platform.dialogs.message(AppTitle,
+        m_platform.dialogs.message(m_constants.AppTitle,
                                    QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
                                    MessageIcon::Exclamation);
     return saved.ok;
@@ -261,7 +262,7 @@ void MainForm::cmdPad_Click()
 {
     m_view->focusList();
     if (!m_platform.launcher.startTextEditor())
-        m_platform.dialogs.message(AppTitle,
+        m_platform.dialogs.message(m_constants.AppTitle,
                                    QStringLiteral("Unable to locate NOTEPAD.EXE in system path."),
                                    MessageIcon::None);
 }
@@ -278,8 +279,8 @@ void MainForm::cmdConfig_Click()
     m_view->focusList();
     if (m_dial->DialInProgress()) {
         m_platform.dialogs.beep();
-        setStatus(BusyText);
-        m_progressText = BusyText;
+        setStatus(m_constants.BusyText);
+        m_progressText = m_constants.BusyText;
         return;
     }
     PopupOpen = true;
@@ -292,7 +293,7 @@ void MainForm::cmdConfig_Click()
 void MainForm::cmdHelp_Click()
 {
     m_view->focusList();
-    m_platform.help.showContents(HelpFilePath);
+    m_platform.help.showContents(m_constants.HelpFilePath);
 }
 
 void MainForm::OptionsItemChosen(const QString& item)
@@ -375,13 +376,13 @@ void MainForm::AlwaysOnTopCommand()
     // The user's own choice ends any lending to the editor, so that closing
     // the editor does not switch the option back on behind the user's back.
     m_ontopReset = false;
-    WriteSetting(IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
+    WriteSetting(m_constants.IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
 }
 
 void MainForm::MinimizeOnUseCommand()
 {
     setMnuMinimize(!m_minimizeChecked);
-    WriteSetting(IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
+    WriteSetting(m_constants.IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
 }
 
 void MainForm::HotCaptionCommand()
@@ -390,23 +391,24 @@ void MainForm::HotCaptionCommand()
         setMnuActiveCap(false);
     } else {
         setMnuActiveCap(true);
-        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON") + QString(8, u' '),
-                                   HotCaptionHelp, MessageIcon::None);
+        m_platform.dialogs.message(m_constants.HotCaptionTitle + QStringLiteral("ON") +
+                                       QString(8, u' '),
+                                   m_constants.HotCaptionHelp, MessageIcon::None);
     }
-    WriteSetting(IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
+    WriteSetting(m_constants.IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
 }
 
 void MainForm::HotCaptionInfo()
 {
     if (m_activeCapChecked) {
-        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON"), HotCaptionHelp,
-                                   MessageIcon::None);
+        m_platform.dialogs.message(m_constants.HotCaptionTitle + QStringLiteral("ON"),
+                                   m_constants.HotCaptionHelp, MessageIcon::None);
     } else {
         m_platform.dialogs.message(
-            HotCaptionTitle + QStringLiteral("OFF"),
+            m_constants.HotCaptionTitle + QStringLiteral("OFF"),
             QStringLiteral("Activate hot caption feature by clicking options button and "
                            "selecting 'Hot Caption'.  ") +
-                HotCaptionHelp,
+                m_constants.HotCaptionHelp,
             MessageIcon::None);
     }
 }
@@ -480,43 +482,13 @@ void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
         next = s + 1;
         break;
     default:
-        if (n > 0)
-            letterSearch(key);
+        if (n > 0) {
+            m_letterSearch.find(m_list, key);
+            SelectionHandler();
+        }
         return;
     }
     m_list.setSelectedIndex(next);
-}
-
-void MainForm::letterSearch(int key)
-{
-    const int n = m_list.count();
-    // Only each entry's first character counts: decoding whole entries would
-    // cost a full list's worth of text for every key.
-    auto letterOf = [](const QString& text) {
-        return text.isEmpty() ? QChar() : text.at(0).toUpper();
-    };
-    auto letterAt = [this](int position) {
-        return m_list.firstCharacter(position).toUpper();
-    };
-    if (m_list.selectedIndex() == -1)
-        m_list.setSelectedIndex(0);
-    if (TypeAheadPosition > n - 1)
-        TypeAheadPosition = 0;
-    const QChar last = letterOf(TypeAheadEntry);
-    if (letterAt(TypeAheadPosition) != last)
-        TypeAheadPosition = 0;
-    if (key != TypeAheadKey && letterAt(TypeAheadPosition) == last)
-        TypeAheadPosition = 0;
-    for (; TypeAheadPosition <= n - 1; ++TypeAheadPosition) {
-        if (letterAt(TypeAheadPosition).unicode() == key) {
-            m_list.setSelectedIndex(TypeAheadPosition);
-            break;
-        }
-    }
-    TypeAheadEntry = selectedEntry().toUpper();
-    TypeAheadKey = key;
-    ++TypeAheadPosition;
-    SelectionHandler();
 }
 
 int MainForm::StatusPanelTop(double listTop, double listHeight, double statusHeight, double tipTop)

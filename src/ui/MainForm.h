@@ -4,7 +4,9 @@
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 #include "ui/DialState.h"
+#include "ui/LetterSearch.h"
 #include "ui/MainView.h"
+#include "ui/ProgramConstants.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +16,7 @@
 #include <vector>
 
 // The main window's state without its widgets: the program-wide texts and file
-// paths, the settings in memory, the option check marks and the panel texts.
+// paths (fixed at start-up), the settings in memory, the option check marks and the panel texts.
 // The window on screen follows it through its signals and answers it through
 // MainView. The dial cycle takes its requests through signals too and shows
 // its state through DialState, so nothing here knows it.
@@ -23,7 +25,7 @@ class MainForm final : public QObject
     Q_OBJECT
 
 public:
-    explicit MainForm(Platform& platform, QObject* parent = nullptr);
+    MainForm(Platform& platform, ProgramConstants constants, QObject* parent = nullptr);
 
     Platform& platform() { return m_platform; }
     // The window on screen, or a view that does nothing until one attaches.
@@ -36,21 +38,15 @@ public:
     // The directory, shown as the list SSList1.
     DirectoryList& SSList1() { return m_list; }
 
-    // Program-wide values, set at start-up.
-    QString AppTitle;
-    QString LineBreak;
-    QString DialPrompt;
-    QString DirectoryFilePath;
-    QString MirrorFilePath;
-    QString HelpFilePath;
-    QString IniFilePath;
+    // The program-wide texts and file paths, the same for the whole run.
+    const ProgramConstants& constants() const { return m_constants; }
     Settings settings;
 
     // Fields of the main window.
-    QString BusyText;
-    QString WaitingText;
-    QString HotCaptionTitle;
-    QString HotCaptionHelp;
+    // What the status panel says when a dial's wait starts: lift the handset,
+    // or turn on the speakerphone, as the settings say.
+    QString dialPrompt() const { return m_dialPrompt; }
+    void setDialPrompt(const QString& text) { m_dialPrompt = text; }
     bool PopupOpen = false;
     bool ListPaintedOnce = false;
     // What the status panel says on each pass of a dial's wait: the waiting
@@ -188,11 +184,8 @@ public:
         KeyRight = 39,
         KeyDown = 40,
     };
-    // Where the next letter search starts, the upper-cased entry selected by
-    // the last letter and that letter's key; kept for the whole run.
-    int TypeAheadPosition = 0;
-    QString TypeAheadEntry;
-    int TypeAheadKey = 0;
+    // The letter keys' search through the list.
+    const LetterSearch& letterSearch() const { return m_letterSearch; }
 
     // The status panel's top, in twips, centred between the list and the tip
     // panel: all measures in twips, as the window has them.
@@ -217,8 +210,11 @@ Q_SIGNALS:
 
 private:
     Platform& m_platform;
+    const ProgramConstants m_constants;
+    QString m_dialPrompt;
     NoMainView m_noView;
     MainView* m_view = &m_noView;
+    LetterSearch m_letterSearch;
     NoDialState m_noDial;
     DialState* m_dial = &m_noDial;
     QString m_progressText;
@@ -247,7 +243,6 @@ private:
 
     // The text of the selected entry, or a null text when none is selected.
     QString selectedEntry() const;
-    void letterSearch(int key);
     QString captionForSelection() const;
 };
 

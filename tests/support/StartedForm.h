@@ -17,7 +17,7 @@ struct StartedForm
 {
     explicit StartedForm(const QByteArray& directory = {},
                          const QByteArray& settings = "[Tarnivel]\r\n")
-        : shell(form, dir.path())
+        : form(fake.platform(), ProgramConstants::inFolder(dir.path())), shell(form)
     {
         writeFile(QStringLiteral("TARNIVEL.DIR"), directory);
         writeFile(QStringLiteral("TARNIVEL.INI"), settings);
@@ -40,7 +40,7 @@ struct StartedForm
     FakePlatform fake;
     FakeMainView view;
     FakeDial dial;
-    MainForm form{fake.platform()};
+    MainForm form;
     Shell shell;
     bool started = false;
 };
