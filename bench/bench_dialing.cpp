@@ -8,6 +8,7 @@
 // Both run the real dial cycle over the real serial layer on a pseudo-terminal.
 
 #include "dialing/DialCycle.h"
+#include "dialing/ModemLine.h"
 #include "platform/SerialPortComm.h"
 #include "Pty.h"
 #include "StartedForm.h"
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
     StartedForm s(entryLine("Bench", "555-0123"),
                   "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=0\r\nPause4=0\r\n");
     TimedComm comm;
-    DialCycle cycle(s.form, s.shell, comm);
+    ModemLine line(s.form, comm);
+    DialCycle cycle(s.form, s.shell, line);
     s.select(0);
 
     // 1. A modem that never answers: ten seconds of waiting, then Abort.
@@ -95,7 +97,7 @@ int main(int argc, char** argv)
         }
     });
     cycle.DialRequest();
-    while (s.form.DialInProgress)
+    while (s.form.dial().DialInProgress())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("waiting for OK: %.1f s of waiting used %.3f s of processor time: %.3f%% of "
                 "one core (goal: under 1%%)\n",

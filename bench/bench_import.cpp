@@ -84,7 +84,7 @@ int main(int argc, char** argv)
     part.restart();
     {
         ContactImport entries(s.form, std::move(source), rules,
-                              DialingRules::fromSettingsFile(s.form.IniFilePath));
+                              DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     }
     std::printf("of which reading the file %.0f ms, making the entries %.0f ms\n", readMs,
                 part.nsecsElapsed() / 1e6);

@@ -1,6 +1,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
 #include "dialing/ModuleDialingRules.h"
+#include "dialing/ModemLine.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/EditorLauncher.h"
@@ -64,8 +65,6 @@ int main(int argc, char* argv[])
     SerialPortComm comm;
     Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
 
-    MainForm form(platform);
-    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
     const FileLocations files =
         FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
     if (!files.problem.isEmpty()) {
@@ -73,13 +72,17 @@ int main(int argc, char* argv[])
         dialogs.message(QStringLiteral("Tarnivel Pro97"), files.problem, MessageIcon::Exclamation);
         return 1;
     }
-    Shell shell(form, files.dataFolder, files.helpFolder);
+    MainForm form(platform, ProgramConstants::inFolders(files.dataFolder, files.helpFolder));
+    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
+    Shell shell(form);
     // The dialing rules of the import: from their module, loaded the first
     // time a number is made dialable, so that the start loads no libphonenumber.
     const ModuleDialingRules dialingRules;
     MainWindow window(form, shell, dialingRules);
     form.setView(&window);
-    DialCycle dialCycle(form, shell, comm);
+    // The telephone line: a modem on a serial port.
+    ModemLine modem(form, comm);
+    DialCycle dialCycle(form, shell, modem);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

@@ -38,14 +38,15 @@ QByteArray randomBytes(int size, quint32 seed)
 // The program started on the files a folder already holds.
 struct StartedIn
 {
-    explicit StartedIn(const QString& folder) : shell(form, folder)
+    explicit StartedIn(const QString& folder)
+        : form(fake.platform(), ProgramConstants::inFolder(folder)), shell(form)
     {
         form.setView(&view);
         started = shell.StartUp({});
     }
     FakePlatform fake;
     FakeMainView view;
-    MainForm form{fake.platform()};
+    MainForm form;
     Shell shell;
     bool started = false;
 };
@@ -103,7 +104,7 @@ void TestBadInput::strangeDirectoryFilesLoseNoLine()
     } else {
         // The full list refuses the new entry and keeps every line.
         expected.removeOne(QByteArray("New") + QByteArray(42 + 25, ' ') + "1");
-        QVERIFY(s.form.SaveDirectoryFile(s.form.DirectoryFilePath));
+        QVERIFY(s.form.SaveDirectoryFile(s.form.constants().DirectoryFilePath));
         QCOMPARE(linesOf(s.readFile(QStringLiteral("TARNIVEL.DIR"))), expected);
     }
 }
@@ -148,8 +149,8 @@ void TestBadInput::pipesAreNotWaitedOn()
     QCOMPARE(mkfifo(qPrintable(s.path(QStringLiteral("TARNIVEL.INI"))), 0600), 0);
     QCOMPARE(mkfifo(qPrintable(s.path(QStringLiteral("TARNIVEL.DIR"))), 0600), 0);
     FakePlatform fake;
-    MainForm form(fake.platform());
-    Shell shell(form, s.dir.path());
+    MainForm form(fake.platform(), ProgramConstants::inFolder(s.dir.path()));
+    Shell shell(form);
     QVERIFY(shell.StartUp({})); // returns: nothing waits on the pipes
     QVERIFY(fake.messages().first().contains(QStringLiteral("Unable to read")));
     QVERIFY(!QFileInfo(s.path(QStringLiteral("TARNIVEL.INI"))).isFile()); // left alone
@@ -225,8 +226,8 @@ void TestBadInput::folderWhereNothingCanBeWritten()
 {
     // Nothing can be created in /proc, not even by root.
     FakePlatform fake;
-    MainForm form(fake.platform());
-    Shell shell(form, QStringLiteral("/proc"));
+    MainForm form(fake.platform(), ProgramConstants::inFolder(QStringLiteral("/proc")));
+    Shell shell(form);
     QVERIFY(shell.StartUp({}));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/TARNIVEL.INI"))); // the failure is silent
     QVERIFY(form.mnuOntop()); // and the value stays in effect

@@ -49,7 +49,7 @@ ContactImport importOf(StartedForm& s, const QString& path,
     if (!read)
         qWarning().noquote() << read.error().message;
     return ContactImport(s.form, read ? std::move(read).value() : ContactSource(), engine,
-                         DialingRules::fromSettingsFile(s.form.IniFilePath));
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
 }
 
 // "[x] name | kind | number | note", as the window shows a row.
@@ -239,7 +239,7 @@ void TestContactImport::fixturesGiveTheirEntries()
     if (!error.isEmpty())
         return;
     ContactImport import(s.form, read.value(), linkedRules,
-                         DialingRules::fromSettingsFile(s.form.IniFilePath));
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import), rows);
 }
 
@@ -683,7 +683,7 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
     const ContactRead read = ContactFile::readFile(s.path(name));
     QVERIFY2(read, qPrintable(refusalOf(read)));
     ContactImport import(s.form, read.value(), linkedRules,
-                         DialingRules::fromSettingsFile(s.form.IniFilePath));
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import),
              (QStringList{"[x] Smith, Jane ([31mcar x) | [31mcar x | 1 (212) 555-0142 | ",
                           "[x] Smith, Jane (home) | home | 1 (212) 555-0100 | "}));

@@ -1,4 +1,5 @@
 #include "dialing/DialCycle.h"
+#include "dialing/ModemLine.h"
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
@@ -9,14 +10,14 @@ namespace {
 
 const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=40\r\nPause4=20\r\n";
 
-// A started program with its dial cycle over the serial double. The status
+// A started program with its dial cycle on a modem line over the serial double. The status
 // panel's history and the order of everything the doubles saw are kept.
 struct Dialer
 {
     explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
                                                   entryLine("Bob", "555.0202"),
                     const QByteArray& settings = QuickSettings)
-        : s(directory, settings), cycle(s.form, s.shell, s.fake.comm)
+        : s(directory, settings), line(s.form, s.fake.comm), cycle(s.form, s.shell, line)
     {
         s.fake.comm.sharedLog = &s.fake.log;
         QObject::connect(&s.form, &MainForm::statusChanged,
@@ -37,13 +38,14 @@ struct Dialer
     {
         QElapsedTimer clock;
         clock.start();
-        while ((s.form.DialInProgress || cycle.TimerDial().isActive()) &&
+        while ((s.form.dial().DialInProgress() || cycle.TimerDial().isActive()) &&
                clock.elapsed() < timeoutMs)
             QTest::qWait(10);
-        return !s.form.DialInProgress;
+        return !s.form.dial().DialInProgress();
     }
 
     StartedForm s;
+    ModemLine line;
     DialCycle cycle;
     QStringList statuses;
 };
@@ -99,7 +101,7 @@ void TestDialCycle::completeDialShowsEveryStepInOrder()
     const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
     QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
     QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
-    QVERIFY(!d.s.form.AbortRequested);
+    QVERIFY(!d.cycle.AbortRequested());
     QCOMPARE(d.s.fake.beeps(), 0);
 }
 
@@ -154,8 +156,8 @@ void TestDialCycle::smallLettersNeverCount()
     // comes from a timer inside it.
     bool stillWaiting = false;
     QTimer::singleShot(300, [&d, &stillWaiting] {
-        stillWaiting =
-            d.s.form.DialInProgress && d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
+        stillWaiting = d.s.form.dial().DialInProgress() &&
+                       d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
         d.s.form.cmdAbort_Click();
     });
     d.s.select(0);
@@ -178,7 +180,7 @@ void TestDialCycle::abortDuringTheDialWaitOpensNothing()
     QVERIFY(clock.elapsed() >= 950); // the dial wait still runs its full time
     QCOMPARE(d.comm().log, QStringList());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "555-0101"}));
-    QVERIFY(!d.s.form.AbortRequested);
+    QVERIFY(!d.cycle.AbortRequested());
 }
 
 void TestDialCycle::abortDuringTheWaitRunsTheWholeHangup()
@@ -196,7 +198,7 @@ void TestDialCycle::abortDuringTheWaitRunsTheWholeHangup()
     QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
                                 "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
     QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
-    QCOMPARE(d.s.form.ProgressText, QStringLiteral("Waiting for modem OK"));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
 }
 
 void TestDialCycle::closeDuringADialEndsAfterTheHangup()
@@ -317,13 +319,13 @@ void TestDialCycle::anotherSelectionDuringTheDialWaitIsDialed()
 void TestDialCycle::manualDialCancelledDialsNothing()
 {
     Dialer d;
-    d.s.form.LastManualNumber = QStringLiteral("555");
+    d.cycle.setLastManualNumber(QStringLiteral("555"));
     d.cycle.ManualDial();
     QCOMPARE(d.s.fake.log,
              QStringList{QStringLiteral("input|1.  Enter telephone number.\r\n2.  Click OK button "
                                         "to dial.|Dial Number Manually    |555")});
-    QVERIFY(d.s.form.LastManualNumber.isEmpty());
-    QVERIFY(!d.s.form.DialInProgress);
+    QVERIFY(d.cycle.LastManualNumber().isEmpty());
+    QVERIFY(!d.s.form.dial().DialInProgress());
     d.cycle.ManualDial();
     QVERIFY(d.s.fake.log.last().endsWith(u'|')); // the next default is empty
 }
@@ -334,11 +336,11 @@ void TestDialCycle::manualDialOfBlanksSendsAnEmptyNumber()
     d.answerOkAfter(0);
     d.s.fake.inputAnswers = {QStringLiteral("   ")};
     d.cycle.ManualDial();
-    QVERIFY(d.s.form.DialInProgress);
+    QVERIFY(d.s.form.dial().DialInProgress());
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
              QStringList{QStringLiteral("Output=ATDT;<CR>")});
-    QCOMPARE(d.s.form.LastManualNumber, QStringLiteral("   "));
+    QCOMPARE(d.cycle.LastManualNumber(), QStringLiteral("   "));
 }
 
 void TestDialCycle::manualDialEndsWithItsOwnStatus()
@@ -350,12 +352,12 @@ void TestDialCycle::manualDialEndsWithItsOwnStatus()
     d.cycle.ManualDial();
     QCOMPARE(d.s.form.SSList1().selectedIndex(), -1);
     QVERIFY(d.s.view.log.contains(QStringLiteral("focusCancel")));
-    QCOMPARE(d.s.form.CurrentNumber, QStringLiteral("9,555.0148"));
+    QCOMPARE(d.s.form.dial().CurrentNumber(), QStringLiteral("9,555.0148"));
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
              QStringList{QStringLiteral("Output=ATDT9,5550148;<CR>")});
     QCOMPARE(d.s.form.status(), QStringLiteral("End manual dialing"));
-    QVERIFY(d.s.form.ManualDialPending.isEmpty());
+    QVERIFY(!d.cycle.ManualDialPending());
     // The next input box offers the answer exactly as typed.
     d.cycle.ManualDial();
     QVERIFY(d.s.fake.log.last().endsWith(QStringLiteral("| 9,555.0148 ")));
@@ -368,7 +370,7 @@ void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
     d.s.fake.inputAnswers = {QStringLiteral("555")};
     d.cycle.ManualDial();
     QVERIFY(d.waitUntilIdle());
-    QVERIFY(d.s.form.ManualDialPending.isEmpty());
+    QVERIFY(!d.cycle.ManualDialPending());
     // A dial from the list then ends with its number.
     d.comm().openFails = false;
     d.answerOkAfter(0);
@@ -386,8 +388,8 @@ void TestDialCycle::hangupBeforeAnyDialUsesTheControlsOwnSettings()
              (QStringList{"CommPort=1", "PortOpen=1 at 9600,n,8,1 on COM1", "DTREnable=0",
                           "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
     QCOMPARE(d.statuses, (QStringList{"Hanging up modem", "Select directory entry"}));
-    QVERIFY(!d.s.form.DialInProgress);
-    QVERIFY(d.s.form.AbortRequested); // cleared by the next dial request
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
     // After a dial, the port keeps the dial's settings.
     d.answerOkAfter(0);
     d.s.select(0);
@@ -420,7 +422,7 @@ void TestDialCycle::hangupOnAnAbsentPort()
                  "Tarnivel Pro97|Comm port  3  not currently available.|information")});
     QVERIFY(d.statuses.contains(QStringLiteral("Error")));
     QCOMPARE(d.s.form.status(), finalStatus);
-    QVERIFY(!d.s.form.DialInProgress);
+    QVERIFY(!d.s.form.dial().DialInProgress());
     QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
 }
 

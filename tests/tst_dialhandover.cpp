@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "dialing/ModemLine.h"
 #include "PendingEvents.h"
 #include "StartedForm.h"
 
@@ -25,8 +26,8 @@ const QString HandedBox =
 struct Program
 {
     Program()
-        : s(entryLine("Ann", "555-0101"), QuickSettings), cycle(s.form, s.shell, s.fake.comm),
-          front(s.fake), handOver(s.form, cycle, front)
+        : s(entryLine("Ann", "555-0101"), QuickSettings), line(s.form, s.fake.comm),
+          cycle(s.form, s.shell, line), front(s.fake), handOver(s.form, cycle, front)
     {
         s.fake.comm.sharedLog = &s.fake.log;
         s.fake.comm.onOutput = [this](const QByteArray& data) {
@@ -39,10 +40,11 @@ struct Program
     {
         QElapsedTimer clock;
         clock.start();
-        while ((s.form.DialInProgress || cycle.TimerDial().isActive() || handOver.pending()) &&
+        while ((s.form.dial().DialInProgress() || cycle.TimerDial().isActive() ||
+                handOver.pending()) &&
                clock.elapsed() < timeoutMs)
             QTest::qWait(10);
-        return !s.form.DialInProgress && !handOver.pending();
+        return !s.form.dial().DialInProgress() && !handOver.pending();
     }
     QStringList dialed() const { return s.fake.comm.entries(QStringLiteral("Output=ATD")); }
     QStringList boxes() const
@@ -51,6 +53,7 @@ struct Program
     }
 
     StartedForm s;
+    ModemLine line;
     DialCycle cycle;
     FakeWindowFront front;
     DialHandOver handOver;
@@ -97,7 +100,7 @@ void TestDialHandOver::theManualDialBoxDecides()
     QFETCH(QString, lastManualNumber);
     QFETCH(QString, status);
     Program p;
-    p.s.form.LastManualNumber = QStringLiteral("555-0199");
+    p.cycle.setLastManualNumber(QStringLiteral("555-0199"));
     p.s.fake.inputAnswers = answers;
     QCOMPARE(p.handOver.handOver(Number), HandOverTarget::Answer::Taken);
     // The one who handed the number over is answered before the box waits
@@ -108,7 +111,7 @@ void TestDialHandOver::theManualDialBoxDecides()
     // of the last one typed.
     QCOMPARE(p.boxes(), QStringList{HandedBox + Number});
     QCOMPARE(p.dialed(), dialed);
-    QCOMPARE(p.s.form.LastManualNumber, lastManualNumber);
+    QCOMPARE(p.cycle.LastManualNumber(), lastManualNumber);
     QCOMPARE(p.s.form.status(), status);
     QCOMPARE(p.s.fake.beeps(), 0);
     // The menu's next Manual Dial is the user's own box again, offering what
@@ -181,7 +184,7 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
     if (state == u"dial") {
         p.s.select(0);
         p.s.form.ListDoubleClicked();
-        QVERIFY(p.s.form.DialInProgress);
+        QVERIFY(p.s.form.dial().DialInProgress());
         handOverAgain();
     } else if (state == u"hangup") {
         // The hang-up's pauses let events in, as a hand-over would come.

@@ -125,7 +125,7 @@ void TestDirectoryEditor::saveNewKeepsTrailingBlanksOfTheNumber()
     e.editor.cmdSave_Click();
     QCOMPARE(e.dir(), QByteArray("Ann") + QByteArray(42 + 25, ' ') + "555-0101  \r\n");
     e.s.select(0);
-    QCOMPARE(e.s.form.CurrentNumber, QStringLiteral("555-0101"));
+    QCOMPARE(e.s.form.dial().CurrentNumber(), QStringLiteral("555-0101"));
 }
 
 void TestDirectoryEditor::emptyBoxesOnlyBeep_data()
@@ -218,7 +218,7 @@ void TestDirectoryEditor::deleteTakesTheEntrySelectedAtTheSecondPress()
     QCOMPARE(e.mirror(),
              line("Ann", "555-0101") + line("Bob", "555-0202") + line("Cy", "555-0303"));
     QCOMPARE(e.s.form.status(), QStringLiteral("Select entry from directory."));
-    QCOMPARE(e.s.form.CurrentNumber, QStringLiteral("555-0202"));
+    QCOMPARE(e.s.form.dial().CurrentNumber(), QStringLiteral("555-0202"));
     QCOMPARE(e.s.form.SSList1().selectedIndex(), -1);
     QVERIFY(!e.editor.confirmState());
     QCOMPARE(e.focus, QList<Control>{Control::cmdClose});
@@ -344,7 +344,7 @@ void TestDirectoryEditor::closingFromOutsideRunsTheClosePath()
 {
     Editing e(line("Ann", "1"), 0);
     QSignalSpy closing(&e.editor, &DirectoryEditor::closeRequested);
-    e.s.form.mnuOntopTag = QStringLiteral("Reset");
+    e.s.form.setOntopResetPending(true);
     e.editor.cmdDelete_Click();
     e.editor.ClosedFromOutside();
     QVERIFY(!e.editor.confirmState());

@@ -104,8 +104,8 @@ void TestFileLocations::installedFirstStartNamesTheRealFiles()
 
     FakePlatform fake;
     FakeMainView view;
-    MainForm form(fake.platform());
-    Shell shell(form, files.dataFolder, files.helpFolder);
+    MainForm form(fake.platform(), ProgramConstants::inFolders(files.dataFolder, files.helpFolder));
+    Shell shell(form);
     form.setView(&view);
     QVERIFY(shell.StartUp({}));
 

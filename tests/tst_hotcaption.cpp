@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/LinkedDialingRules.h"
+#include "dialing/ModemLine.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
@@ -29,7 +30,7 @@ QByteArray entries(int count)
 struct Minimized
 {
     explicit Minimized(const QByteArray& directory, int selected = -1)
-        : s(directory, HotOn), cycle(s.form, s.shell, s.fake.comm)
+        : s(directory, HotOn), line(s.form, s.fake.comm), cycle(s.form, s.shell, line)
     {
         s.select(selected);
         s.view.minimized = true;
@@ -40,6 +41,7 @@ struct Minimized
     int selected() { return s.form.SSList1().selectedIndex(); }
 
     StartedForm s;
+    ModemLine line;
     DialCycle cycle;
 };
 
@@ -215,7 +217,7 @@ void TestHotCaption::bellComesBackOnEveryWayOut()
         m.s.shell.CloseRequest(Shell::TaskManager);
         break;
     case 3:
-        m.s.form.DelayedUnload = DelayedUnloadMarker;
+        m.s.form.dial().setDelayedUnload(true);
         m.s.shell.CheckDelayedUnload();
         break;
     }
@@ -271,7 +273,7 @@ void TestHotCaption::movementKeys()
     if (expected >= 0 && expected != selected) {
         // The selection handler ran: caption, status and CurrentNumber follow.
         QCOMPARE(m.s.form.caption(), m.s.form.SSList1().at(expected).left(30));
-        QCOMPARE(m.s.form.CurrentNumber, QStringLiteral("555"));
+        QCOMPARE(m.s.form.dial().CurrentNumber(), QStringLiteral("555"));
     }
 }
 
@@ -285,7 +287,7 @@ void TestHotCaption::letterSearch()
         m.key(letter);
         QCOMPARE(m.s.form.caption().trimmed(), name);
     }
-    QCOMPARE(m.s.form.TypeAheadKey, int('Z'));
+    QCOMPARE(m.s.form.letterSearch().TypeAheadKey, int('Z'));
     // After a letter that matched nothing, the next one searches from the top.
     m.key('A');
     QCOMPARE(m.s.form.caption().trimmed(), QStringLiteral("Adams"));
@@ -295,16 +297,16 @@ void TestHotCaption::spaceDialsOnlyWithoutModifiers()
 {
     Minimized m(entryLine("Ann", "555-0101"), 0);
     m.key(MainForm::KeySpace, true);
-    QVERIFY(!m.s.form.DialInProgress);
+    QVERIFY(!m.s.form.dial().DialInProgress());
     m.key(MainForm::KeySpace);
-    QVERIFY(m.s.form.DialInProgress);
+    QVERIFY(m.s.form.dial().DialInProgress());
     QCOMPARE(m.s.form.status(), QStringLiteral("Lift telephone handset"));
     QCOMPARE(m.selected(), 0); // Space moves nothing
     m.cycle.TimerDial().stop();
 
     Minimized none(entryLine("Ann", "555-0101"));
     none.key(MainForm::KeySpace);
-    QVERIFY(!none.s.form.DialInProgress);
+    QVERIFY(!none.s.form.dial().DialInProgress());
 }
 
 void TestHotCaption::escapeAbortsADialWait()
@@ -313,8 +315,8 @@ void TestHotCaption::escapeAbortsADialWait()
     m.key(MainForm::KeySpace);
     QVERIFY(m.cycle.TimerDial().isActive());
     m.key(MainForm::KeyEscape);
-    QVERIFY(m.s.form.AbortRequested);
-    QTRY_VERIFY(!m.s.form.DialInProgress);
+    QVERIFY(m.cycle.AbortRequested());
+    QTRY_VERIFY(!m.s.form.dial().DialInProgress());
     QVERIFY(m.s.fake.comm.log.isEmpty()); // the port never opened
 }
 
@@ -337,7 +339,7 @@ void TestHotCaption::keysNeedHotCaptionAndAMinimizedWindow()
 void TestHotCaption::commandAndInformationMessages()
 {
     StartedForm s;
-    const QString help = s.form.HotCaptionHelp;
+    const QString help = s.form.constants().HotCaptionHelp;
     bool handled = false;
     s.form.WindowMenuCommand(MainForm::CommandHotCaptionInfo, handled);
     QVERIFY(handled);
@@ -395,7 +397,7 @@ void TestHotCaption::windowMenuOpensFromItsKeys()
     QVERIFY(opened);
     QCOMPARE(opened, w.window.windowMenu()->menu());
     // The key opened the menu and did nothing else: no dial, no scrolling.
-    QVERIFY(!w.s.form.DialInProgress);
+    QVERIFY(!w.s.form.dial().DialInProgress());
     QCOMPARE(w.s.form.SSList1().selectedIndex(), 0);
     QCOMPARE(w.caption(), caption);
     QCOMPARE(w.rolledUp(), rolledUp);
@@ -422,7 +424,8 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     QFETCH(QByteArray, settings);
     HotWindow w(settings);
     QVERIFY(w.active());
-    DialCycle cycle(w.s.form, w.s.shell, w.s.fake.comm);
+    ModemLine line(w.s.form, w.s.fake.comm);
+    DialCycle cycle(w.s.form, w.s.shell, line);
     if (way == u"window manager") {
         QVERIFY(w.minimizeFromTheWindowManager());
     } else if (way == u"window menu") {
@@ -430,7 +433,7 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     } else {
         w.s.form.setMnuMinimize(true);
         w.press(Qt::Key_Return); // a dial from the list
-        QVERIFY(w.s.form.DialInProgress);
+        QVERIFY(w.s.form.dial().DialInProgress());
         cycle.TimerDial().stop();
     }
     QTRY_VERIFY(w.rolledUp());

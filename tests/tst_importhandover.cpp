@@ -205,7 +205,7 @@ void TestImportHandOver::answersEachFileRequest()
         QCOMPARE(answer, reply);
     }
     // The window opens after the answer has gone out.
-    QCOMPARE(program.s.form.status() == program.s.form.BusyText, modal);
+    QCOMPARE(program.s.form.status() == program.s.form.constants().BusyText, modal);
     // Once the modal window has closed, the status panel says again what it
     // said before.
     program.front.modal = false;

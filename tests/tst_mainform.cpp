@@ -33,7 +33,7 @@ void TestMainForm::selectionShowsTheNumber()
 {
     StartedForm s(entryLine("Ann", "555-0101") + entryLine("Bob", " 555-0202 "));
     s.select(1);
-    QCOMPARE(s.form.CurrentNumber, QStringLiteral("555-0202"));
+    QCOMPARE(s.form.dial().CurrentNumber(), QStringLiteral("555-0202"));
     QCOMPARE(s.form.status(), QStringLiteral("555-0202"));
     QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97"));
     QCOMPARE(s.fake.beeps(), 0);
@@ -53,7 +53,7 @@ void TestMainForm::invalidEntryBeepsAndKeepsTheNumber()
     s.select(1);
     QCOMPARE(s.fake.beeps(), 1);
     QCOMPARE(s.form.status(), QStringLiteral("Invalid directory entry"));
-    QCOMPARE(s.form.CurrentNumber, QStringLiteral("555-0101"));
+    QCOMPARE(s.form.dial().CurrentNumber(), QStringLiteral("555-0101"));
 }
 
 void TestMainForm::firstSelectionRepaintsOnce()
@@ -80,7 +80,7 @@ void TestMainForm::dialButtonWithoutSelection()
     QFETCH(bool, dialing);
     QFETCH(QString, status);
     StartedForm s(entryLine("Ann", "1"));
-    s.form.DialInProgress = dialing;
+    s.dial.inProgress = dialing;
     s.form.setStatus(QStringLiteral("Waiting for modem OK"));
     s.form.cmdDial_Click();
     QCOMPARE(s.fake.beeps(), 1);
@@ -97,7 +97,7 @@ void TestMainForm::invalidEntryIsNotDialed()
     s.form.cmdDial_Click();
     QCOMPARE(s.fake.beeps(), 1);
     QCOMPARE(s.form.status(), QStringLiteral("Invalid directory entry"));
-    QVERIFY(!s.form.DialInProgress);
+    QVERIFY(!s.form.dial().DialInProgress());
 }
 
 void TestMainForm::windowMenuDispatch_data()
@@ -151,12 +151,12 @@ void TestMainForm::scratchPadFailureIsReported()
 void TestMainForm::optionsPopupRefusedWhileDialing()
 {
     StartedForm s;
-    s.form.DialInProgress = true;
+    s.dial.inProgress = true;
     s.form.cmdConfig_Click();
     QVERIFY(!s.view.log.contains(QStringLiteral("popup")));
     QCOMPARE(s.fake.beeps(), 1);
     QCOMPARE(s.form.status(), QStringLiteral("Busy, please wait..."));
-    QCOMPARE(s.form.ProgressText, QStringLiteral("Busy, please wait..."));
+    QCOMPARE(s.form.progressText(), QStringLiteral("Busy, please wait..."));
 }
 
 void TestMainForm::optionsPopupRunsTheChosenCommandAfterClosing()
@@ -257,11 +257,11 @@ void TestMainForm::abortOnlyMattersDuringADial()
 {
     StartedForm s;
     s.form.cmdAbort_Click();
-    QVERIFY(!s.form.AbortRequested);
+    QVERIFY(!s.dial.abortRequested);
     QCOMPARE(s.view.log, QStringList{QStringLiteral("focusList")});
-    s.form.DialInProgress = true;
+    s.dial.inProgress = true;
     s.form.cmdAbort_Click();
-    QVERIFY(s.form.AbortRequested);
+    QVERIFY(s.dial.abortRequested);
 }
 
 void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
@@ -273,19 +273,19 @@ void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
     bool saved = true;
     {
         FileLimit limit(100);
-        saved = s.form.SaveDirectoryFile(s.form.DirectoryFilePath);
+        saved = s.form.SaveDirectoryFile(s.form.constants().DirectoryFilePath);
     }
     QVERIFY(!saved);
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DIR")), old);
     QCOMPARE(s.fake.messages().size(), 1);
     const QString message = s.fake.messages().first();
     QVERIFY(message.startsWith(QStringLiteral("Tarnivel Pro97|Unable to save ") +
-                               s.form.DirectoryFilePath + u':'));
+                               s.form.constants().DirectoryFilePath + u':'));
     QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
     QVERIFY(message.endsWith(QStringLiteral("|exclamation")));
     QCOMPARE(s.form.SSList1().count(), 51);
     // Saved again once there is room.
-    QVERIFY(s.form.SaveDirectoryFile(s.form.MirrorFilePath));
+    QVERIFY(s.form.SaveDirectoryFile(s.form.constants().MirrorFilePath));
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DI$")).count("\r\n"), 51);
 }
 

@@ -6,6 +6,7 @@
 #include "AccessibilityProbe.h"
 #include "dialing/DialCycle.h"
 #include "dialing/LinkedDialingRules.h"
+#include "dialing/ModemLine.h"
 #include "StartedForm.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupAccessibility.h"
@@ -80,8 +81,8 @@ bool drawsSomething(const QImage& image)
 struct Window
 {
     explicit Window(const QByteArray& directory = {})
-        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), cycle(s.form, s.shell, s.fake.comm),
-          window(s.form, s.shell, rules)
+        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), line(s.form, s.fake.comm),
+          cycle(s.form, s.shell, line), window(s.form, s.shell, rules)
     {
         s.form.setView(&window);
         window.show();
@@ -101,7 +102,7 @@ struct Window
             return QPoint(viewport()->width() / 2, viewport()->height() - 4);
         return list()->visualRect(list()->model()->index(row, 0)).center();
     }
-    bool dialing() { return s.form.DialInProgress && cycle.TimerDial().isActive(); }
+    bool dialing() { return s.form.dial().DialInProgress() && cycle.TimerDial().isActive(); }
     int selected() { return s.form.SSList1().selectedIndex(); }
     // Keys as the keyboard sends them: to the window with the focus, through
     // its shortcuts first.
@@ -118,6 +119,7 @@ struct Window
 
     LinkedDialingRules rules;
     StartedForm s;
+    ModemLine line;
     DialCycle cycle;
     MainWindow window;
     bool ready = false;
@@ -236,9 +238,10 @@ void TestMainWindow::escapeAborts()
 {
     Window w;
     QVERIFY(w.ready);
-    w.s.form.DialInProgress = true;
+    w.cycle.DialRequest();
+    QVERIFY(w.dialing());
     QTest::keyClick(w.window.list(), Qt::Key_Escape);
-    QVERIFY(w.s.form.AbortRequested);
+    QVERIFY(w.cycle.AbortRequested());
 }
 
 void TestMainWindow::panelsShowTheFormsTexts()
@@ -542,7 +545,8 @@ void TestMainWindow::dialRequestOnAnEntryWithoutNumber()
         QVERIFY(w.dialing());
     }
     w.userSelects(2);
-    QCOMPARE(w.s.form.CurrentNumber, cycleRunning ? QStringLiteral("555-0101") : QString());
+    QCOMPARE(w.s.form.dial().CurrentNumber(),
+             cycleRunning ? QStringLiteral("555-0101") : QString());
 
     if (request == u"double-click")
         QTest::mouseDClick(w.viewport(), Qt::LeftButton, {}, w.at(2));

@@ -8,9 +8,10 @@
 
 namespace {
 
-struct Line
+// A modem line on a pseudo-terminal that plays the modem.
+struct OnPty
 {
-    explicit Line(const QByteArray& settings = "[Tarnivel]\r\nPause3=150\r\nPause4=100\r\n")
+    explicit OnPty(const QByteArray& settings = "[Tarnivel]\r\nPause3=150\r\nPause4=100\r\n")
         : s({}, settings), line(s.form, comm)
     {
         qputenv("TARNIVEL_COM1", pty.slave().toLocal8Bit());
@@ -61,7 +62,7 @@ void TestSerialLine::dialCommandReachesTheModem()
 {
     QFETCH(QString, number);
     QFETCH(QByteArray, bytes);
-    Line l;
+    OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     QCOMPARE(l.comm.settings(), QStringLiteral("300,N,8,1"));
     l.line.SendDialCommand(number);
@@ -71,7 +72,7 @@ void TestSerialLine::dialCommandReachesTheModem()
 
 void TestSerialLine::hangupFollowsWithItsPauses()
 {
-    Line l;
+    OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     l.line.SendDialCommand(QStringLiteral("5550123"));
     l.line.HangUpModem();
@@ -87,7 +88,7 @@ void TestSerialLine::endingKeepsTheEscapesGuardTime()
 {
     // Told to end during the wait for OK (a termination signal, the session
     // ending): the hang-up is fast but keeps silence around "+++".
-    Line l;
+    OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     l.line.SendDialCommand(QStringLiteral("5550123"));
     QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r"));
@@ -104,7 +105,7 @@ void TestSerialLine::endingKeepsTheEscapesGuardTime()
 
 void TestSerialLine::okSplitOverTwoReadsIsFound()
 {
-    Line l;
+    OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     l.line.SendDialCommand(QStringLiteral("1"));
     QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::NothingWaiting);
@@ -119,7 +120,7 @@ void TestSerialLine::okSplitOverTwoReadsIsFound()
 
 void TestSerialLine::noiseKeepsTheReplyBounded()
 {
-    Line l;
+    OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     const QByteArray noise(1000, 'x');
     for (int i = 0; i < 200; ++i) {
@@ -139,13 +140,13 @@ void TestSerialLine::noiseKeepsTheReplyBounded()
 
 void TestSerialLine::absentOrRefusedPortsAreTold()
 {
-    Line absent("[Tarnivel]\r\nCommPort=2\r\n");
+    OnPty absent("[Tarnivel]\r\nCommPort=2\r\n");
     qputenv("TARNIVEL_COM2", "/nonexistent/tty");
     QCOMPARE(absent.line.OpenPortForDial(nullptr), ModemLine::OpenResult::NotOpened);
     QVERIFY(!absent.comm.portOpen());
     qunsetenv("TARNIVEL_COM2");
 
-    Line refused("[Tarnivel]\r\nCommPort=0\r\n");
+    OnPty refused("[Tarnivel]\r\nCommPort=0\r\n");
     QString why;
     QCOMPARE(refused.line.OpenPortForDial(&why), ModemLine::OpenResult::PortNumberRejected);
     QCOMPARE(why, QStringLiteral("Port number 0 is not from 1 to 255"));
@@ -178,7 +179,7 @@ void TestSerialLine::pauseEndsAfterItsLength_data()
 void TestSerialLine::pauseEndsAfterItsLength()
 {
     QFETCH(int, ms);
-    Line l;
+    OnPty l;
     bool handled = false;
     QMetaObject::invokeMethod(
         &l.comm, [&handled] { handled = true; }, Qt::QueuedConnection);

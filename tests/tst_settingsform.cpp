@@ -173,10 +173,10 @@ void TestSettingsForm::speakerphoneSetsThePromptOnOk()
 {
     Dialog d;
     d.logic.cbSPhone_Click(true);
-    QCOMPARE(d.s.form.DialPrompt, QStringLiteral("Lift telephone handset")); // not before OK
+    QCOMPARE(d.s.form.dialPrompt(), QStringLiteral("Lift telephone handset")); // not before OK
     d.logic.Text1Changed(QStringLiteral("12"));
     QVERIFY(!d.logic.cmdOK_Click());
-    QCOMPARE(d.s.form.DialPrompt, QStringLiteral("Turn on speakerphone")); // even when refused
+    QCOMPARE(d.s.form.dialPrompt(), QStringLiteral("Turn on speakerphone")); // even when refused
     d.logic.Text1Changed(QStringLiteral("2"));
     QVERIFY(d.logic.cmdOK_Click());
     QVERIFY(d.ini().contains("Speakerphone=-1\r\n"));
@@ -185,7 +185,7 @@ void TestSettingsForm::speakerphoneSetsThePromptOnOk()
     Dialog stored("[Tarnivel]\r\nSpeakerphone=1\r\n");
     QVERIFY(stored.logic.cbSPhone());
     QVERIFY(stored.logic.cmdOK_Click());
-    QCOMPARE(stored.s.form.DialPrompt, QStringLiteral("Turn on speakerphone"));
+    QCOMPARE(stored.s.form.dialPrompt(), QStringLiteral("Turn on speakerphone"));
 }
 
 void TestSettingsForm::boldFollowsTheBoxOnOkOnly()

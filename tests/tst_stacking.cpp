@@ -40,7 +40,7 @@ void TestStacking::resizeAppliesTheCheckMark()
     QCOMPARE(s.view.topmost, on);
     QCOMPARE(s.view.log.first(), on ? QStringLiteral("topmost") : QStringLiteral("not topmost"));
     // Also while the editor holds the loan: the mark decides.
-    s.form.mnuOntopTag = QStringLiteral("Reset");
+    s.form.setOntopResetPending(true);
     s.view.minimized = true;
     s.form.ResizeHandler();
     QCOMPARE(s.view.topmost, on);
@@ -79,7 +79,6 @@ void TestStacking::editorBorrowsTheTopmostStateAndGivesItBack()
     QCOMPARE(s.view.log, (QStringList{"not topmost", "editor topmost", "editor", "editor tab"}));
     QVERIFY(s.form.mnuOntop());
     QVERIFY(s.form.OntopResetPending());
-    QCOMPARE(s.form.mnuOntopTag, QStringLiteral("Reset"));
     QVERIFY(!s.view.topmost && s.view.editorTopmost);
     // Opening it again runs the hand-over again, Tab included.
     s.view.log.clear();
@@ -98,7 +97,7 @@ void TestStacking::editorBorrowsTheTopmostStateAndGivesItBack()
 void TestStacking::editorWithoutAlwaysOnTopBorrowsNothing()
 {
     StartedForm s;
-    s.form.mnuOntopTag = QStringLiteral("Reset");
+    s.form.setOntopResetPending(true);
     s.form.DirectoryEntriesCommand();
     QCOMPARE(s.view.log, QStringList{QStringLiteral("editor")});
     QVERIFY(!s.form.OntopResetPending());

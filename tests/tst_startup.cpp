@@ -1,3 +1,4 @@
+#include "FakeDial.h"
 #include "FakePlatform.h"
 #include "shell/SessionRequests.h"
 #include "shell/Shell.h"
@@ -11,13 +12,20 @@
 
 #include "TestFiles.h"
 
-// One start-up of the program in its own folder, with doubles for the platform.
+// One start-up of the program in its own folder, with doubles for the platform
+// and the dial.
 struct Start
 {
-    explicit Start(const QString& folder) : shell(form, folder) { form.setView(&view); }
+    explicit Start(const QString& folder)
+        : form(fake.platform(), ProgramConstants::inFolder(folder)), shell(form)
+    {
+        form.setView(&view);
+        form.setDial(&dial);
+    }
     FakePlatform fake;
     FakeMainView view;
-    MainForm form{fake.platform()};
+    FakeDial dial;
+    MainForm form;
     Shell shell;
 };
 
@@ -83,9 +91,9 @@ void TestStartup::firstStartInEmptyFolder()
     QCOMPARE(s.form.caption(), QStringLiteral("Tarnivel Pro97"));
     QCOMPARE(s.form.status(), QStringLiteral("Select directory entry"));
     QCOMPARE(s.form.tip(), QStringLiteral("Move mouse for tips here"));
-    QCOMPARE(s.form.DialPrompt, QStringLiteral("Lift telephone handset"));
-    QCOMPARE(s.form.HotCaptionTitle, QStringLiteral("Hot Caption Feature is "));
-    QCOMPARE(s.form.HotCaptionHelp.size(), 257);
+    QCOMPARE(s.form.dialPrompt(), QStringLiteral("Lift telephone handset"));
+    QCOMPARE(s.form.constants().HotCaptionTitle, QStringLiteral("Hot Caption Feature is "));
+    QCOMPARE(s.form.constants().HotCaptionHelp.size(), 257);
     QCOMPARE(s.form.SSList1().count(), 0);
     QCOMPARE(s.view.log, (QStringList{"centre", "windowMenu"}));
 }
@@ -224,7 +232,7 @@ void TestStartup::settingsReachTheWindow()
     QVERIFY(s.form.mnuMinimize());
     QVERIFY(!s.form.mnuOntop());
     QVERIFY(s.form.mnuActiveCap());
-    QCOMPARE(s.form.DialPrompt, QStringLiteral("Turn on speakerphone"));
+    QCOMPARE(s.form.dialPrompt(), QStringLiteral("Turn on speakerphone"));
     QCOMPARE(s.form.listForecolor(), 255);
     QCOMPARE(s.form.listBackcolor(), 65280);
     QVERIFY(!s.form.listBold());
@@ -270,7 +278,7 @@ void TestStartup::pathsHaveOneSeparator()
 {
     QFETCH(QString, folder);
     QFETCH(QString, expected);
-    QCOMPARE(Shell::FolderWithSeparator(folder) + QStringLiteral("TARNIVEL.INI"), expected);
+    QCOMPARE(ProgramConstants::inFolder(folder).IniFilePath, expected);
 }
 
 void TestStartup::directoryIsLoadedSorted()
@@ -318,15 +326,15 @@ void TestStartup::closeRequests()
     write(file("TARNIVEL.DIR"), {});
     Start s(folder());
     QVERIFY(s.shell.StartUp({}));
-    s.form.DialInProgress = dialing;
+    s.dial.inProgress = dialing;
     QCOMPARE(s.shell.CloseRequest(reason), accepted);
     QCOMPARE(s.fake.log, log);
     const bool deferred = dialing && reason != Shell::TaskManager;
-    QCOMPARE(s.form.DelayedUnload, deferred ? QStringLiteral("DelayedUnload") : QString());
-    QCOMPARE(s.form.AbortRequested, deferred);
+    QCOMPARE(s.dial.delayedUnload, deferred);
+    QCOMPARE(s.dial.abortRequested, deferred);
     if (deferred) {
         QCOMPARE(s.form.status(), QStringLiteral("Busy, please wait..."));
-        QCOMPARE(s.form.ProgressText, QStringLiteral("Busy, please wait..."));
+        QCOMPARE(s.form.progressText(), QStringLiteral("Busy, please wait..."));
     }
 }
 
@@ -339,17 +347,17 @@ void TestStartup::closeDuringDialWaitsForTheHangup()
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 0);
 
-    s.form.DialInProgress = true;
+    s.dial.inProgress = true;
     QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
     QVERIFY(!s.shell.CloseRequest(Shell::WindowClose));
     QCOMPARE(s.fake.messages().size(), 2);
     QCOMPARE(s.fake.endCount, 0);
 
     // The dial run hangs up and then looks at the marker.
-    s.form.DialInProgress = false;
+    s.dial.inProgress = false;
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 1);
-    QVERIFY(s.form.DelayedUnload.isEmpty());
+    QVERIFY(!s.dial.delayedUnload);
     QVERIFY(s.fake.bellOn);
     s.shell.CheckDelayedUnload();
     QCOMPARE(s.fake.endCount, 1);
@@ -433,7 +441,7 @@ void TestStartup::sessionRequests()
     write(file("TARNIVEL.DIR"), {});
     Start s(folder());
     QVERIFY(s.shell.StartUp({}));
-    s.form.DialInProgress = dialing;
+    s.dial.inProgress = dialing;
     s.fake.session.interactionGranted = canAsk;
     SessionRequests requests(s.fake.session, s.shell);
 

@@ -1,14 +1,14 @@
 #include "DialCycle.h"
 
+#include "dialing/Line.h"
 #include "directory/DirectoryEntry.h"
-#include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
-DialCycle::DialCycle(MainForm& form, Shell& shell, CommControl& comm, QObject* parent)
-    : QObject(parent), m_form(form), m_shell(shell), m_comm(comm), m_line(form, comm)
+DialCycle::DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent)
+    : QObject(parent), m_form(form), m_shell(shell), m_line(line)
 {
     m_timerDial.setSingleShot(true);
     m_timerDial.setInterval(3000);
@@ -16,26 +16,34 @@ DialCycle::DialCycle(MainForm& form, Shell& shell, CommControl& comm, QObject* p
     connect(&form, &MainForm::dialRequested, this, &DialCycle::DialRequest);
     connect(&form, &MainForm::manualDialRequested, this, &DialCycle::ManualDial);
     connect(&form, &MainForm::modemHangupRequested, this, &DialCycle::HangupModem);
+    form.setDial(this);
 }
 
-QString DialCycle::PortNotAvailable(int port)
+DialCycle::~DialCycle()
 {
-    // A number is written with a leading blank when it is not negative.
-    const QString number = port >= 0 ? u' ' + QString::number(port) : QString::number(port);
-    return QStringLiteral("Comm port ") + number + QStringLiteral("  not currently available.");
+    if (&m_form.dial() == this)
+        m_form.setDial(nullptr);
+}
+
+void DialCycle::setDialInProgress(bool running)
+{
+    if (running == m_dialInProgress)
+        return;
+    m_dialInProgress = running;
+    Q_EMIT dialInProgressChanged(running);
 }
 
 void DialCycle::DialRequest()
 {
     MainForm& f = m_form;
-    if (f.DialInProgress) {
-        f.setStatus(f.BusyText);
+    if (m_dialInProgress) {
+        f.setStatus(f.constants().BusyText);
         return;
     }
-    f.DialInProgress = true;
-    f.AbortRequested = false;
-    f.setStatus(f.DialPrompt);
-    f.ProgressText = f.WaitingText;
+    setDialInProgress(true);
+    m_abortRequested = false;
+    f.setStatus(f.dialPrompt());
+    f.setProgressText(m_line.waitingText());
     const int seconds = f.settings.DialWaitSecs;
     m_timerDial.setInterval(seconds == 0 ? 100 : seconds * 1000);
     if (f.mnuMinimize())
@@ -46,7 +54,7 @@ void DialCycle::DialRequest()
 void DialCycle::TimerDial_Timer()
 {
     m_timerDial.stop();
-    DialNumber(m_form.CurrentNumber);
+    DialNumber(m_currentNumber);
     m_form.view().focusList();
     m_shell.CheckDelayedUnload();
 }
@@ -57,101 +65,96 @@ void DialCycle::DialNumber(QString& number)
     Dialogs& dialogs = f.platform().dialogs;
     // A manual dial that ends before its hang-up is over all the same: the
     // next dial from the list must end with its number, not "End manual dialing".
-    auto endEarly = [&f] {
-        f.ManualDialPending.clear();
-        f.DialInProgress = false;
+    auto endEarly = [this] {
+        m_manualDialPending.clear();
+        setDialInProgress(false);
     };
 
-    if (f.AbortRequested) {
-        f.AbortRequested = false;
+    if (m_abortRequested) {
+        m_abortRequested = false;
         endEarly();
         f.setStatus(number);
         return;
     }
 
     f.setStatus(QStringLiteral("Dialing number"));
-    QString rejection;
-    switch (m_line.OpenPortForDial(&rejection)) {
-    case ModemLine::OpenResult::PortNumberRejected:
+    if (const Result<void, LineFailure> opened = m_line.openForDial(); !opened) {
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.AppTitle, rejection + u'.', MessageIcon::Exclamation);
-        endEarly();
-        f.view().restoreNormal();
-        return;
-    case ModemLine::OpenResult::NotOpened:
-        f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.AppTitle, PortNotAvailable(f.settings.CommPort),
-                        MessageIcon::Exclamation);
+        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Exclamation);
+        if (opened.error().kind == LineFailure::Kind::Refused) {
+            endEarly();
+            f.view().restoreNormal();
+            return;
+        }
         f.view().restoreNormal();
         endEarly();
         f.setStatus(number);
         return;
-    case ModemLine::OpenResult::Opened:
-        break;
     }
 
-    m_line.SendDialCommand(number);
+    m_line.dial(number);
 
-    // No time-out: the wait ends on "OK", on an abort, or when the program is
-    // told to end. Each pass sleeps until something happens (the modem sends,
-    // the user clicks, a timer fires) instead of spinning.
+    // No time-out: the wait ends when the line accepts or refuses the call,
+    // on an abort, or when the program is told to end. Each pass sleeps until
+    // something happens (the line has news, the user clicks, a timer fires)
+    // instead of spinning.
     for (;;) {
-        if (f.AbortRequested || f.ended()) {
-            f.AbortRequested = false;
+        if (m_abortRequested || f.ended()) {
+            m_abortRequested = false;
             break;
         }
-        m_line.ProcessEventsOnce();
-        if (m_line.PollModemReply() == ModemLine::PollResult::OkSeen)
+        m_line.waitForNews();
+        if (m_line.progress() != Line::Progress::Waiting)
             break;
-        f.setStatus(f.ProgressText);
-        if (f.AbortRequested) {
-            f.AbortRequested = false;
+        f.setStatus(f.progressText());
+        if (m_abortRequested) {
+            m_abortRequested = false;
             break;
         }
     }
 
-    f.ProgressText = f.WaitingText;
-    m_line.HangUpModem();
+    f.setProgressText(m_line.waitingText());
+    m_line.hangUp();
 
-    if (!f.ManualDialPending.isEmpty()) {
+    if (!m_manualDialPending.isEmpty()) {
         f.setStatus(QStringLiteral("End manual dialing"));
-        f.ManualDialPending.clear();
+        m_manualDialPending.clear();
     } else {
         f.setStatus(number);
     }
-    f.DialInProgress = false;
+    setDialInProgress(false);
 }
 
 QString DialCycle::ManualDialPrompt() const
 {
-    return QStringLiteral("1.  Enter telephone number.") + m_form.LineBreak +
+    return QStringLiteral("1.  Enter telephone number.") + m_form.constants().LineBreak +
            QStringLiteral("2.  Click OK button to dial.");
 }
 
 void DialCycle::ManualDial()
 {
     ManualDialAnswered(m_form.platform().dialogs.inputText(
-        ManualDialPrompt(), QStringLiteral("Dial Number Manually    "), m_form.LastManualNumber));
+        ManualDialPrompt(), QStringLiteral("Dial Number Manually    "), m_lastManualNumber));
 }
 
 void DialCycle::ManualDialHandedOver(const QString& number)
 {
     const QString prompt = QStringLiteral("This number came from a link or another program.") +
-                           m_form.LineBreak + m_form.LineBreak + ManualDialPrompt();
+                           m_form.constants().LineBreak + m_form.constants().LineBreak +
+                           ManualDialPrompt();
     ManualDialAnswered(m_form.platform().dialogs.offeredText(
         prompt, QStringLiteral("Dial Number Manually    "), number));
 }
 
 void DialCycle::ManualDialAnswered(const QString& text)
 {
-    MainForm& f = m_form;
-    f.LastManualNumber = text;
-    f.ManualDialPending = text;
+    m_lastManualNumber = text;
+    m_manualDialPending = text;
     if (text.isEmpty())
         return;
-    f.CurrentNumber = DirectoryEntry::trimBlanks(text);
-    f.view().focusCancelButton();
-    f.SSList1().setSelectedIndex(-1);
+    m_currentNumber = DirectoryEntry::trimBlanks(text);
+    m_form.view().focusCancelButton();
+    m_form.SSList1().setSelectedIndex(-1);
     DialRequest();
 }
 
@@ -159,34 +162,32 @@ void DialCycle::HangupModem()
 {
     MainForm& f = m_form;
     Dialogs& dialogs = f.platform().dialogs;
-    f.DialInProgress = true;
-    f.AbortRequested = true;
+    setDialInProgress(true);
+    m_abortRequested = true;
     m_timerDial.stop();
-    QString rejection;
-    if (!m_comm.setCommPort(f.settings.CommPort, &rejection)) {
-        // The port keeps the number it had, and the command goes on with it.
+    if (const Result<void, LineFailure> selected = m_line.selectConfigured(); !selected) {
+        // The line keeps the one it had, and the command goes on with it.
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(ApplicationTitle + QString(8, u' '), rejection + u'.',
+        dialogs.message(ApplicationTitle + QString(8, u' '), selected.error().message,
                         MessageIcon::Exclamation);
-        f.DialInProgress = false;
+        setDialInProgress(false);
     }
-    f.ProgressText = f.BusyText;
+    f.setProgressText(f.constants().BusyText);
 
-    if (!m_comm.setPortOpen(true, nullptr)) {
+    if (const Result<void, LineFailure> opened = m_line.openForHangUp(); !opened) {
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.AppTitle, PortNotAvailable(f.settings.CommPort),
-                        MessageIcon::Information);
-        f.DialInProgress = false;
-        if (!f.CurrentNumber.isEmpty())
-            f.setStatus(f.CurrentNumber);
+        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Information);
+        setDialInProgress(false);
+        if (!m_currentNumber.isEmpty())
+            f.setStatus(m_currentNumber);
         return;
     }
 
-    m_line.HangUpModem();
-    if (f.DelayedUnload == DelayedUnloadMarker)
+    m_line.hangUp();
+    if (m_delayedUnload)
         f.setStatus(QStringLiteral("Hanging up modem"));
     else
         f.setStatus(QStringLiteral("Select directory entry"));
-    f.DialInProgress = false;
+    setDialInProgress(false);
     m_shell.CheckDelayedUnload();
 }

@@ -1,28 +1,46 @@
 #pragma once
 
-#include "dialing/ModemLine.h"
+#include "ui/DialState.h"
 
 #include <QObject>
 #include <QTimer>
 
-class CommControl;
+class Line;
 class MainForm;
 class Shell;
 
-// One number from the user's request to the modem's hang-up: the prompt, the
-// dial wait on TimerDial, the dial command, the wait for "OK" and the
-// hang-up; and the two commands of the Options menu that use the modem,
-// Manual Dial and Hangup Modem. The running dial and the window's handlers
-// talk only through the fields of MainForm.
-class DialCycle final : public QObject
+// One number from the user's request to the line's hang-up: the prompt, the
+// dial wait on TimerDial, the dial, the wait for the line to accept the call
+// and the hang-up; and the two commands of the Options menu that use the
+// line, Manual Dial and Hangup Modem. The cycle owns the dial's state (whether
+// a dial runs, its number, an abort or an exit asked for meanwhile); the
+// window's logic sees it through DialState and asks for dials through its
+// signals. What the line is, the cycle does not know.
+class DialCycle final : public QObject, public DialState
 {
     Q_OBJECT
 
 public:
-    DialCycle(MainForm& form, Shell& shell, CommControl& comm, QObject* parent = nullptr);
+    DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent = nullptr);
+    ~DialCycle() override;
 
-    ModemLine& line() { return m_line; }
     QTimer& TimerDial() { return m_timerDial; }
+
+    // DialState
+    bool DialInProgress() const override { return m_dialInProgress; }
+    QString CurrentNumber() const override { return m_currentNumber; }
+    void setCurrentNumber(const QString& number) override { m_currentNumber = number; }
+    void requestAbort() override { m_abortRequested = true; }
+    bool DelayedUnload() const override { return m_delayedUnload; }
+    void setDelayedUnload(bool on) override { m_delayedUnload = on; }
+
+    // An abort asked for and not yet taken up by a dial.
+    bool AbortRequested() const { return m_abortRequested; }
+    // What the Manual Dial box offers next: the last answer as typed.
+    QString LastManualNumber() const { return m_lastManualNumber; }
+    void setLastManualNumber(const QString& number) { m_lastManualNumber = number; }
+    // A manual dial runs, and ends with its own status.
+    bool ManualDialPending() const { return !m_manualDialPending.isEmpty(); }
 
     void DialRequest();
     // TimerDial has fired.
@@ -37,16 +55,22 @@ public:
     void ManualDialHandedOver(const QString& number);
     void HangupModem();
 
-    // "Comm port " + " 2" + "  not currently available."
-    static QString PortNotAvailable(int port);
+Q_SIGNALS:
+    void dialInProgressChanged(bool running);
 
 private:
     QString ManualDialPrompt() const;
     void ManualDialAnswered(const QString& text);
+    void setDialInProgress(bool running);
 
     MainForm& m_form;
     Shell& m_shell;
-    CommControl& m_comm;
-    ModemLine m_line;
+    Line& m_line;
     QTimer m_timerDial;
+    bool m_dialInProgress = false;
+    bool m_abortRequested = false;
+    bool m_delayedUnload = false;
+    QString m_currentNumber;
+    QString m_lastManualNumber;
+    QString m_manualDialPending;
 };

@@ -11,6 +11,66 @@
 
 ModemLine::ModemLine(MainForm& form, CommControl& comm) : m_form(form), m_comm(comm) {}
 
+QString ModemLine::PortNotAvailable(int port)
+{
+    // A number is written with a leading blank when it is not negative.
+    const QString number = port >= 0 ? u' ' + QString::number(port) : QString::number(port);
+    return QStringLiteral("Comm port ") + number + QStringLiteral("  not currently available.");
+}
+
+Result<void, LineFailure> ModemLine::openForDial()
+{
+    QString rejection;
+    switch (OpenPortForDial(&rejection)) {
+    case OpenResult::PortNumberRejected:
+        return LineFailure{LineFailure::Kind::Refused, rejection + u'.'};
+    case OpenResult::NotOpened:
+        return LineFailure{LineFailure::Kind::Unavailable,
+                           PortNotAvailable(m_form.settings.CommPort)};
+    case OpenResult::Opened:
+        break;
+    }
+    return {};
+}
+
+void ModemLine::dial(const QString& number)
+{
+    SendDialCommand(number);
+}
+
+void ModemLine::waitForNews()
+{
+    ProcessEventsOnce();
+}
+
+Line::Progress ModemLine::progress()
+{
+    // Only "OK" ends the wait: after BUSY or NO CARRIER the user aborts.
+    return PollModemReply() == PollResult::OkSeen ? Progress::Accepted : Progress::Waiting;
+}
+
+void ModemLine::hangUp()
+{
+    HangUpModem();
+}
+
+Result<void, LineFailure> ModemLine::selectConfigured()
+{
+    QString rejection;
+    if (!m_comm.setCommPort(m_form.settings.CommPort, &rejection))
+        return LineFailure{LineFailure::Kind::Refused, rejection + u'.'};
+    return {};
+}
+
+Result<void, LineFailure> ModemLine::openForHangUp()
+{
+    // The port opens with the settings and lines it was last given.
+    if (!m_comm.setPortOpen(true, nullptr))
+        return LineFailure{LineFailure::Kind::Unavailable,
+                           PortNotAvailable(m_form.settings.CommPort)};
+    return {};
+}
+
 void ModemLine::Pause(int ms)
 {
     QElapsedTimer clock;

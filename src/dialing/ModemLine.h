@@ -1,18 +1,35 @@
 #pragma once
 
+#include "dialing/Line.h"
+
 #include <QByteArray>
 #include <QString>
 
 class CommControl;
 class MainForm;
 
-// Every serial-port and modem operation of the program: the pause that keeps
-// the window alive, the opening of the port for a dial, the dial command, the
-// modem's reply and the hang-up sequence. The port is the main window's Comm1.
-class ModemLine
+// The line through a Hayes modem on a serial port: every serial-port and
+// modem operation of the program. The pause that keeps the window alive, the
+// opening of the port for a dial, the dial command, the modem's reply ("OK"
+// accepts the call) and the hang-up sequence with its guard times. The port is
+// the main window's Comm1; its number and the pauses come from the settings.
+class ModemLine final : public Line
 {
 public:
     ModemLine(MainForm& form, CommControl& comm);
+
+    // The line as the dial cycle sees it.
+    Result<void, LineFailure> openForDial() override;
+    void dial(const QString& number) override;
+    QString waitingText() const override { return QStringLiteral("Waiting for modem OK"); }
+    void waitForNews() override;
+    Progress progress() override;
+    void hangUp() override;
+    Result<void, LineFailure> selectConfigured() override;
+    Result<void, LineFailure> openForHangUp() override;
+
+    // "Comm port " + " 2" + "  not currently available."
+    static QString PortNotAvailable(int port);
 
     // Waits ms milliseconds on a monotonic clock while handling window
     // events; events are handled at least once, also for 0 or less. It sleeps

@@ -1,8 +1,8 @@
 #include "DirectoryEditor.h"
 
 #include "directory/DirectoryEntry.h"
-#include "platform/NumberCharacters.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberCharacters.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
@@ -36,8 +36,8 @@ bool DirectoryEditor::SaveBothFiles(MainForm& form)
     // The mirror first, then the directory: each change leaves both alike.
     if (!form.DirectoryFilesWritable())
         return false;
-    const bool mirror = form.SaveDirectoryFile(form.MirrorFilePath);
-    const bool directory = form.SaveDirectoryFile(form.DirectoryFilePath);
+    const bool mirror = form.SaveDirectoryFile(form.constants().MirrorFilePath);
+    const bool directory = form.SaveDirectoryFile(form.constants().DirectoryFilePath);
     return mirror && directory;
 }
 
@@ -79,7 +79,7 @@ void DirectoryEditor::cmdSave_Click()
         beep();
     } else if (m_form.SSList1().insert(entry) < 0) {
         m_form.platform().dialogs.message(
-            m_form.AppTitle,
+            m_form.constants().AppTitle,
             QStringLiteral("The directory holds %1 entries, as many as it can. Delete one "
                            "before adding another.")
                 .arg(DirectoryList::MaxEntries),
@@ -132,10 +132,10 @@ void DirectoryEditor::cmdDelete_Click()
     // the deleted entry until the next change.
     const bool writable = m_form.DirectoryFilesWritable();
     if (writable)
-        m_form.SaveDirectoryFile(m_form.MirrorFilePath);
+        m_form.SaveDirectoryFile(m_form.constants().MirrorFilePath);
     list.removeAt(selected);
     if (writable)
-        m_form.SaveDirectoryFile(m_form.DirectoryFilePath);
+        m_form.SaveDirectoryFile(m_form.constants().DirectoryFilePath);
     setConfirm(false);
     m_form.setStatus(QStringLiteral("Select entry from directory."));
     Text3.clear();

@@ -3,8 +3,8 @@
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEditor.h"
 #include "directory/DirectoryEntry.h"
-#include "platform/NumberCharacters.h"
 #include "platform/Dialogs.h"
+#include "platform/NumberCharacters.h"
 #include "ui/MainForm.h"
 
 using DirectoryEntry::trimBlanks;
@@ -186,7 +186,7 @@ void ContactImport::setColumnRole(int column, CsvColumns::Role role)
     if (!contacts) {
         // The column stays as it was, and so do the entries.
         m_source.mapping.columns[column] = before;
-        m_form.platform().dialogs.message(m_form.AppTitle, contacts.error().message,
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, contacts.error().message,
                                           MessageIcon::Exclamation);
         return;
     }
@@ -210,7 +210,7 @@ int ContactImport::Import()
     // failure has been told by then, and the entries stay in the list, as
     // after a failed save in the editor.
     if (DirectoryEditor::SaveBothFiles(m_form))
-        m_form.platform().dialogs.message(m_form.AppTitle, addedText(added),
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, addedText(added),
                                           MessageIcon::Information);
     return added;
 }

@@ -20,7 +20,7 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_import(form, std::move(source), engine, DialingRules::fromSettingsFile(form.IniFilePath))
+      m_import(form, std::move(source), engine, DialingRules::fromSettingsFile(form.constants().IniFilePath))
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));
@@ -148,7 +148,7 @@ ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engin
             ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
             : ContactFile::readFile(contacts.path);
     if (!read) {
-        form.platform().dialogs.message(form.AppTitle, read.error().message,
+        form.platform().dialogs.message(form.constants().AppTitle, read.error().message,
                                         MessageIcon::Exclamation);
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialing/DialHandOver.h"
+#include "platform/WindowFront.h"
 
 class QWidget;
 

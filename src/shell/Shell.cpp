@@ -9,17 +9,7 @@
 
 #include <QFileInfo>
 
-Shell::Shell(MainForm& form, const QString& folder) : Shell(form, folder, folder) {}
-
-Shell::Shell(MainForm& form, const QString& folder, const QString& helpFolder)
-    : m_form(form), m_folder(FolderWithSeparator(folder)),
-      m_helpFolder(FolderWithSeparator(helpFolder))
-{}
-
-QString Shell::FolderWithSeparator(const QString& folder)
-{
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
+Shell::Shell(MainForm& form) : m_form(form) {}
 
 bool Shell::StartUp(const QStringList& arguments)
 {
@@ -28,7 +18,6 @@ bool Shell::StartUp(const QStringList& arguments)
     MainView& view = f.view();
 
     f.setCaption(QStringLiteral("Tarnivel Pro97"));
-    f.AppTitle = QStringLiteral("Tarnivel Pro97");
 
     if (!p.singleCopy.acquire()) {
         // Keep the message above whatever window the user is looking at.
@@ -39,25 +28,16 @@ bool Shell::StartUp(const QStringList& arguments)
         return false;
     }
 
-    f.LineBreak = QStringLiteral("\r\n");
-    f.DelayedUnload.clear();
-
-    const QString base = m_folder + QStringLiteral("TARNIVEL");
-    f.DirectoryFilePath = base + QStringLiteral(".DIR");
-    f.MirrorFilePath = base + QStringLiteral(".DI$");
-    f.HelpFilePath = m_helpFolder + QStringLiteral("TARNIVEL.HLP");
-    f.IniFilePath = base + QStringLiteral(".INI");
+    const ProgramConstants& c = f.constants();
     // A save killed before its rename left its temporary file beside the
     // file, which is itself whole. This copy alone saves them from here on.
-    AtomicFile::removeLeftovers({f.DirectoryFilePath, f.MirrorFilePath, f.IniFilePath});
+    AtomicFile::removeLeftovers({c.DirectoryFilePath, c.MirrorFilePath, c.IniFilePath});
 
-    f.DialPrompt = QStringLiteral("Lift telephone handset");
-    f.BusyText = QStringLiteral("Busy, please wait...");
-    f.WaitingText = QStringLiteral("Waiting for modem OK");
+    f.setDialPrompt(QStringLiteral("Lift telephone handset"));
 
     // Whether this is a first run is decided by the file as it was at start:
     // reading it creates nothing.
-    const bool settingsFileExisted = FileExists(f.IniFilePath);
+    const bool settingsFileExisted = FileExists(f.constants().IniFilePath);
     LoadSettings();
     if (f.ended())
         return false;
@@ -67,21 +47,11 @@ bool Shell::StartUp(const QStringList& arguments)
     f.setTip(QStringLiteral("Move mouse for tips here"));
     f.setStatus(QStringLiteral("Select directory entry"));
 
-    f.HotCaptionTitle = QStringLiteral("Hot Caption Feature is ");
-    f.HotCaptionHelp = QStringLiteral(
-        "When minimized with focus, Tarnivel Pro97's hot caption displays dialing directory "
-        "entries.  Press Home, End, PgUp, PgDn, or arrow keys to scroll directory.  Press "
-        "spacebar to dial selection, then turn phone on.  Hit escape key to abort dialing in "
-        "progress.");
-
-    f.LastManualNumber.clear();
-    f.DialInProgress = false;
-
     // Every message waits for its OK, and events are handled meanwhile: a
     // termination signal or the session ending may have ended the program,
     // and then start-up goes no further: no other message, no help, no write.
     auto say = [&f, &p](const QString& text, MessageIcon icon) {
-        p.dialogs.message(f.AppTitle, text, icon);
+        p.dialogs.message(f.constants().AppTitle, text, icon);
         return !f.ended();
     };
 
@@ -95,30 +65,31 @@ bool Shell::StartUp(const QStringList& arguments)
     // Something other than an ordinary file where the directory file belongs
     // (a folder, a pipe) is no missing file: it cannot be read, and nothing
     // replaces it.
-    const QFileInfo directoryInfo(f.DirectoryFilePath);
-    if (FileExists(f.DirectoryFilePath) || directoryInfo.exists()) {
+    const QFileInfo directoryInfo(f.constants().DirectoryFilePath);
+    if (FileExists(f.constants().DirectoryFilePath) || directoryInfo.exists()) {
         const FileResult loaded =
             directoryInfo.isDir()
                 ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
-                : LoadDirectory(f.DirectoryFilePath, f.SSList1());
+                : LoadDirectory(f.constants().DirectoryFilePath, f.SSList1());
         if (!loaded.ok) {
             f.directoryReadError = loaded.error;
-            if (!say(
-                    QStringLiteral("Unable to read %1:\n%2").arg(f.DirectoryFilePath, loaded.error),
-                    MessageIcon::Exclamation))
+            if (!say(QStringLiteral("Unable to read %1:\n%2")
+                         .arg(f.constants().DirectoryFilePath, loaded.error),
+                     MessageIcon::Exclamation))
                 return false;
         } else if (const int aside = f.SSList1().overflowCount(); aside > 0) {
             if (!say(QStringLiteral("%1 holds more than %2 entries. The list shows the first %2; "
                                     "the other %3 stay in the file and are kept by every save.")
-                         .arg(f.DirectoryFilePath)
+                         .arg(f.constants().DirectoryFilePath)
                          .arg(DirectoryList::MaxEntries)
                          .arg(aside),
                      MessageIcon::Information))
                 return false;
         }
     } else {
-        if (!say(QStringLiteral("Can't locate ") + f.DirectoryFilePath, MessageIcon::Information) ||
-            !say(QStringLiteral("Starting new empty ") + f.DirectoryFilePath +
+        if (!say(QStringLiteral("Can't locate ") + f.constants().DirectoryFilePath,
+                 MessageIcon::Information) ||
+            !say(QStringLiteral("Starting new empty ") + f.constants().DirectoryFilePath +
                      QStringLiteral(" file."),
                  MessageIcon::Information))
             return false;
@@ -138,9 +109,9 @@ bool Shell::StartUp(const QStringList& arguments)
         if (!say(QStringLiteral("Use settings menu to change default values."),
                  MessageIcon::Information))
             return false;
-        p.help.showContents(f.HelpFilePath);
+        p.help.showContents(f.constants().HelpFilePath);
         f.setMnuOntop(true);
-        WriteSetting(f.IniFilePath, "AlwaysOnTop", -1);
+        WriteSetting(f.constants().IniFilePath, "AlwaysOnTop", -1);
     }
     return true;
 }
@@ -148,20 +119,20 @@ bool Shell::StartUp(const QStringList& arguments)
 void Shell::LoadSettings()
 {
     MainForm& f = m_form;
-    f.settings = ReadSettings(f.IniFilePath);
+    f.settings = ReadSettings(f.constants().IniFilePath);
     Settings& s = f.settings;
     f.setMnuMinimize(s.MinimizeOnUse);
     f.setMnuOntop(s.AlwaysOnTop);
     f.setMnuActiveCap(s.ActiveCaption);
     f.setListAppearance(s.Forecolor, s.Backcolor, s.BoldFont == -1);
     if (s.DialWaitSecs > 9 || s.DialWaitSecs < 0) {
-        f.platform().dialogs.message(f.AppTitle,
+        f.platform().dialogs.message(f.constants().AppTitle,
                                      QStringLiteral("Invalid DialWait entry in INI file."),
                                      MessageIcon::Exclamation);
         s.DialWaitSecs = 3;
     }
     if (s.Speakerphone != 0)
-        f.DialPrompt = QStringLiteral("Turn on speakerphone");
+        f.setDialPrompt(QStringLiteral("Turn on speakerphone"));
 }
 
 bool Shell::CloseRequest(CloseReason reason)
@@ -169,18 +140,19 @@ bool Shell::CloseRequest(CloseReason reason)
     MainForm& f = m_form;
     if (f.ended())
         return true;
-    if ((reason == WindowClose || reason == ProgramClose) && f.DialInProgress) {
-        f.AbortRequested = true;
-        f.ProgressText = f.BusyText;
-        f.setStatus(f.BusyText);
-        f.DelayedUnload = DelayedUnloadMarker;
-        f.platform().dialogs.message(f.AppTitle,
+    if ((reason == WindowClose || reason == ProgramClose) && f.dial().DialInProgress()) {
+        f.dial().requestAbort();
+        f.setProgressText(f.constants().BusyText);
+        f.setStatus(f.constants().BusyText);
+        f.dial().setDelayedUnload(true);
+        f.platform().dialogs.message(f.constants().AppTitle,
                                      QStringLiteral("Program will exit after modem hangup."),
                                      MessageIcon::Information);
         return false;
     }
     if (reason == SessionEnding) {
-        f.platform().dialogs.message(f.AppTitle, QStringLiteral("Please exit Windows again."),
+        f.platform().dialogs.message(f.constants().AppTitle,
+                                     QStringLiteral("Please exit Windows again."),
                                      MessageIcon::Information);
         ExitCommand();
         return false;
@@ -212,8 +184,9 @@ void Shell::EndProgram()
 
 void Shell::CheckDelayedUnload()
 {
-    if (m_form.DelayedUnload != DelayedUnloadMarker)
+    DialState& dial = m_form.dial();
+    if (!dial.DelayedUnload())
         return;
-    m_form.DelayedUnload.clear();
+    dial.setDelayedUnload(false);
     EndProgram();
 }

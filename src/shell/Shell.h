@@ -9,10 +9,8 @@ class MainForm;
 class Shell
 {
 public:
-    // folder: where the program's files live, normally the executable's folder;
-    // helpFolder: where its help file lies, the same folder unless given.
-    Shell(MainForm& form, const QString& folder);
-    Shell(MainForm& form, const QString& folder, const QString& helpFolder);
+    // The program's files are where the form's constants say.
+    explicit Shell(MainForm& form);
 
     // Runs once, before the main window is shown. False when another copy is
     // running: the program has then shown its message and must end.
@@ -39,15 +37,9 @@ public:
     // Reads the settings file and applies it to the window.
     void LoadSettings();
 
-    // The folder with exactly one "/" at its end.
-    static QString FolderWithSeparator(const QString& folder);
-
 private:
     MainForm& m_form;
-    QString m_folder;
-    QString m_helpFolder;
 };
 
 // Texts fixed when the program is built.
 inline const QString ApplicationTitle = QStringLiteral("Tarnivel Pro");
-inline const QString DelayedUnloadMarker = QStringLiteral("DelayedUnload");

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-MainForm::MainForm(Platform& platform, QObject* parent) : QObject(parent), m_platform(platform)
+MainForm::MainForm(Platform& platform, ProgramConstants constants, QObject* parent)
+    : QObject(parent), m_platform(platform), m_constants(std::move(constants))
 {
     connect(&m_list, &DirectoryList::selectionChanged, this, &MainForm::SelectionHandler);
     m_busyCheck.setInterval(100);
@@ -37,7 +38,7 @@ void MainForm::sayBusyWhile(std::function<bool()> busy)
     // A notice still on the panel keeps what was there before the first.
     if (!m_busySaid || m_statusWrites != m_busyWrite)
         m_statusBeforeBusy = m_status;
-    setStatus(BusyText);
+    setStatus(m_constants.BusyText);
     m_busyWrite = m_statusWrites;
     m_busySaid = true;
     m_busyWhile.push_back(std::move(busy));
@@ -117,11 +118,11 @@ bool MainForm::DirectoryFilesWritable()
     if (directoryReadError.isEmpty())
         return true;
     m_platform.dialogs.message(
-        AppTitle,
+        m_constants.AppTitle,
         QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
                        "it holds is lost, neither it nor %3 is written. Restart the program once "
                        "it can be read.")
-            .arg(DirectoryFilePath, directoryReadError, MirrorFilePath),
+            .arg(m_constants.DirectoryFilePath, directoryReadError, m_constants.MirrorFilePath),
         MessageIcon::Exclamation);
     return false;
 }
@@ -132,7 +133,7 @@ bool MainForm::SaveDirectoryFile(const QString& path)
         return false;
     const FileResult saved = SaveDirectory(path, m_list);
     if (!saved.ok)
-        m_platform.dialogs.message(AppTitle,
+        m_platform.dialogs.message(m_constants.AppTitle,
                                    QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
                                    MessageIcon::Exclamation);
     return saved.ok;
@@ -158,8 +159,8 @@ void MainForm::SelectionHandler()
         return;
     setCaption(captionForSelection());
     if (const auto number = DirectoryEntry::ParseEntryNumber(entry)) {
-        CurrentNumber = *number;
-        setStatus(CurrentNumber);
+        m_dial->setCurrentNumber(*number);
+        setStatus(*number);
     } else {
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
@@ -228,17 +229,17 @@ void MainForm::cmdDial_Click()
         return;
     }
     m_platform.dialogs.beep();
-    if (!DialInProgress)
+    if (!m_dial->DialInProgress())
         setStatus(QStringLiteral("Select entry to dial"));
 }
 
 void MainForm::ListDoubleClicked()
 {
-    // An entry without a separator has no number of its own; CurrentNumber
-    // would still hold the previous entry's, so it is not dialed. A request
+    // An entry without a separator has no number of its own; the dial's
+    // CurrentNumber would still hold the previous entry's, so it is not dialed. A request
     // during a dial is answered busy before anything else is looked at.
     const QString entry = selectedEntry();
-    if (!DialInProgress && !entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
+    if (!m_dial->DialInProgress() && !entry.isNull() && !DirectoryEntry::ParseEntryNumber(entry)) {
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
         return;
@@ -261,7 +262,7 @@ void MainForm::cmdPad_Click()
 {
     m_view->focusList();
     if (!m_platform.launcher.startTextEditor())
-        m_platform.dialogs.message(AppTitle,
+        m_platform.dialogs.message(m_constants.AppTitle,
                                    QStringLiteral("Unable to locate NOTEPAD.EXE in system path."),
                                    MessageIcon::None);
 }
@@ -269,17 +270,17 @@ void MainForm::cmdPad_Click()
 void MainForm::cmdAbort_Click()
 {
     m_view->focusList();
-    if (DialInProgress)
-        AbortRequested = true;
+    if (m_dial->DialInProgress())
+        m_dial->requestAbort();
 }
 
 void MainForm::cmdConfig_Click()
 {
     m_view->focusList();
-    if (DialInProgress) {
+    if (m_dial->DialInProgress()) {
         m_platform.dialogs.beep();
-        setStatus(BusyText);
-        ProgressText = BusyText;
+        setStatus(m_constants.BusyText);
+        m_progressText = m_constants.BusyText;
         return;
     }
     PopupOpen = true;
@@ -292,7 +293,7 @@ void MainForm::cmdConfig_Click()
 void MainForm::cmdHelp_Click()
 {
     m_view->focusList();
-    m_platform.help.showContents(HelpFilePath);
+    m_platform.help.showContents(m_constants.HelpFilePath);
 }
 
 void MainForm::OptionsItemChosen(const QString& item)
@@ -350,11 +351,11 @@ void MainForm::DirectoryEntriesCommand()
     if (m_ontopChecked) {
         m_view->setTopmost(false);
         m_view->setDirectoryEditorTopmost(true);
-        mnuOntopTag = QStringLiteral("Reset");
+        m_ontopReset = true;
         m_view->showDirectoryEditor();
         m_view->tabInDirectoryEditor();
     } else {
-        mnuOntopTag.clear();
+        m_ontopReset = false;
         m_view->showDirectoryEditor();
     }
 }
@@ -365,7 +366,7 @@ void MainForm::EditorClosed()
         return;
     setMnuOntop(true);
     m_view->setTopmost(true);
-    mnuOntopTag.clear();
+    m_ontopReset = false;
 }
 
 void MainForm::AlwaysOnTopCommand()
@@ -374,14 +375,14 @@ void MainForm::AlwaysOnTopCommand()
     m_view->setTopmost(m_ontopChecked);
     // The user's own choice ends any lending to the editor, so that closing
     // the editor does not switch the option back on behind the user's back.
-    mnuOntopTag.clear();
-    WriteSetting(IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
+    m_ontopReset = false;
+    WriteSetting(m_constants.IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
 }
 
 void MainForm::MinimizeOnUseCommand()
 {
     setMnuMinimize(!m_minimizeChecked);
-    WriteSetting(IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
+    WriteSetting(m_constants.IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
 }
 
 void MainForm::HotCaptionCommand()
@@ -390,23 +391,24 @@ void MainForm::HotCaptionCommand()
         setMnuActiveCap(false);
     } else {
         setMnuActiveCap(true);
-        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON") + QString(8, u' '),
-                                   HotCaptionHelp, MessageIcon::None);
+        m_platform.dialogs.message(m_constants.HotCaptionTitle + QStringLiteral("ON") +
+                                       QString(8, u' '),
+                                   m_constants.HotCaptionHelp, MessageIcon::None);
     }
-    WriteSetting(IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
+    WriteSetting(m_constants.IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
 }
 
 void MainForm::HotCaptionInfo()
 {
     if (m_activeCapChecked) {
-        m_platform.dialogs.message(HotCaptionTitle + QStringLiteral("ON"), HotCaptionHelp,
-                                   MessageIcon::None);
+        m_platform.dialogs.message(m_constants.HotCaptionTitle + QStringLiteral("ON"),
+                                   m_constants.HotCaptionHelp, MessageIcon::None);
     } else {
         m_platform.dialogs.message(
-            HotCaptionTitle + QStringLiteral("OFF"),
+            m_constants.HotCaptionTitle + QStringLiteral("OFF"),
             QStringLiteral("Activate hot caption feature by clicking options button and "
                            "selecting 'Hot Caption'.  ") +
-                HotCaptionHelp,
+                m_constants.HotCaptionHelp,
             MessageIcon::None);
     }
 }
@@ -480,43 +482,13 @@ void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
         next = s + 1;
         break;
     default:
-        if (n > 0)
-            letterSearch(key);
+        if (n > 0) {
+            m_letterSearch.find(m_list, key);
+            SelectionHandler();
+        }
         return;
     }
     m_list.setSelectedIndex(next);
-}
-
-void MainForm::letterSearch(int key)
-{
-    const int n = m_list.count();
-    // Only each entry's first character counts: decoding whole entries would
-    // cost a full list's worth of text for every key.
-    auto letterOf = [](const QString& text) {
-        return text.isEmpty() ? QChar() : text.at(0).toUpper();
-    };
-    auto letterAt = [this](int position) {
-        return m_list.firstCharacter(position).toUpper();
-    };
-    if (m_list.selectedIndex() == -1)
-        m_list.setSelectedIndex(0);
-    if (TypeAheadPosition > n - 1)
-        TypeAheadPosition = 0;
-    const QChar last = letterOf(TypeAheadEntry);
-    if (letterAt(TypeAheadPosition) != last)
-        TypeAheadPosition = 0;
-    if (key != TypeAheadKey && letterAt(TypeAheadPosition) == last)
-        TypeAheadPosition = 0;
-    for (; TypeAheadPosition <= n - 1; ++TypeAheadPosition) {
-        if (letterAt(TypeAheadPosition).unicode() == key) {
-            m_list.setSelectedIndex(TypeAheadPosition);
-            break;
-        }
-    }
-    TypeAheadEntry = selectedEntry().toUpper();
-    TypeAheadKey = key;
-    ++TypeAheadPosition;
-    SelectionHandler();
 }
 
 int MainForm::StatusPanelTop(double listTop, double listHeight, double statusHeight, double tipTop)

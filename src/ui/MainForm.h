@@ -3,7 +3,10 @@
 #include "directory/DirectoryList.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
+#include "ui/DialState.h"
+#include "ui/LetterSearch.h"
 #include "ui/MainView.h"
+#include "ui/ProgramConstants.h"
 
 #include <QObject>
 #include <QString>
@@ -13,53 +16,47 @@
 #include <vector>
 
 // The main window's state without its widgets: the program-wide texts and file
-// paths, the settings in memory, the option check marks, the panel texts and
-// the fields through which the handlers and a running dial talk. The window on
-// screen follows it through its signals and answers it through MainView; the
-// dial cycle takes its requests through signals too, so nothing here knows it.
+// paths (fixed at start-up), the settings in memory, the option check marks and the panel texts.
+// The window on screen follows it through its signals and answers it through
+// MainView. The dial cycle takes its requests through signals too and shows
+// its state through DialState, so nothing here knows it.
 class MainForm final : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit MainForm(Platform& platform, QObject* parent = nullptr);
+    MainForm(Platform& platform, ProgramConstants constants, QObject* parent = nullptr);
 
     Platform& platform() { return m_platform; }
     // The window on screen, or a view that does nothing until one attaches.
     MainView& view() const { return *m_view; }
     void setView(MainView* view) { m_view = view ? view : &m_noView; }
+    // The dial cycle's state, or an idle one until a cycle attaches.
+    DialState& dial() const { return *m_dial; }
+    void setDial(DialState* dial) { m_dial = dial ? dial : &m_noDial; }
 
     // The directory, shown as the list SSList1.
     DirectoryList& SSList1() { return m_list; }
 
-    // Program-wide values, set at start-up.
-    QString AppTitle;
-    QString LineBreak;
-    QString DialPrompt;
-    QString DirectoryFilePath;
-    QString MirrorFilePath;
-    QString HelpFilePath;
-    QString IniFilePath;
+    // The program-wide texts and file paths, the same for the whole run.
+    const ProgramConstants& constants() const { return m_constants; }
     Settings settings;
 
     // Fields of the main window.
-    QString BusyText;
-    QString WaitingText;
-    QString HotCaptionTitle;
-    QString HotCaptionHelp;
-    QString LastManualNumber;
-    QString CurrentNumber;
-    QString ProgressText;
-    QString ManualDialPending;
-    QString DelayedUnload; // the window's tag: "DelayedUnload" while an exit waits
-    bool DialInProgress = false;
-    bool AbortRequested = false;
+    // What the status panel says when a dial's wait starts: lift the handset,
+    // or turn on the speakerphone, as the settings say.
+    QString dialPrompt() const { return m_dialPrompt; }
+    void setDialPrompt(const QString& text) { m_dialPrompt = text; }
     bool PopupOpen = false;
     bool ListPaintedOnce = false;
-    // The marker of mnuOntop: "Reset" while the topmost state is lent to the
-    // directory editor and must come back when it closes.
-    QString mnuOntopTag;
-    bool OntopResetPending() const { return mnuOntopTag == u"Reset"; }
+    // What the status panel says on each pass of a dial's wait: the waiting
+    // text, or "Busy, please wait..." once a request was refused meanwhile.
+    QString progressText() const { return m_progressText; }
+    void setProgressText(const QString& text) { m_progressText = text; }
+    // While the topmost state is lent to the directory editor and must come
+    // back when it closes (the mark of mnuOntop).
+    bool OntopResetPending() const { return m_ontopReset; }
+    void setOntopResetPending(bool on) { m_ontopReset = on; }
     // Why the directory file, there at start-up, could not be read; empty
     // when it was read or was not there. Neither it nor its mirror is written
     // then: the list does not hold the file's lines, and the mirror is the
@@ -112,7 +109,7 @@ public:
     bool DirectoryFilesWritable();
 
     // Runs whenever the list's selection changes, and on a left press on the
-    // list: the selected entry's number becomes CurrentNumber.
+    // list: the selected entry's number becomes the dial's CurrentNumber.
     void SelectionHandler();
 
     // The controls that show a tip when the pointer moves over them.
@@ -164,7 +161,7 @@ public:
     // dial every request only answers busy.
     void ListDoubleClicked();
     void ListKeyPressed(int character);
-    // Starts a dial of CurrentNumber.
+    // Asks for a dial of the dial's CurrentNumber.
     void DialRequest();
 
     // Runs on every resize event: first show, minimize, restore.
@@ -187,11 +184,8 @@ public:
         KeyRight = 39,
         KeyDown = 40,
     };
-    // Where the next letter search starts, the upper-cased entry selected by
-    // the last letter and that letter's key; kept for the whole run.
-    int TypeAheadPosition = 0;
-    QString TypeAheadEntry;
-    int TypeAheadKey = 0;
+    // The letter keys' search through the list.
+    const LetterSearch& letterSearch() const { return m_letterSearch; }
 
     // The status panel's top, in twips, centred between the list and the tip
     // panel: all measures in twips, as the window has them.
@@ -216,8 +210,15 @@ Q_SIGNALS:
 
 private:
     Platform& m_platform;
+    const ProgramConstants m_constants;
+    QString m_dialPrompt;
     NoMainView m_noView;
     MainView* m_view = &m_noView;
+    LetterSearch m_letterSearch;
+    NoDialState m_noDial;
+    DialState* m_dial = &m_noDial;
+    QString m_progressText;
+    bool m_ontopReset = false;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;
@@ -242,7 +243,6 @@ private:
 
     // The text of the selected entry, or a null text when none is selected.
     QString selectedEntry() const;
-    void letterSearch(int key);
     QString captionForSelection() const;
 };
 

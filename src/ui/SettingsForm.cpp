@@ -28,7 +28,7 @@ void SettingsForm::DeviceChosen(int port, const QString& device)
     else
         s.PortDevices.insert(port, device);
     // Like every other option, a choice that cannot be written holds for the run.
-    WritePortDevice(m_form.IniFilePath, port, device);
+    WritePortDevice(m_form.constants().IniFilePath, port, device);
     OptionClicked(port);
 }
 
@@ -119,12 +119,12 @@ bool SettingsForm::cmdOK_Click()
 {
     MainForm& f = m_form;
     Settings& s = f.settings;
-    f.DialPrompt = s.Speakerphone == -1 ? QStringLiteral("Turn on speakerphone")
-                                        : QStringLiteral("Lift telephone handset");
+    f.setDialPrompt(s.Speakerphone == -1 ? QStringLiteral("Turn on speakerphone")
+                                         : QStringLiteral("Lift telephone handset"));
     const double wait = DialWaitValue(Text1);
     if (wait < 0 || wait > 9) {
         f.platform().dialogs.message(
-            f.AppTitle,
+            f.constants().AppTitle,
             QStringLiteral("Invalid Entry for Dial Wait.  Must be integer from 0 to 9."),
             MessageIcon::None);
         Text1.clear();
@@ -143,7 +143,7 @@ bool SettingsForm::cmdOK_Click()
           std::pair{"Speakerphone", qint32(s.Speakerphone)},
           std::pair{"DialWaitSecs", qint32(s.DialWaitSecs)},
           std::pair{"BoldFont", qint32(s.BoldFont)}})
-        WriteSetting(f.IniFilePath, key, value);
+        WriteSetting(f.constants().IniFilePath, key, value);
     return true;
 }
 

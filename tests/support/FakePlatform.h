@@ -1,9 +1,9 @@
 #pragma once
 
-#include "dialing/DialHandOver.h"
 #include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
+#include "platform/WindowFront.h"
 #include "ui/MainView.h"
 
 #include <QElapsedTimer>

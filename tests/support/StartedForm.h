@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakeDial.h"
 #include "FakePlatform.h"
 #include "shell/Shell.h"
 #include "TestFiles.h"
@@ -9,17 +10,19 @@
 #include <QTemporaryDir>
 
 // A program started in a temporary folder of its own, with doubles for the
-// platform and the window, and the given directory and settings files. The
-// log of the doubles is cleared once start-up is done.
+// platform, the window and the dial (until a test attaches a dial cycle), and
+// the given directory and settings files. The log of the doubles is cleared
+// once start-up is done.
 struct StartedForm
 {
     explicit StartedForm(const QByteArray& directory = {},
                          const QByteArray& settings = "[Tarnivel]\r\n")
-        : shell(form, dir.path())
+        : form(fake.platform(), ProgramConstants::inFolder(dir.path())), shell(form)
     {
         writeFile(QStringLiteral("TARNIVEL.DIR"), directory);
         writeFile(QStringLiteral("TARNIVEL.INI"), settings);
         form.setView(&view);
+        form.setDial(&dial);
         started = shell.StartUp({});
         fake.log.clear();
         view.log.clear();
@@ -36,7 +39,8 @@ struct StartedForm
     QTemporaryDir dir;
     FakePlatform fake;
     FakeMainView view;
-    MainForm form{fake.platform()};
+    FakeDial dial;
+    MainForm form;
     Shell shell;
     bool started = false;
 };

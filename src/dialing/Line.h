@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+
+// Why the line could not be taken. The message is shown to the user as it
+// stands; the kind tells the dial cycle how to go on.
+struct LineFailure
+{
+    enum class Kind
+    {
+        // The line the settings name is refused outright (a port number out
+        // of range); the line keeps the one it had.
+        Refused,
+        // The line is named well but cannot be reached now.
+        Unavailable,
+    };
+    Kind kind = Kind::Unavailable;
+    QString message;
+};
+
+// The telephone line the dial cycle dials through. The cycle knows nothing of
+// the device behind it: it takes the line, sends the number, waits until the
+// line says the call was accepted or refused (or the user gives up), and
+// hangs up. Everything about the device (its commands, its replies, its
+// timing) lies with the implementation. Calls that wait keep the windows
+// alive meanwhile.
+class Line
+{
+public:
+    virtual ~Line() = default;
+
+    // Takes the line the settings name and sets it up for a dial.
+    virtual Result<void, LineFailure> openForDial() = 0;
+    // Sends the number to dial on a line openForDial has taken.
+    virtual void dial(const QString& number) = 0;
+
+    // What the status panel says while the wait for the line's answer runs.
+    virtual QString waitingText() const = 0;
+    // One step of the wait for the line's answer: handles the window events
+    // that are pending, first sleeping until one comes unless the line has
+    // news still to be looked at.
+    virtual void waitForNews() = 0;
+    enum class Progress
+    {
+        Waiting,
+        // The call is through: the user takes it over on the telephone.
+        Accepted,
+        // The line turned the call down; the cycle hangs up as after Accepted.
+        Refused,
+    };
+    // What the line has said since the dial; never blocks.
+    virtual Progress progress() = 0;
+
+    // Ends the call and lets the line go. Always runs to its end, also once
+    // the program is told to end.
+    virtual void hangUp() = 0;
+
+    // For a hang-up asked for outside a dial: points the line at the one the
+    // settings name. On failure the line stays with the one it had, and a
+    // hang-up can still go on with that.
+    virtual Result<void, LineFailure> selectConfigured() = 0;
+    // Takes the line as it was last set up, to hang it up.
+    virtual Result<void, LineFailure> openForHangUp() = 0;
+};
