@@ -366,6 +366,9 @@ void TestHandsFreeDialogue::hangUpWhileDialing()
     link.sent();
     QVERIFY(link.dialogue.hangUp().ok());
     QVERIFY(link.sent().isEmpty());
+    // The owner's dial on hearing of the first cannot come before the hang-up.
+    QObject::connect(&link.dialogue, &HandsFreeDialogue::dialAccepted, &link.dialogue,
+                     [&link] { QCOMPARE(link.dialogue.dial("1").error().kind, Kind::NotReady); });
     link.dialogue.receive("\r\nOK\r\n");
     QCOMPARE(link.accepted.count(), 1);
     QCOMPARE(link.sent(), QByteArray("AT+CHUP\r"));

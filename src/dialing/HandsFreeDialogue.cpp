@@ -227,9 +227,11 @@ void HandsFreeDialogue::finalResult(const QByteArray& text)
         const bool hangUpNext = m_hangUpAfterDial;
         m_hangUpAfterDial = false;
         if (isOk) {
-            Q_EMIT dialAccepted();
-            if (hangUpNext && m_state == State::Ready && m_awaiting == Command::None)
+            // The hang-up goes out first, so that nothing the owner asks for
+            // on hearing of the dial can come between.
+            if (hangUpNext)
                 issue(Command::HangUp, "AT+CHUP\r");
+            Q_EMIT dialAccepted();
             return;
         }
         if (isError)

@@ -28,6 +28,9 @@
 // RING, +CLIP, +BSIR, +VGS, ...) are taken at any time; +CIEV updates the
 // indicators.
 //
+// The signals come from within the calls above; a slot may call any of them
+// again, but must not delete the dialogue (deleteLater() is fine).
+//
 // Hostile input is bounded: a line longer than MaxLineBytes, or one with
 // control bytes in it, fails as Garbage; at most MaxIndicators indicators of
 // at most MaxIndicatorName bytes are kept.
