@@ -20,7 +20,8 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_import(form, std::move(source), engine, DialingRules::fromSettingsFile(form.constants().IniFilePath))
+      m_import(form, std::move(source), engine,
+               DialingRules::fromSettingsFile(form.constants().IniFilePath))
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));
