@@ -1,7 +1,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
-#include "dialing/ModuleDialingRules.h"
 #include "dialing/ModemLine.h"
+#include "dialing/ModuleDialingRules.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/EditorLauncher.h"
