@@ -72,17 +72,30 @@ start_display() {
     # daemon) end with it.
     setsid "${wm[@]}" >"$E2E_WORK/wm.log" 2>&1 &
     E2E_GROUPS+=($!)
-    # The window manager announces itself before it manages windows: wait
-    # until it has framed and shown a first window of its own test's making.
+    # The window manager announces itself before it manages windows, and a
+    # window shown while it starts up may be left unmapped and unmanaged:
+    # once it has announced itself, wait until it has framed and shown a
+    # first window of its own test's making.
+    wait_for 300 wm_announced || fail "the window manager $E2E_WM did not start"
     xmessage -name probe probe >/dev/null 2>&1 &
-    local probe=$!
+    local probe=$! framed=no
     for _ in $(seq 300); do
-        frame_of "$(xdotool search --onlyvisible --name '^probe$' 2>/dev/null | head -n1)" >/dev/null &&
+        if frame_of "$(xdotool search --onlyvisible --name '^probe$' 2>/dev/null | head -n1)" >/dev/null; then
+            framed=yes
             break
+        fi
         sleep 0.1
     done
     kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
+    [ "$framed" = yes ] || fail "the window manager $E2E_WM framed no window"
+}
+
+wm_announced() {
+    case "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" in
+        *'window id'*) return 0 ;;
+        *) return 1 ;;
+    esac
 }
 
 # The window manager's frame around client window $1 (fails while it has none).
