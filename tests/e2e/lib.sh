@@ -72,17 +72,30 @@ start_display() {
     # daemon) end with it.
     setsid "${wm[@]}" >"$E2E_WORK/wm.log" 2>&1 &
     E2E_GROUPS+=($!)
-    # The window manager announces itself before it manages windows: wait
-    # until it has framed and shown a first window of its own test's making.
+    # The window manager announces itself before it manages windows, and a
+    # window shown while it starts up may be left unmapped and unmanaged:
+    # once it has announced itself, wait until it has framed and shown a
+    # first window of its own test's making.
+    wait_for 300 wm_announced || fail "the window manager $E2E_WM did not start"
     xmessage -name probe probe >/dev/null 2>&1 &
-    local probe=$!
+    local probe=$! framed=no
     for _ in $(seq 300); do
-        frame_of "$(xdotool search --onlyvisible --name '^probe$' 2>/dev/null | head -n1)" >/dev/null &&
+        if frame_of "$(xdotool search --onlyvisible --name '^probe$' 2>/dev/null | head -n1)" >/dev/null; then
+            framed=yes
             break
+        fi
         sleep 0.1
     done
     kill "$probe" 2>/dev/null || true
     wait "$probe" 2>/dev/null || true
+    [ "$framed" = yes ] || fail "the window manager $E2E_WM framed no window"
+}
+
+wm_announced() {
+    case "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" in
+        *'window id'*) return 0 ;;
+        *) return 1 ;;
+    esac
 }
 
 # The window manager's frame around client window $1 (fails while it has none).
@@ -264,4 +277,42 @@ popup_open() {
         xwininfo -id "$id" -all 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
     done
     return 1
+}
+
+# Waiting for what the program does rather than for a time.
+
+popup_closed() {
+    ! popup_open
+}
+
+# Whether process $1 holds device $2 open (a path such as /dev/pts/3, which
+# reads "/dev/pts/3 (deleted)" once the device has gone). The program holds
+# its port open from the start of a dial to the end of the hang-up's last
+# pause, so the port closed after a dial has reached the modem is that
+# dial's end.
+port_open() {
+    local fd target
+    if [ ! -r "/proc/$1/fd" ] && kill -0 "$1" 2>/dev/null; then
+        fail "the open files of process $1 cannot be read"
+    fi
+    for fd in /proc/"$1"/fd/*; do
+        target=$(readlink "$fd" 2>/dev/null) || continue
+        if [ "$target" = "$2" ] || [ "$target" = "$2 (deleted)" ]; then return 0; fi
+    done
+    return 1
+}
+port_closed() {
+    ! port_open "$1" "$2"
+}
+
+# Whether the program is idle, asked through the Options button of its main
+# window $1: the click opens the Options menu only while no dial is under way
+# (during one it is answered busy) and no modal window blocks the main window,
+# and the program handles it after every event that came before. Waits up to
+# $2 tenths of a second (50 unless told) for the menu, and closes it again.
+options_menu_opens() {
+    click_in "$1" 115 15
+    wait_for "${2:-50}" popup_open || return 1
+    xdotool key Escape
+    wait_for 50 popup_closed || fail "the Options menu did not close"
 }

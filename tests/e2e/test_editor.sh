@@ -51,7 +51,7 @@ for ontop in 0 -1; do
             status) click_in "$main" 60 235 3 ;;
             options)
                 click_in "$main" 115 15
-                sleep 0.5
+                wait_for 30 popup_open || fail "the Options menu did not open (AlwaysOnTop=$ontop)"
                 xdotool key d
                 ;;
         esac

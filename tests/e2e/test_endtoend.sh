@@ -10,6 +10,7 @@ folder=$(make_program_folder)
 E2E_PIDS+=($!)
 wait_for 50 test -e "$E2E_WORK/com1" || fail "the modem simulator did not start"
 export TARNIVEL_COM1=$E2E_WORK/com1
+device=$(readlink -f "$TARNIVEL_COM1")
 
 # A message box: a window titled $1 that is not the main window's size.
 message_box() {
@@ -75,7 +76,8 @@ case "$(echo "$received" | tr -s ' ')" in
 esac
 grep -q 'DIAL 555-0123 (voice)' "$E2E_WORK/modem.log" || fail "the modem saw no voice dial"
 pass "ATDT555-0123; CR, then +++ and ATH CR reached the modem"
-sleep 3 # the last pause of the hang-up, before the port closes and the dial ends
+# The hang-up's last pause, until the port closes and the dial ends.
+wait_for 100 port_closed "$TARNIVEL_PID" "$device" || fail "the port stayed open after the hang-up"
 
 # A second copy is refused and leaves the first alone.
 (cd "$folder" && exec ./tarnivel >"$folder/second.log" 2>&1) &

@@ -18,6 +18,7 @@ export TARNIVEL_COM1=$E2E_WORK/com1
 simulator=$!
 E2E_PIDS+=($simulator)
 wait_for 50 test -e "$TARNIVEL_COM1" || fail "the modem simulator did not start"
+device=$(readlink -f "$TARNIVEL_COM1")
 
 start_tarnivel "$folder"
 main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
@@ -25,6 +26,8 @@ click_in "$main" 60 45        # Ann
 xdotool key Return
 wait_for 50 grep -q 'DIAL 555-0101' "$E2E_WORK/modem.log" || fail "the dial did not start"
 
+# The noise itself is what is tested: the program takes it for these spans
+# of time, and there is no event to wait for in their place.
 sleep 10
 early=$(rss_kb "$TARNIVEL_PID")
 sleep $((noise_seconds - 10))
@@ -42,7 +45,10 @@ fi
 
 kill "$simulator"
 wait "$simulator" 2>/dev/null || true
-sleep 1
+# The program closes its end of a port whose far end has gone.
+wait_for 50 port_closed "$TARNIVEL_PID" "$device" || fail "the program kept the vanished port open"
+# The processor time taken over a span of time, with the dial still waiting
+# for an answer, is what is measured: the span cannot be an event.
 before=$(cpu_ticks "$TARNIVEL_PID")
 sleep 2
 after=$(cpu_ticks "$TARNIVEL_PID")
@@ -51,10 +57,12 @@ pass "no spinning once the port is gone"
 
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key Escape            # Abort
-sleep 1
 "$E2E_BUILD/tarnivel-modemsim" --link "$TARNIVEL_COM1" --log "$E2E_WORK/modem2.log" >/dev/null &
 E2E_PIDS+=($!)
 wait_for 50 test -e "$TARNIVEL_COM1" || fail "the modem simulator did not start again"
+# The aborted dial still hangs up, with its pauses; until it is over the
+# Options button is answered busy.
+wait_for 10 options_menu_opens "$main" 20 || fail "Abort did not end the dial"
 xdotool key Return
 wait_for 100 grep -q HANGUP "$E2E_WORK/modem2.log" || fail "the next dial did not run: $(cat "$E2E_WORK/modem2.log")"
 pass "Abort ended the dial, and the next dial runs"

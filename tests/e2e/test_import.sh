@@ -17,7 +17,7 @@ cp "$contacts/phone-21.vcf" "$E2E_WORK/My Contacts.vcf"
 cp "$contacts/broken-utf8.vcf" "$E2E_WORK/broken.vcf"
 
 start_tarnivel "$folder"
-window_named 'Tarnivel Pro97' >/dev/null || fail "the main window did not show"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
 wait_for 100 test -S "$XDG_RUNTIME_DIR/tarnivel/handover" || fail "the program takes no hand-overs"
 
 "$folder/tarnivel-open" "file://$E2E_WORK/My%20Contacts.vcf" >"$E2E_WORK/open.log" 2>&1 ||
@@ -91,7 +91,7 @@ import=$(window_named 'Import Contacts') || fail "no import window"
 xdotool windowactivate --sync "$import" 2>/dev/null || true
 xdotool key --clearmodifiers Escape
 wait_window_gone 'Import Contacts' || fail "Escape did not close the import window"
-sleep 0.5
+options_menu_opens "$main" || fail "after Cancel the main window did not answer its Options button"
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "Cancel changed the directory"
 pass "a link to a contacts file opens its file; Escape closes the import window and changes nothing"
 
@@ -104,12 +104,11 @@ other=$(window_named 'Other Program') || fail "the other program's window did no
 xdotool windowactivate --sync "$other" || fail "the other program was not activated"
 "$folder/tarnivel-open" "$contacts/web-30.vcf" >"$E2E_WORK/offered.log" 2>&1 || fail "not taken: $(cat "$E2E_WORK/offered.log")"
 import=$(window_named 'Import Contacts') || fail "no import window"
-sleep 1
-is_active "$other" || fail "the import window took the keyboard from the window typed in"
 wait_for 30 has_state "$import" DEMANDS_ATTENTION || fail "the import window does not ask for attention: $(wm_state "$import")"
+is_active "$other" || fail "the import window took the keyboard from the window typed in"
 xdotool key Return
-sleep 1
-grep -q 'keysym 0x[0-9a-f]*, Return)' "$E2E_WORK/xev.log" || fail "the other program did not get its Enter"
+wait_for 50 grep -q 'keysym 0x[0-9a-f]*, Return)' "$E2E_WORK/xev.log" || fail "the other program did not get its Enter"
+is_active "$other" || fail "the import window took the keyboard while the user typed"
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "an Enter typed elsewhere imported"
 window_named 'Import Contacts' >/dev/null || fail "the import window did not wait for the user"
 xdotool windowactivate --sync "$import" 2>/dev/null || true

@@ -119,6 +119,7 @@ mkdir -p "$byid"
 "$E2E_BUILD/tarnivel-modemsim" --link "$byid/usb-Test_Modem_0001-if00" --log "$E2E_WORK/modem.log" --digit-ms 20 >/dev/null &
 E2E_PIDS+=($!)
 wait_for 50 test -e "$byid/usb-Test_Modem_0001-if00" || fail "the modem simulator did not start"
+device=$(readlink -f "$byid/usb-Test_Modem_0001-if00")
 chmod 755 "$byid"
 chmod 666 "$(readlink -f "$byid/usb-Test_Modem_0001-if00")"
 printf '[Tarnivel]\r\nDialWaitSecs=0\r\n' >"$data/TARNIVEL.INI"
@@ -130,13 +131,13 @@ TARNIVEL_PID=$!
 E2E_PIDS+=($TARNIVEL_PID)
 main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show again"
 click_in "$main" 115 15       # the Options button
-sleep 0.5
+wait_for 30 popup_open || fail "the Options menu did not open"
 xdotool key s                 # Settings Change...
 settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
 click_in "$settings" 60 53 3  # a right-click on COM2
-sleep 0.5
+wait_for 30 popup_open || fail "the port button's menu did not open"
 xdotool key Down Return       # the first device: stable names come first
-sleep 0.3
+wait_for 30 popup_closed || fail "the port button's menu did not close"
 xdotool key alt+o             # OK
 wait_window_gone 'Tarnivel Pro97 Settings    ' || fail "the settings dialog did not close"
 grep -q "^COM2=$byid/usb-Test_Modem_0001-if00"$'\r' "$data/TARNIVEL.INI" ||
@@ -152,7 +153,8 @@ pass "a device chosen from a port button's menu is kept in the settings and dial
 # socket in the user's own runtime folder, closed to others, to the running
 # program, which offers it in Manual Dial. The locale names the home region.
 wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "the dial did not hang up"
-sleep 3 # the hang-up's last pause, before the dial is over
+# The hang-up's last pause, until the port closes and the dial is over.
+wait_for 100 port_closed "$TARNIVEL_PID" "$device" || fail "the port stayed open after the hang-up"
 (cd "$home" && exec setpriv --reuid=$user --regid=$user --clear-groups \
     env -i HOME="$home" XDG_RUNTIME_DIR="$home/runtime" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin \
     LANG=en_US.UTF-8 "$root/usr/bin/tarnivel-open" tel:+1-212-555-0100 >"$E2E_WORK/open.log" 2>&1) ||

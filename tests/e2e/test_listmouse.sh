@@ -13,6 +13,7 @@ export TARNIVEL_COM1=$E2E_WORK/com1
     --digit-ms 5 >/dev/null &
 E2E_PIDS+=($!)
 wait_for 50 test -e "$TARNIVEL_COM1" || fail "the modem simulator did not start"
+device=$(readlink -f "$TARNIVEL_COM1")
 
 dials() { grep -c 'DIAL' "$E2E_WORK/modem.log" || true; }
 hangups() { grep -c 'HANGUP' "$E2E_WORK/modem.log" || true; }
@@ -22,7 +23,14 @@ press() {
     [ -n "${5:-}" ] && xdotool keydown "$5"
     xdotool click --repeat "$4" --delay 80 "$3"
     [ -n "${5:-}" ] && xdotool keyup "$5"
-    sleep 0.5
+    return 0
+}
+# Fails unless the clicks before ($1) asked for no dial: the Options button,
+# handled after them, opens its menu only while no dial is under way, and a
+# dial already over left its number in the modem's log.
+dialed_nothing() {
+    options_menu_opens "$main" || fail "$1 left the program busy"
+    [ "$(dials)" -eq 0 ] || fail "$1 dialed"
 }
 ann=(60 45)
 bob=(60 60)
@@ -34,10 +42,10 @@ xdotool windowmove --sync "$main" 0 0
 
 press "${ann[@]}" 1 1
 press "${ann[@]}" 3 2
-[ "$(dials)" -eq 0 ] || fail "a right double-click dialed"
 window_named 'Add or Change Tarnivel Pro97 Entries *' >/dev/null || fail "a right click did not open the editor"
+dialed_nothing "a right double-click"
 press "${bob[@]}" 2 2
-[ "$(dials)" -eq 0 ] || fail "a middle double-click dialed"
+dialed_nothing "a middle double-click"
 pass "right and middle double-clicks dial nothing"
 
 press "${ann[@]}" 1 1 ctrl
@@ -46,6 +54,8 @@ wait_for 50 bash -c "[ \$(grep -c HANGUP '$E2E_WORK/modem.log') -ge 1 ]" ||
     fail "Enter after Ctrl+click did not dial: $(cat "$E2E_WORK/modem.log")"
 grep -q 'DIAL 555-0101' "$E2E_WORK/modem.log" || fail "Ann was not the entry dialed"
 pass "Ctrl+click keeps the selection, and Enter dials it"
+# The hang-up's last pause, until the port closes and the dial is over.
+wait_for 50 port_closed "$TARNIVEL_PID" "$device" || fail "the port stayed open after the hang-up"
 
 press "${bob[@]}" 1 2
 wait_for 50 bash -c "[ \$(grep -c HANGUP '$E2E_WORK/modem.log') -ge 2 ]" ||

@@ -78,9 +78,12 @@ mv "$folder/TARNIVEL.HLP" "$E2E_WORK/TARNIVEL.HLP"
 click_in "$main" 148 15 # Help
 message=$(window_named 'Tarnivel Help') || fail "Help with no help file showed nothing"
 [ "$(geometry_of "$message" | cut -d' ' -f2)" != 560x480 ] || fail "the help window opened without its file"
-sleep 0.5
-[ "$(stacking_index "$message")" -gt "$(stacking_index "$main")" ] ||
-    fail "the help viewer's message is hidden below the main window"
+above_main() {
+    [ "$(stacking_index "$message")" -gt "$(stacking_index "$main")" ]
+}
+# Shown, then raised: above the topmost main window once the window manager
+# has handled both.
+wait_for 30 above_main || fail "the help viewer's message is hidden below the main window"
 click_in "$main" 60 45 # the program goes on: the main window takes clicks
 kill -0 "$TARNIVEL_PID" || fail "the program ended"
 pass "with TARNIVEL.HLP missing, Help shows the viewer's message above the main window"

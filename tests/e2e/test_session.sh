@@ -78,12 +78,16 @@ press() {
     [ -n "$x" ] || fail "no widget at row $2, column $3 of window $1"
     xdotool mousemove "$x" "$y" click 1
 }
+# Whether the screen is black at point $1, $2.
+black_at() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- | grep -q '#000000'
+}
 # Whether the toggle at row $2, column $3 of window $1 is on: xsm draws it
 # inverted, black inside its border.
 toggle_on() {
     local _ x y
     read -r _ _ x y < <(widget_centre "$1" "$2" "$3")
-    import -window root -crop "1x1+$((x + 3))+$((y + 3))" -depth 8 txt:- | grep -q '#000000'
+    black_at $((x + 3)) $((y + 3))
 }
 
 # The windows straight on the root that are on screen.
@@ -120,9 +124,13 @@ ask_xsm() {
             sleep 0.1
         done
         [ -n "$menu" ] || fail "xsm's shutdown menu did not open"
-        read -r w h < <(xwininfo -id "$menu" | awk '/Width/ {w=$2} /Height/ {h=$2} END {print w, h}')
+        local mx my
+        read -r mx my w h < <(xwininfo -id "$menu" |
+            awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width/ {w=$2} /Height/ {h=$2} END {print x, y, w, h}')
         xdotool mousemove --window "$menu" $((w / 2)) $((h / 4))
-        sleep 0.3
+        # The entry under the pointer is drawn inverted once xsm has seen the
+        # pointer there; the release chooses it.
+        wait_for 30 black_at $((mx + 4)) $((my + h / 4)) || fail "xsm's shutdown menu did not light its entry"
         xdotool mouseup 1
         popup=$(window_named 'Shutdown') || fail "xsm's shutdown window did not open"
     fi
@@ -167,7 +175,10 @@ checkpoint_leaves_it_alone() {
     wait_for 100 bash -c "[ \$(grep -c 'sent SAVE COMPLETE' '$xsm_log') -gt $completes ]" ||
         fail "the checkpoint did not complete: $(tail -20 "$xsm_log")"
     grep 'sent SAVE YOURSELF' "$xsm_log" | tail -n1 | grep -q 'Shutdown = False' || fail "xsm did not ask for a checkpoint"
-    sleep 1
+    # The program handles a click on the Options button after what xsm sent
+    # before it: the menu opens unless a message blocks the main window or
+    # the program has ended.
+    options_menu_opens "$main" || fail "after a checkpoint the main window did not answer its Options button"
     kill -0 "$TARNIVEL_PID" 2>/dev/null || fail "a checkpoint ended the program"
     [ "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | wc -l)" -eq 1 ] || fail "a checkpoint showed a message"
     xwininfo -id "$main" | grep -q IsViewable || fail "the main window is gone after a checkpoint"
@@ -191,12 +202,20 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$box" ] || fail "no message after the refused logout"
-sleep 1
+# After the cancel the program tells xsm its save is done, and xsm's save is
+# over: had xsm gone on with the shutdown, it would tell the program to die
+# there.
+save_over_after_cancel() {
+    awk '/sent SHUTDOWN CANCELLED/ {c = 1} c && /All clients issued SAVE YOURSELF DONE/ {f = 1} END {exit !f}' "$xsm_log"
+}
+wait_for 50 save_over_after_cancel || fail "xsm's save did not end after the cancel: $(tail -20 "$xsm_log")"
+grep -q 'sent DIE' "$xsm_log" && fail "xsm told the program to die although the logout was refused"
 kill -0 "$XSM_PID" 2>/dev/null || fail "xsm ended although the logout was refused"
 xdotool search --onlyvisible --name '^xsm: ' >/dev/null || fail "xsm's window is gone"
 kill -0 "$TARNIVEL_PID" 2>/dev/null || fail "the program ended before its message was answered"
 pass "a logout with interaction is refused: xsm cancels the shutdown and keeps running"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
+xwininfo -id "$box" 2>/dev/null | grep -q IsViewable || fail "the message went before it was answered"
 xdotool key --clearmodifiers Return
 wait_for 50 process_gone "$TARNIVEL_PID" || fail "the program did not end after its message"
 wait_for 50 grep -q 'received CONNECTION CLOSED' "$xsm_log" || fail "xsm did not see the program leave"
@@ -204,10 +223,13 @@ kill -0 "$XSM_PID" 2>/dev/null || fail "xsm ended with the program"
 pass "after \"Please exit Windows again.\" the program ends, and the session goes on"
 
 # The other styles, with the program started again.
+saves=$(log_count 'received SAVE YOURSELF DONE')
 start_tarnivel "$folder"
 main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show again"
 wait_for 50 bash -c "[ \$(grep -c 'received REGISTER CLIENT' '$xsm_log') -ge 2 ]" || fail "the second start did not register"
-sleep 1
+# As at the first start: registered, the program answers xsm's first save.
+wait_for 50 bash -c "[ \$(grep -c 'received SAVE YOURSELF DONE' '$xsm_log') -gt $saves ]" ||
+    fail "the second start did not answer its first save: $(tail -20 "$xsm_log")"
 geometry=$(geometry_of "$main")
 checkpoint_leaves_it_alone 1
 checkpoint_leaves_it_alone 0

@@ -32,11 +32,21 @@ before=$(client_list)
 xprop -root -spy _NET_CLIENT_LIST >"$E2E_WORK/clients.log" 2>/dev/null &
 spy=$!
 E2E_PIDS+=($spy)
+wait_for 50 test -s "$E2E_WORK/clients.log" || fail "the window manager's client list could not be watched"
 start_tarnivel "$folder"
 box=$(next_message) || fail "the first-run message did not show"
 kill -TERM "$TARNIVEL_PID"
 wait_for 50 process_gone "$TARNIVEL_PID" || fail "SIGTERM during the first-run message did not end the program"
-sleep 0.5
+# The window manager lets the message go once the program has gone, after
+# any window the program asked for before it: the watch has seen them all
+# when it reports a list without the message.
+last_list_lacks_box() {
+    local id
+    for id in $(tail -n1 "$E2E_WORK/clients.log" | sed 's/.*# //; s/,/ /g' | tr ' ' '\n' | grep '^0x'); do
+        [ $((id)) -ne $((box)) ] || return 1
+    done
+}
+wait_for 50 last_list_lacks_box || fail "the message stayed in the window manager's list: $(tail -n1 "$E2E_WORK/clients.log")"
 kill "$spy" 2>/dev/null || true
 [ ! -e "$folder/TARNIVEL.INI" ] || fail "the settings file was written: $(od -c "$folder/TARNIVEL.INI")"
 shown=$(sed 's/.*# //; s/,/ /g' "$E2E_WORK/clients.log" | tr ' ' '\n' | grep -v '^$' | sort -u)
@@ -73,7 +83,19 @@ start_with() {
     [ "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | wc -l)" -eq 1 ] ||
         fail "more than the main window shows for: $*"
     xdotool windowactivate --sync "$main" 2>/dev/null || true
-    sleep 0.5
+    wait_for 30 is_active "$main" || fail "the main window did not become active for: $*"
+}
+# A picture of the main window in file $1 once the window is drawn as active:
+# two pictures in a row that are the same.
+settled_picture() {
+    local _
+    import -window "$main" "$1"
+    for _ in $(seq 30); do
+        mv "$1" "$1.before"
+        import -window "$main" "$1"
+        [ "$(compare -metric AE "$1.before" "$1" null: 2>&1 || true)" = 0 ] && return 0
+    done
+    return 1
 }
 stop_program() {
     click_in "$main" 185 15 # Exit
@@ -83,7 +105,7 @@ stop_program() {
 
 start_with
 geometry=$(geometry_of "$main")
-import -window "$main" "$E2E_WORK/plain.png"
+settled_picture "$E2E_WORK/plain.png" || fail "the window did not settle on one picture"
 stop_program
 
 check_arguments() {
@@ -93,7 +115,7 @@ check_arguments() {
         fail "the title changed for: $*"
     [ "$(geometry_of "$main")" = "$geometry" ] ||
         fail "the window moved or changed size for $*: $geometry -> $(geometry_of "$main")"
-    import -window "$main" "$E2E_WORK/args.png"
+    settled_picture "$E2E_WORK/args.png" || fail "the window did not settle on one picture for: $*"
     differing=$(compare -metric AE "$E2E_WORK/plain.png" "$E2E_WORK/args.png" null: 2>&1 || true)
     [ "$differing" = 0 ] || {
         cp "$E2E_WORK/args.png" "$E2E_WORK/differs.png"

@@ -15,6 +15,7 @@ cp "$E2E_BUILD/tarnivel-open" "$folder/"
 E2E_PIDS+=($!)
 wait_for 50 test -e "$E2E_WORK/com1" || fail "the modem simulator did not start"
 export TARNIVEL_COM1=$E2E_WORK/com1
+device=$(readlink -f "$TARNIVEL_COM1")
 printf '[Tarnivel]\r\nHomeRegion=US\r\nDialWaitSecs=0\r\n' >"$folder/TARNIVEL.INI"
 printf 'Corner Bakery%57s555-0123\r\n' '' >"$folder/TARNIVEL.DIR"
 
@@ -46,12 +47,47 @@ press_in() {
 box_count() {
     xdotool search --onlyvisible --name "^$box_title\$" 2>/dev/null | wc -l
 }
-# Waits until the dial that reached the modem as $1 has hung up and ended.
+# Waits until the dial that reached the modem has hung up and ended: the
+# hang-up's last pause, until the program closes the port. A box opened
+# meanwhile would hold the dial up.
 dial_over() {
-    wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" || fail "no hang-up: $(cat "$E2E_WORK/modem.log")"
-    sleep 3 # the last pause of the hang-up, before the port closes and the dial ends
+    wait_for 100 grep -q HANGUP "$E2E_WORK/modem.log" ||
+        fail "no hang-up, with $(box_count) Manual Dial boxes up: $(cat "$E2E_WORK/modem.log")"
+    wait_for 100 port_closed "$pid" "$device" ||
+        fail "the port stayed open after the hang-up, with $(box_count) Manual Dial boxes up"
     : >"$E2E_WORK/modem.log"
 }
+# The Manual Dial box, once it has shown and the program has asked the window
+# manager to activate it, as Qt does for every modal window it shows. The box
+# takes the window manager's first offer of the keyboard for the answer to
+# that request, and only a later one for the user turning to it. Once the
+# request has gone out, an offer the user brings about (Alt+Tab, an
+# activation by xdotool) reaches the window manager after it, and the box
+# after the answer.
+offered_box() {
+    local box
+    box=$(window_named "$box_title") || return 1
+    wait_for 50 activation_asked "$box" || return 1
+    echo "$box"
+}
+# Whether a request to activate window $1 went to the window manager.
+activation_asked() {
+    awk -v window="window $(printf '0x%x' "$1")," '
+        to_window && /\(_NET_ACTIVE_WINDOW\)/ {asked = 1}
+        {to_window = (/^ClientMessage event, / && index($0, window) > 0)}
+        END {exit !asked}' "$root_log"
+}
+# What the window manager is sent through the root window, requests to
+# activate a window among it; a request of the test's own shows the watch
+# under way.
+root_log=$E2E_WORK/root.log
+xev -root -event structure -event substructure >"$root_log" 2>&1 &
+E2E_PIDS+=($!)
+for _ in $(seq 50); do
+    xdotool set_desktop 0
+    wait_for 5 grep -q _NET_CURRENT_DESKTOP "$root_log" && break
+done
+grep -q _NET_CURRENT_DESKTOP "$root_log" || fail "the requests to the window manager could not be watched"
 
 # Not running: the companion starts the program, which offers the number,
 # converted for the home region, in its Manual Dial box; OK dials it.
@@ -62,7 +98,7 @@ wait_for 100 test -s "$lock" || fail "the program did not start"
 pid=$(program_pid)
 E2E_PIDS+=($pid)
 main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
-box=$(window_named "$box_title") || fail "no Manual Dial box"
+box=$(offered_box) || fail "no Manual Dial box"
 [ "$(dial_count)" = 0 ] || fail "something was dialed before OK"
 pass "not running: tarnivel-open starts the program, which opens Manual Dial and dials nothing yet"
 press_in "$box" Return
@@ -74,19 +110,22 @@ pass "OK dials the converted number: ATDT1 (212) 555-0100;"
 # During that dial another hand-over is answered busy, and no box opens.
 if hand_over busy 'tel:+1-212-555-0199'; then fail "a hand-over was taken during a dial"; fi
 grep -q 'Tarnivel is busy; nothing was dialed.' "$E2E_WORK/busy.log" || fail "the companion said: $(said busy)"
-sleep 0.5
+dial_over
 [ "$(box_count)" = 0 ] || fail "a Manual Dial box opened during a dial"
 pass "a hand-over during a dial is answered busy, with no box"
-dial_over
-[ "$(dial_count)" = 0 ] || fail "the busy hand-over was dialed"
 
 # Running: a plain number, and Cancel dials nothing.
 hand_over second '(212) 555-0142' || fail "the second hand-over was not taken: $(said second)"
+# Taken, so no dial is under way: one the busy hand-over started would be
+# over, and in the modem's log.
+[ "$(dial_count)" = 0 ] || fail "the busy hand-over was dialed"
 [ "$(program_pid)" = "$pid" ] || fail "a second copy was started"
-box=$(window_named "$box_title") || fail "no Manual Dial box for the running program"
+box=$(offered_box) || fail "no Manual Dial box for the running program"
 press_in "$box" Escape
 wait_window_gone "$box_title" || fail "Cancel did not close the box"
-sleep 1
+# The Options button, handled after Cancel, opens its menu only while no dial
+# is under way; a dial already over would be in the modem's log.
+options_menu_opens "$main" || fail "Cancel left the program busy"
 [ "$(dial_count)" = 0 ] || fail "Cancel dialed: $(cat "$E2E_WORK/modem.log")"
 pass "running: the number is offered, and Cancel dials nothing"
 
@@ -94,9 +133,8 @@ pass "running: the number is offered, and Cancel dials nothing"
 xdotool windowminimize "$main"
 wait_for 50 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "the window did not minimize"
 hand_over minimized 'tel:+1-212-555-0100' || fail "not taken while minimized: $(said minimized)"
-box=$(window_named "$box_title") || fail "no Manual Dial box for the minimized program"
+box=$(offered_box) || fail "no Manual Dial box for the minimized program"
 xwininfo -id "$main" | grep -q IsViewable || fail "the main window stayed minimized"
-sleep 1
 # Back from its icon, the window is not given the keyboard either.
 ! is_active "$main" && ! is_active "$box" || fail "the window came back from its icon with the keyboard"
 press_in "$box" Escape
@@ -118,11 +156,13 @@ for n in $(seq 20); do
     fi
 done
 [ "$taken" = 1 ] || fail "$taken of a flood of 20 hand-overs were taken"
-window_named "$box_title" >/dev/null || fail "no box for the flood's one number"
-sleep 0.5
+box=$(offered_box) || fail "no box for the flood's one number"
 [ "$(box_count)" = 1 ] || fail "$(box_count) boxes are up"
-press_in "$(window_named "$box_title")" Escape
+press_in "$box" Escape
 wait_window_gone "$box_title" || fail "Cancel did not close the box"
+# No further box (it would block the main window) and no dial under way.
+options_menu_opens "$main" || fail "after the flood's box the main window did not answer its Options button"
+[ "$(box_count)" = 0 ] || fail "another box followed the flood's one"
 [ "$(dial_count)" = 0 ] || fail "the flood dialed"
 pass "a flood of 20: one box, the others busy, nothing dialed"
 
@@ -138,17 +178,25 @@ for case in other main; do
     xdotool windowactivate --sync "$typed_into" || fail "$case: the window to type in was not activated"
     : >"$E2E_WORK/xev.log"
     hand_over "typing-$case" "$link" || fail "$case: not taken: $(said "typing-$case")"
-    box=$(window_named "$box_title") || fail "$case: no Manual Dial box"
-    sleep 1
+    box=$(offered_box) || fail "$case: no Manual Dial box"
     is_active "$typed_into" || fail "$case: the box took the keyboard from the window typed in"
     wait_for 30 has_state "$box" DEMANDS_ATTENTION || fail "$case: the box does not ask for attention: $(wm_state "$box")"
     xdotool type --delay 20 'abc'
     xdotool key Return
-    sleep 1
     if [ "$case" = other ]; then
-        for key in a b c Return; do
+        # The keys went to the other program, in order: the last one there
+        # means all are.
+        wait_for 50 grep -q "keysym 0x[0-9a-f]*, Return)" "$E2E_WORK/xev.log" ||
+            fail "the other program did not get Return: $(grep -c KeyPress "$E2E_WORK/xev.log") key presses"
+        for key in a b c; do
             grep -q "keysym 0x[0-9a-f]*, $key)" "$E2E_WORK/xev.log" || fail "the other program did not get $key: $(grep -c KeyPress "$E2E_WORK/xev.log") key presses"
         done
+        is_active "$other" || fail "$case: the box took the keyboard while the user typed"
+    else
+        # The program handles a click into the box after the keys typed
+        # before it: the box is still up for it, and turns active.
+        xdotool mousemove --window "$box" 20 20 click 1
+        wait_for 30 is_active "$box" || fail "$case: the box did not wait for the user"
     fi
     [ "$(dial_count)" = 0 ] || fail "$case: keys typed elsewhere dialed: $(cat "$E2E_WORK/modem.log")"
     [ "$(box_count)" = 1 ] || fail "$case: the box did not wait for the user"
@@ -162,8 +210,7 @@ for way in click Alt+Tab; do
     if [ "$way" = click ]; then link='(212) 555-0142' dialed='1 (212) 555-0142'; else link='tel:+1-212-555-0100' dialed='1 (212) 555-0100'; fi
     xdotool windowactivate --sync "$other" || fail "$way: the other program was not activated"
     hand_over "turn-$way" "$link" || fail "$way: not taken: $(said "turn-$way")"
-    box=$(window_named "$box_title") || fail "$way: no Manual Dial box"
-    sleep 1
+    box=$(offered_box) || fail "$way: no Manual Dial box"
     is_active "$other" || fail "$way: the box took the keyboard"
     if [ "$way" = click ]; then
         xdotool mousemove --window "$box" 20 20 click 1
@@ -198,7 +245,7 @@ wait_for 50 process_gone "$pid" || fail "the program did not die"
 hand_over crash 'tel:+44-20-7946-0018' || fail "not taken after a crash: $(said crash)"
 pid=$(program_pid)
 E2E_PIDS+=($pid)
-box=$(window_named "$box_title") || fail "no Manual Dial box after the crash"
+box=$(offered_box) || fail "no Manual Dial box after the crash"
 press_in "$box" Return
 wait_for 100 grep -q 'DIAL 011 44 20 7946 0018 (voice)' "$E2E_WORK/modem.log" ||
     fail "the modem received: $(cat "$E2E_WORK/modem.log")"
