@@ -24,15 +24,15 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
     const QString folder = QFileInfo(path).absolutePath();
     // A link left dangling is no missing folder: it is refused below.
     if (!QFileInfo::exists(folder) && !QFileInfo(folder).isSymLink())
-        return {Outcome::NoServer, {}};
+        return {Outcome::NoServer, {}, {}};
     QString why;
     if (!HandOver::folderIsPrivate(folder, owner, &why))
-        return {Outcome::Unsafe, why};
+        return {Outcome::Unsafe, why, {}};
     switch (HandOver::socketFileAt(path, owner, &why)) {
     case HandOver::SocketFile::Missing:
-        return {Outcome::NoServer, {}};
+        return {Outcome::NoServer, {}, {}};
     case HandOver::SocketFile::Foreign:
-        return {Outcome::Unsafe, why};
+        return {Outcome::Unsafe, why, {}};
     case HandOver::SocketFile::Owners:
         break;
     }
@@ -42,10 +42,10 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
     socket.connectToServer(path);
     // A socket file with nobody behind it refuses at once.
     if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return {Outcome::NoServer, {}};
+        return {Outcome::NoServer, {}, {}};
     socket.write(request);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return {Outcome::NoAnswer, {}};
+        return {Outcome::NoAnswer, {}, {}};
 
     QByteArray reply;
     while (!reply.contains('\n') && reply.size() < HandOver::MaxReplyLength) {
@@ -55,10 +55,10 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
     }
     const qsizetype end = reply.indexOf('\n');
     if (end < 0)
-        return {Outcome::NoAnswer, {}};
+        return {Outcome::NoAnswer, {}, {}};
     const QByteArray line = reply.left(end);
     if (line == HandOver::Taken)
-        return {Outcome::Taken, {}};
+        return {Outcome::Taken, {}, {}};
     if (line.startsWith("REFUSED ")) {
         // "REFUSED <reason>" or "REFUSED <reason> <message in UTF-8>".
         const QByteArray rest = line.mid(8);
@@ -68,5 +68,5 @@ HandOverClient::Result HandOverClient::exchange(const QString& path, const QByte
         return {Outcome::Refused, QString::fromLatin1(rest.left(blank)),
                 QString::fromUtf8(rest.mid(blank + 1))};
     }
-    return {Outcome::NoAnswer, {}};
+    return {Outcome::NoAnswer, {}, {}};
 }
