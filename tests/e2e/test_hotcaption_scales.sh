@@ -25,6 +25,11 @@ rolled_up() {
     [ "$width" -gt "$normal_width" ] && [ $((left + width)) -le "$screen_width" ]
 }
 
+# Window $1 stands at the geometry $2.
+at_place() {
+    [ "$(geometry_of "$1")" = "$2" ]
+}
+
 for scale in 1 1.25 1.5 1.75 2; do
     export QT_SCALE_FACTOR=$scale
     start_tarnivel "$folder"
@@ -53,7 +58,7 @@ for scale in 1 1.25 1.5 1.75 2; do
         wait_for 30 popup_open || fail "$scale, cycle $cycle: Shift+F10 opened no menu"
         xdotool key r # Restore
         wait_for 50 title_is "$main" "Tarnivel Pro97" || fail "$scale, cycle $cycle: not restored"
-        wait_for 30 test "$(geometry_of "$main")" = "$place" ||
+        wait_for 30 at_place "$main" "$place" ||
             fail "$scale, cycle $cycle: the window came back at $(geometry_of "$main"), not at $place"
     done
     pass "scale $scale: rolled up three times and back at $place"
