@@ -137,6 +137,7 @@ private Q_SLOTS:
     void switchingAwayAndBackKeepsTheHotCaption();
     void restoreRollsTheWindowDown_data();
     void restoreRollsTheWindowDown();
+    void aWindowManagersLateSizeIsNoRestore();
 };
 
 void TestHotCaption::captions_data()
@@ -508,6 +509,41 @@ void TestHotCaption::restoreRollsTheWindowDown()
     w.press(Qt::Key_Down);
     QCOMPARE(w.caption(), QStringLiteral("Tarnivel Pro97"));
     QCOMPARE(w.s.form.SSList1().selectedIndex(), 1);
+}
+
+// Openbox, bringing the window back from its icon at a fractional scale,
+// gives the window its old height less a pixel and tells so only after the
+// roll-up has asked for one row. The window did not grow: that is not the
+// user's restore, and the roll-up asks for its row again.
+void TestHotCaption::aWindowManagersLateSizeIsNoRestore()
+{
+    HotWindow w;
+    QVERIFY(w.active());
+    QVERIFY(w.minimizeFromTheWindowManager());
+    const QSize rolledUp = w.window.size();
+    const QSize late(w.normalSize.width(), w.normalHeight - 1);
+    {
+        // The window manager's size, its notice held back.
+        struct Hold : QObject
+        {
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                return event->type() == QEvent::Resize;
+            }
+        } hold;
+        w.window.installEventFilter(&hold);
+        w.window.resize(late);
+        QCOMPARE(w.window.size(), late);
+        w.window.removeEventFilter(&hold);
+    }
+    QResizeEvent notice(late, w.normalSize);
+    QApplication::sendEvent(&w.window, &notice);
+    QTRY_COMPARE(w.window.size(), rolledUp);
+    QVERIFY(w.rolledUp());
+    QCOMPARE(w.caption(), Adams);
+    // Grown after that, it is the user's restore.
+    w.window.resize(w.window.width(), w.normalHeight);
+    QTRY_VERIFY(w.restored());
 }
 
 QTEST_MAIN(TestHotCaption)

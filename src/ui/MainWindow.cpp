@@ -468,7 +468,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_rollUp->windowResized();
+    m_rollUp->windowResized(event->size(), event->oldSize());
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -476,6 +476,7 @@ void MainWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || !m_shownOnce)
         return;
+    qCDebug(lcRollUp) << "window state" << windowState();
     // Minimized with a modal window of the program's up: both come back (the
     // modal window's keeper brings them).
     if (isMinimized() && QApplication::activeModalWidget())

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <utility>
 
+// What the roll-up did and what the window manager answered, for a trace of
+// a window manager that does not behave: QT_LOGGING_RULES="tarnivel.rollup.debug=true".
+Q_LOGGING_CATEGORY(lcRollUp, "tarnivel.rollup", QtWarningMsg)
+
 RollUp::RollUp(QWidget& window, MainForm& form, QSize normalSize)
     : QObject(&window), m_window(window), m_form(form), m_normalSize(normalSize)
 {
@@ -22,8 +26,11 @@ RollUp::RollUp(QWidget& window, MainForm& form, QSize normalSize)
 
 void RollUp::rollUp()
 {
+    qCDebug(lcRollUp) << "roll up; rolled up" << m_rolledUp << "minimized" << m_window.isMinimized()
+                      << m_window.geometry();
     if (!m_rolledUp) {
         m_rolledUp = true;
+        m_reapplied = 0;
         qApp->installEventFilter(this);
         applySize();
     }
@@ -39,6 +46,7 @@ void RollUp::rollDown()
 {
     if (!m_rolledUp)
         return;
+    qCDebug(lcRollUp) << "roll down" << m_window.geometry();
     m_rolledUp = false;
     qApp->removeEventFilter(this);
     applySize();
@@ -94,13 +102,26 @@ void RollUp::windowShown()
     WindowSize::setLimits(&m_window, m_normalSize, m_normalSize);
 }
 
-void RollUp::windowResized()
+void RollUp::windowResized(QSize size, QSize oldSize)
 {
-    // The rolled-up window grown by the window manager (a maximize, a drag of
-    // its edge): the user's restore. A pixel or two more is the window
-    // manager's rounding at a fractional scale factor, not the user.
-    if (m_rolledUp && m_window.height() > Slack)
-        Q_EMIT restoreAsked();
+    qCDebug(lcRollUp) << "resized from" << oldSize << "to" << size << "rolled up" << m_rolledUp;
+    if (m_rolledUp && size.height() > Slack) {
+        // The rolled-up window grown by the window manager (a maximize, a drag
+        // of its edge): the user's restore. A pixel or two more is the window
+        // manager's rounding at a fractional scale factor, not the user. A
+        // size that did not grow is the window manager's answer to an earlier
+        // one (openbox, bringing the window back from its icon at a scale of
+        // 1.5, sends the old height less a pixel after the roll-up has asked
+        // for one row): the roll-up asks again, a few times at most, so that
+        // a window manager that insists is not fought for ever.
+        if (size.height() > oldSize.height()) {
+            qCDebug(lcRollUp) << "taken for a restore";
+            Q_EMIT restoreAsked();
+        } else if (m_reapplied < MaxReapplied) {
+            ++m_reapplied;
+            WindowSize::resizeInPlace(&m_window, QSize(rolledUpWidth(), 1));
+        }
+    }
     fixSizeOnceNormal();
 }
 
@@ -112,6 +133,7 @@ void RollUp::captionChanged()
 
 void RollUp::windowManagerStateChanged()
 {
+    qCDebug(lcRollUp) << "window manager state; shaded" << WindowStacking::isShaded(&m_window);
     if (!WindowStacking::isShaded(&m_window) || !m_form.mnuActiveCap())
         return;
     // The window manager's roll-up command toggles the program's own roll-up.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QSize>
+
+Q_DECLARE_LOGGING_CATEGORY(lcRollUp)
 
 class MainForm;
 class QWidget;
@@ -32,7 +35,7 @@ public:
     // What the window tells: shown for the first time, resized, given a new
     // caption, its state changed by the window manager.
     void windowShown();
-    void windowResized();
+    void windowResized(QSize size, QSize oldSize);
     void captionChanged();
     void windowManagerStateChanged();
 
@@ -51,9 +54,12 @@ private:
     // The rolled-up window's height, in logical pixels, up to which a change
     // is not taken for the user's restore.
     static constexpr int Slack = 3;
+    // How many times a window manager's size over the roll-up's is undone.
+    static constexpr int MaxReapplied = 3;
 
     QWidget& m_window;
     MainForm& m_form;
     QSize m_normalSize;
     bool m_rolledUp = false;
+    int m_reapplied = 0;
 };

@@ -65,8 +65,9 @@ start_display() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     local _
-    for _ in $(seq 100); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done
     exec 3>&-
+    [ -s "$E2E_WORK/display" ] || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
     export DISPLAY=:$(head -n1 "$E2E_WORK/display")
     # A session of its own, so that its helpers (a D-Bus daemon, a settings
     # daemon) end with it.
@@ -76,7 +77,8 @@ start_display() {
     # window shown while it starts up may be left unmapped and unmanaged:
     # once it has announced itself, wait until it has framed and shown a
     # first window of its own test's making.
-    wait_for 300 wm_announced || fail "the window manager $E2E_WM did not start"
+    wait_for 300 wm_announced ||
+        fail "the window manager $E2E_WM did not start on $DISPLAY: $(cat "$E2E_WORK/wm.log")"
     xmessage -name probe probe >/dev/null 2>&1 &
     local probe=$! framed=no
     for _ in $(seq 300); do

@@ -5,6 +5,8 @@
 # window rolls up to its title bar, as wide as its caption needs, and each
 # restore puts it back at exactly its old place and size, cycle after cycle.
 source "$(dirname "$0")/lib.sh"
+# What the roll-up did, in the log that a failure shows.
+export QT_LOGGING_RULES="tarnivel.rollup.debug=true"
 
 start_display "${1:-openbox}"
 folder=$(make_program_folder)
