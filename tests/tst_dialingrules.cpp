@@ -1,4 +1,5 @@
 #include "dialing/LinkedDialingRules.h"
+#include "dialing/ModuleDialingRules.h"
 #include "platform/NumberCharacters.h"
 
 #include <QTemporaryDir>
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void readsTheRulesFromTheSettingsFile_data();
     void readsTheRulesFromTheSettingsFile();
     void aMissingSettingsFileGivesTheLocalesRegion();
+    void internationalFormForAPhone_data();
+    void internationalFormForAPhone();
 };
 
 void TestDialingRules::convertsToWhatTheModemDials_data()
@@ -236,6 +239,52 @@ void TestDialingRules::aMissingSettingsFileGivesTheLocalesRegion()
     QCOMPARE(
         DialingRules::fromSettingsFile(dir.filePath(QStringLiteral("TARNIVEL.INI"))).homeRegion,
         DialingRules::localeRegion());
+}
+
+// What a mobile phone dials for a directory entry, from the linked rules and
+// from the module the program loads alike; an empty form is a refusal.
+void TestDialingRules::internationalFormForAPhone_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("outsideLine");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("international");
+    QTest::addColumn<QString>("refusal");
+    auto row = [](const char* name, const char* home, const char* outside, const char* held,
+                  const char* international, const char* refusal = "") {
+        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
+                            << QString::fromLatin1(held) << QString::fromLatin1(international)
+                            << QString::fromLatin1(refusal);
+    };
+    row("national, US", "US", "", "(212) 555-0150", "+12125550150");
+    row("long distance with its trunk 1", "US", "", "1 (212) 555-0150", "+12125550150");
+    row("from the US abroad", "US", "", "011 49 30 1234567", "+49301234567");
+    row("national, DE", "DE", "", "030 1234567", "+49301234567");
+    row("the outside line dropped", "DE", "0,", "0,030 1234567", "+49301234567");
+    row("seven digits without an area", "US", "", "555-0102", "", "is not a telephone number.");
+    row("a pause", "US", "", "(212) 555-0150,42", "", "holds a pause (,), which a phone cannot");
+    row("a service code", "US", "", "*69", "", "is not a telephone number.");
+    row("no home region", "", "", "(212) 555-0150", "", "is not a telephone number.");
+}
+
+void TestDialingRules::internationalFormForAPhone()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, outsideLine);
+    QFETCH(QString, held);
+    QFETCH(QString, international);
+    QFETCH(QString, refusal);
+    const DialingRules rules{home, outsideLine};
+    const LinkedDialingRules linked;
+    const ModuleDialingRules module;
+    for (const DialingRulesEngine* engine : {static_cast<const DialingRulesEngine*>(&linked),
+                                             static_cast<const DialingRulesEngine*>(&module)}) {
+        const Result<QString> result = engine->toInternational(rules, held);
+        QCOMPARE(result ? result.value() : QString(), international);
+        if (!refusal.isEmpty())
+            QVERIFY2(!result && result.error().message.contains(refusal),
+                     qPrintable(result ? result.value() : result.error().message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDialingRules)

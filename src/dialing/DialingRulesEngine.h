@@ -25,4 +25,12 @@ public:
     // number as people write it. An extension follows the number after a
     // pause comma. A failure's message says why nothing can be dialed.
     virtual Result<QString> toDialable(const DialingRules& rules, const QString& input) const = 0;
+
+    // A number as the directory holds it, as a mobile phone dials it from
+    // wherever it is: "+", the country code and the national number (E.164).
+    // The outside-line prefix is dropped; a number that is not a valid number
+    // from the home region (a short local one, a service code) fails, and so
+    // does one that holds a pause.
+    virtual Result<QString> toInternational(const DialingRules& rules,
+                                            const QString& heldNumber) const = 0;
 };

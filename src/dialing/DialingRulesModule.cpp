@@ -3,18 +3,16 @@
 
 #include <exception>
 
-extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString* homeRegion,
-                                                                  const QString* outsideLine,
-                                                                  const QString* input,
-                                                                  QString* number, QString* refusal)
+namespace {
+
+template <typename Conversion>
+void convert(Conversion conversion, const QString* homeRegion, const QString* outsideLine,
+             const QString* input, QString* number, QString* refusal)
 {
-    // The entry point has the type that the program calls it by.
-    [[maybe_unused]] const DialingRulesModule::Entry checked = &tarnivel_dialingrules_to_dialable_1;
     // Nothing may unwind into the program, which was built without knowing
     // what libphonenumber throws.
     try {
-        const Result<QString> result =
-            PhoneNumberRules::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
+        const Result<QString> result = conversion(DialingRules{*homeRegion, *outsideLine}, *input);
         *number = result ? result.value() : QString();
         *refusal = result ? QString() : result.error().message;
     } catch (const std::exception& e) {
@@ -24,4 +22,25 @@ extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString*
         *number = QString();
         *refusal = QStringLiteral("The dialing rules failed.");
     }
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString* homeRegion,
+                                                                  const QString* outsideLine,
+                                                                  const QString* input,
+                                                                  QString* number, QString* refusal)
+{
+    // The entry point has the type that the program calls it by.
+    [[maybe_unused]] const DialingRulesModule::Entry checked = &tarnivel_dialingrules_to_dialable_1;
+    convert(&PhoneNumberRules::toDialable, homeRegion, outsideLine, input, number, refusal);
+}
+
+extern "C" Q_DECL_EXPORT void
+tarnivel_dialingrules_to_international_1(const QString* homeRegion, const QString* outsideLine,
+                                         const QString* input, QString* number, QString* refusal)
+{
+    [[maybe_unused]] const DialingRulesModule::Entry checked =
+        &tarnivel_dialingrules_to_international_1;
+    convert(&PhoneNumberRules::toInternational, homeRegion, outsideLine, input, number, refusal);
 }

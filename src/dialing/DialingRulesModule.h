@@ -4,7 +4,7 @@
 
 // The dialing rules module: libphonenumber and libprotobuf, with what they
 // load, kept out of the program's start. The program opens it the first time a
-// number is made dialable and calls its one entry point. QStrings cross the
+// number is made dialable and calls its entry points, one per conversion. QStrings cross the
 // boundary: the module links the same Qt Core as the program.
 namespace DialingRulesModule {
 
@@ -12,8 +12,15 @@ namespace DialingRulesModule {
 // interface's version, so a module left over from another version is refused
 // with a missing symbol instead of being called wrongly.
 inline constexpr char EntryName[] = "tarnivel_dialingrules_to_dialable_1";
+// The same for the international form a phone dials; input is a held number.
+inline constexpr char InternationalEntryName[] = "tarnivel_dialingrules_to_international_1";
 using Entry = void (*)(const QString* homeRegion, const QString* outsideLine, const QString* input,
                        QString* number, QString* refusal);
+struct Entries
+{
+    Entry toDialable = nullptr;
+    Entry toInternational = nullptr;
+};
 
 // The path of the module that a test names instead of the program's own
 // (the lookup beside the executable and in the install's library folder is

@@ -7,3 +7,9 @@ Result<QString> LinkedDialingRules::toDialable(const DialingRules& rules,
 {
     return PhoneNumberRules::toDialable(rules, input);
 }
+
+Result<QString> LinkedDialingRules::toInternational(const DialingRules& rules,
+                                                    const QString& heldNumber) const
+{
+    return PhoneNumberRules::toInternational(rules, heldNumber);
+}

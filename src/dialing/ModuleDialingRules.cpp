@@ -34,16 +34,19 @@ QString modulePath()
 // The module's entry point. The loader's own words say what went wrong (a
 // missing file, a file that is no library, a missing entry point): they are
 // the system's, which QLibrary would wrap in its own.
-Result<DialingRulesModule::Entry> load(const QString& path)
+Result<DialingRulesModule::Entries> load(const QString& path)
 {
-    DialingRulesModule::Entry entry = nullptr;
     QString error;
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (handle) {
-        entry = reinterpret_cast<DialingRulesModule::Entry>(
+        DialingRulesModule::Entries entries;
+        entries.toDialable = reinterpret_cast<DialingRulesModule::Entry>(
             ::dlsym(handle, DialingRulesModule::EntryName));
-        if (entry)
-            return entry;
+        if (entries.toDialable)
+            entries.toInternational = reinterpret_cast<DialingRulesModule::Entry>(
+                ::dlsym(handle, DialingRulesModule::InternationalEntryName));
+        if (entries.toInternational)
+            return entries;
         error = QString::fromLocal8Bit(::dlerror());
         ::dlclose(handle);
     } else {
@@ -57,25 +60,38 @@ Result<DialingRulesModule::Entry> load(const QString& path)
 
 } // namespace
 
-Result<DialingRulesModule::Entry> ModuleDialingRules::entry() const
+Result<DialingRulesModule::Entries> ModuleDialingRules::entries() const
 {
     const QMutexLocker lock(&m_mutex);
-    if (!m_entry)
-        m_entry = load(modulePath());
-    return *m_entry;
+    if (!m_entries)
+        m_entries = load(modulePath());
+    return *m_entries;
+}
+
+Result<QString>
+ModuleDialingRules::call(DialingRulesModule::Entry DialingRulesModule::Entries::*which,
+                         const DialingRules& rules, const QString& input) const
+{
+    const Result<DialingRulesModule::Entries> loaded = entries();
+    if (!loaded)
+        return Failure{QStringLiteral("The dialing rules cannot be loaded: ") +
+                       loaded.error().message};
+    QString number;
+    QString refusal;
+    (loaded.value().*which)(&rules.homeRegion, &rules.outsideLine, &input, &number, &refusal);
+    if (!refusal.isEmpty())
+        return Failure{refusal};
+    return number;
 }
 
 Result<QString> ModuleDialingRules::toDialable(const DialingRules& rules,
                                                const QString& input) const
 {
-    const Result<DialingRulesModule::Entry> rulesEntry = entry();
-    if (!rulesEntry)
-        return Failure{QStringLiteral("The dialing rules cannot be loaded: ") +
-                       rulesEntry.error().message};
-    QString number;
-    QString refusal;
-    rulesEntry.value()(&rules.homeRegion, &rules.outsideLine, &input, &number, &refusal);
-    if (!refusal.isEmpty())
-        return Failure{refusal};
-    return number;
+    return call(&DialingRulesModule::Entries::toDialable, rules, input);
+}
+
+Result<QString> ModuleDialingRules::toInternational(const DialingRules& rules,
+                                                    const QString& heldNumber) const
+{
+    return call(&DialingRulesModule::Entries::toInternational, rules, heldNumber);
 }

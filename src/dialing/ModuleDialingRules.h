@@ -21,10 +21,14 @@ class ModuleDialingRules final : public DialingRulesEngine
 {
 public:
     Result<QString> toDialable(const DialingRules& rules, const QString& input) const override;
+    Result<QString> toInternational(const DialingRules& rules,
+                                    const QString& heldNumber) const override;
 
 private:
-    Result<DialingRulesModule::Entry> entry() const;
+    Result<DialingRulesModule::Entries> entries() const;
+    Result<QString> call(DialingRulesModule::Entry DialingRulesModule::Entries::*which,
+                         const DialingRules& rules, const QString& input) const;
 
     mutable QMutex m_mutex;
-    mutable std::optional<Result<DialingRulesModule::Entry>> m_entry;
+    mutable std::optional<Result<DialingRulesModule::Entries>> m_entries;
 };

@@ -179,3 +179,30 @@ Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QS
         return notANumber(text);
     return QString(outsideLine + dial);
 }
+
+Result<QString> PhoneNumberRules::toInternational(const DialingRules& rules,
+                                                  const QString& heldNumber)
+{
+    QString number = heldNumber.trimmed();
+    if (number.isEmpty() || number.size() > DialingRules::MaxInputLength ||
+        !std::all_of(number.begin(), number.end(), dialable))
+        return notANumber(number.left(DialingRules::MaxInputLength));
+    // The outside line belongs to the desk's exchange, not to the phone.
+    const QString outsideLine = rules.outsideLine.trimmed();
+    if (!outsideLine.isEmpty() && number.startsWith(outsideLine))
+        number = number.mid(outsideLine.size()).trimmed();
+    if (number.contains(u','))
+        return refused(quoted(heldNumber) +
+                       QStringLiteral(" holds a pause (,), which a phone cannot wait for."));
+
+    const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+    const std::string region = rules.homeRegion.trimmed().toUpper().toStdString();
+    PhoneNumber parsed;
+    if (util.GetCountryCodeForRegion(region) == 0 ||
+        util.Parse(number.toStdString(), region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR ||
+        parsed.has_extension() || !util.IsValidNumber(parsed))
+        return notANumber(heldNumber);
+    std::string formatted;
+    util.Format(parsed, PhoneNumberUtil::E164, &formatted);
+    return QString::fromStdString(formatted);
+}

@@ -3,11 +3,12 @@
 #include "dialing/DialingRules.h"
 #include "platform/Result.h"
 
-// The conversion of DialingRulesEngine::toDialable, on libphonenumber.
+// The conversions of DialingRulesEngine, on libphonenumber.
 // Compiled once, into the dialing rules module and into the static library
 // of LinkedDialingRules.
 namespace PhoneNumberRules {
 
 Result<QString> toDialable(const DialingRules& rules, const QString& input);
+Result<QString> toInternational(const DialingRules& rules, const QString& heldNumber);
 
 } // namespace PhoneNumberRules
