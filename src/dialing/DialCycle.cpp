@@ -98,13 +98,15 @@ void DialCycle::DialNumber(QString& number)
     // on an abort, or when the program is told to end. Each pass sleeps until
     // something happens (the line has news, the user clicks, a timer fires)
     // instead of spinning.
+    Line::Progress progress = Line::Progress::Waiting;
     for (;;) {
         if (m_abortRequested || f.ended()) {
             m_abortRequested = false;
             break;
         }
         m_line.waitForNews();
-        if (m_line.progress() != Line::Progress::Waiting)
+        progress = m_line.progress();
+        if (progress != Line::Progress::Waiting)
             break;
         f.setStatus(f.progressText());
         if (m_abortRequested) {
@@ -115,6 +117,16 @@ void DialCycle::DialNumber(QString& number)
 
     f.setProgressText(m_line.waitingText());
     m_line.hangUp();
+
+    if (progress == Line::Progress::Failed) {
+        // Said as a line that cannot be opened is said, and ended the same way.
+        f.setStatus(QStringLiteral("Error"));
+        dialogs.message(f.constants().AppTitle, m_line.failureMessage(), MessageIcon::Exclamation);
+        f.view().restoreNormal();
+        endEarly();
+        f.setStatus(number);
+        return;
+    }
 
     if (!m_manualDialPending.isEmpty()) {
         f.setStatus(QStringLiteral("End manual dialing"));

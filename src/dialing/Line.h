@@ -49,9 +49,14 @@ public:
         Accepted,
         // The line turned the call down; the cycle hangs up as after Accepted.
         Refused,
+        // The call could not be placed (the line refused it, went or fell
+        // silent): the cycle hangs up and shows failureMessage().
+        Failed,
     };
     // What the line has said since the dial; never blocks.
     virtual Progress progress() = 0;
+    // Why the call failed, once progress() says Failed.
+    virtual QString failureMessage() const { return {}; }
 
     // Ends the call and lets the line go. Always runs to its end, also once
     // the program is told to end.

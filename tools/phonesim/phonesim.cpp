@@ -7,6 +7,7 @@
 // choose, and logs every line it receives, with its time, to a log file. It
 // ends when the other end closes the link, or on SIGTERM, SIGINT or SIGHUP.
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -44,6 +45,7 @@ struct Options
     int cme = 0;
     std::string dropAfter; // closes the link on a line that starts with this
     bool silent = false;
+    int dialDelayMs = 0; // the answer to a dial is held this long
     bool chatty = false;
 };
 
@@ -60,7 +62,7 @@ void usage()
         stderr,
         "usage: tarnivel-phonesim --fd N [--log FILE] [--features N]\n"
         "                         [--refuse | --cme N | --busy | --no-carrier | --garbage]\n"
-        "                         [--drop-after COMMAND] [--silent] [--chatty]\n"
+        "                         [--drop-after COMMAND] [--slow-dial MS] [--silent] [--chatty]\n"
         "Plays a phone's end of the hands-free dialogue on file descriptor N.\n");
 }
 
@@ -102,6 +104,9 @@ bool parse(int argc, char** argv, Options& o)
             o.dial = DialAnswer::NoCarrier;
         } else if (arg == "--garbage") {
             o.dial = DialAnswer::Garbage;
+        } else if (arg == "--slow-dial" && hasValue && number(argv[i + 1], value) && value >= 0) {
+            o.dialDelayMs = int(std::min(value, 600000L));
+            ++i;
         } else if (arg == "--silent") {
             o.silent = true;
         } else if (arg == "--chatty") {
@@ -213,6 +218,11 @@ private:
         switch (m_options.dial) {
         case DialAnswer::Accept:
             m_callSetup = 3;
+            if (m_options.dialDelayMs > 0) {
+                m_held = "\r\nOK\r\n\r\n+CIEV: 3,2\r\n\r\n+CIEV: 3,3\r\n";
+                m_heldUntil = Clock::now() + std::chrono::milliseconds(m_options.dialDelayMs);
+                return;
+            }
             reply("\r\nOK\r\n\r\n+CIEV: 3,2\r\n\r\n+CIEV: 3,3\r\n");
             return;
         case DialAnswer::Refuse:
@@ -234,6 +244,23 @@ private:
         }
     }
 
+public:
+    // Milliseconds until a held answer is due; -1 when none is held. One that
+    // is due goes out.
+    int releaseHeld()
+    {
+        if (m_held.empty())
+            return -1;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_heldUntil - Clock::now());
+        if (left.count() > 0)
+            return int(left.count());
+        reply(m_held);
+        m_held.clear();
+        return -1;
+    }
+
+private:
     void reply(const std::string& text)
     {
         logLine("TX", text);
@@ -282,6 +309,8 @@ private:
     int m_callSetup = 0;
     int m_inCall = 0;
     unsigned m_seed = 12345;
+    std::string m_held;
+    Clock::time_point m_heldUntil;
 };
 
 } // namespace
@@ -310,8 +339,9 @@ int main(int argc, char** argv)
     char buffer[4096];
     bool open = true;
     while (open && !stopRequested && !phone.closing()) {
+        const int held = phone.releaseHeld();
         pollfd fd{options.fd, short(POLLIN | (phone.pending() ? POLLOUT : 0)), 0};
-        const int ready = ::poll(&fd, 1, 1000);
+        const int ready = ::poll(&fd, 1, held >= 0 ? std::min(held + 1, 1000) : 1000);
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)

@@ -1,0 +1,279 @@
+#include "PhoneLine.h"
+
+#include "dialing/DialingRules.h"
+#include "dialing/DialingRulesEngine.h"
+#include "platform/CommControl.h"
+#include "platform/PhoneConnector.h"
+#include "platform/SocketLink.h"
+#include "ui/MainForm.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// The device the settings name for the port: a phone's, or a serial one.
+QString configuredDevice(const MainForm& form)
+{
+    const int port = form.settings.CommPort;
+    return CommControl::deviceFor(port, form.settings.PortDevices.value(port));
+}
+
+} // namespace
+
+PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, const DialingRulesEngine& rules,
+                     QObject* parent)
+    : QObject(parent), m_form(form), m_connector(connector), m_rules(rules)
+{
+    m_answerTimer.setSingleShot(true);
+    m_answerTimer.setInterval(AnswerTimeoutMs);
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        if (m_dialogue && m_dialogue->awaitingAnswer())
+            m_dialogue->timedOut();
+    });
+    connect(&m_connector, &PhoneConnector::linked, this, &PhoneLine::linked);
+    connect(&m_connector, &PhoneConnector::failed, this, &PhoneLine::connectFailed);
+}
+
+PhoneLine::~PhoneLine()
+{
+    release();
+}
+
+bool PhoneLine::isPhonePort(const MainForm& form)
+{
+    return PhoneDevice::isPhone(configuredDevice(form));
+}
+
+Result<QString> PhoneLine::configuredAddress() const
+{
+    const QString device = configuredDevice(m_form);
+    const QString address = PhoneDevice::address(device);
+    if (address.isEmpty())
+        return Failure{QStringLiteral("\"%1\", chosen for COM%2, is not a phone's Bluetooth "
+                                      "address. Choose the phone again in Settings.")
+                           .arg(device.left(60))
+                           .arg(m_form.settings.CommPort)};
+    return address;
+}
+
+Result<void, LineFailure> PhoneLine::selectConfigured()
+{
+    const Result<QString> address = configuredAddress();
+    if (!address)
+        return LineFailure{LineFailure::Kind::Refused, address.error().message};
+    m_address = address.value();
+    return {};
+}
+
+Result<void, LineFailure> PhoneLine::openForDial()
+{
+    if (const Result<void, LineFailure> selected = selectConfigured(); !selected)
+        return selected;
+    return connectAndSetUp(true);
+}
+
+Result<void, LineFailure> PhoneLine::openForHangUp()
+{
+    // The phone the settings last named: selectConfigured has just run.
+    if (m_address.isEmpty()) {
+        if (const Result<void, LineFailure> selected = selectConfigured(); !selected)
+            return selected;
+    }
+    return connectAndSetUp(false);
+}
+
+// Connects to the phone and sets up the dialogue, handling the window's
+// events meanwhile. A dial's connection the user gives up is no failure: the
+// dial then has nothing to send, and the cycle's abort ends it. A hang-up's
+// runs to its end, within its time limits.
+Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
+{
+    release();
+    m_progress = Progress::Waiting;
+    m_failure.clear();
+    m_dialSent = false;
+    m_hungUp = false;
+    m_receivedBytes = 0;
+    m_stage = Stage::Connecting;
+    m_connector.connectPhone(m_address);
+
+    const QDeadlineTimer deadline(ConnectTimeoutMs);
+    QTimer tick;
+    tick.start(100); // looks at the user's abort and the deadline
+    while (m_stage == Stage::Connecting || m_stage == Stage::SettingUp) {
+        if (m_form.ended() || (mayGiveUp && m_giveUp && m_giveUp())) {
+            m_connector.cancel();
+            release();
+            m_stage = Stage::Given;
+            return {};
+        }
+        if (deadline.hasExpired()) {
+            m_connector.cancel();
+            release();
+            m_stage = Stage::Broken;
+            m_failure = QStringLiteral("The phone %1 did not answer within a minute. Is it "
+                                       "switched on, near, and with Bluetooth on?")
+                            .arg(phoneName());
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    if (m_stage == Stage::Ready)
+        return {};
+    m_connector.cancel();
+    release();
+    return LineFailure{LineFailure::Kind::Unavailable, m_failure};
+}
+
+void PhoneLine::linked(int descriptor)
+{
+    if (m_stage != Stage::Connecting) {
+        SocketLink stray(descriptor); // closes it
+        return;
+    }
+    m_link = new SocketLink(descriptor, this);
+    m_dialogue = new HandsFreeDialogue(HandsFreeDialogue::DefaultHfFeatures, this);
+    connect(m_link, &SocketLink::received, this, &PhoneLine::received);
+    connect(m_link, &SocketLink::closed, this, &PhoneLine::linkClosed);
+    connect(m_dialogue, &HandsFreeDialogue::send, this, [this](const QByteArray& bytes) {
+        m_answerTimer.start();
+        if (m_link)
+            m_link->write(bytes);
+    });
+    connect(m_dialogue, &HandsFreeDialogue::ready, this, [this] {
+        m_answerTimer.stop();
+        m_stage = Stage::Ready;
+    });
+    connect(m_dialogue, &HandsFreeDialogue::dialAccepted, this, [this] {
+        m_answerTimer.stop();
+        m_progress = Progress::Accepted;
+    });
+    connect(m_dialogue, &HandsFreeDialogue::hungUp, this, [this] {
+        m_answerTimer.stop();
+        m_hungUp = true;
+    });
+    connect(m_dialogue, &HandsFreeDialogue::failed, this, &PhoneLine::dialogueFailed);
+    m_stage = Stage::SettingUp;
+    m_dialogue->start();
+}
+
+void PhoneLine::connectFailed(const QString& message)
+{
+    if (m_stage != Stage::Connecting)
+        return;
+    m_stage = Stage::Broken;
+    m_failure = message;
+}
+
+void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QString& message)
+{
+    m_answerTimer.stop();
+    m_failure = message;
+    m_progress = Progress::Failed;
+    if (kind == HandsFreeDialogue::FailureKind::HangUpRefused)
+        m_hungUp = true; // nothing more to wait for
+    if (m_stage == Stage::Connecting || m_stage == Stage::SettingUp)
+        m_stage = Stage::Broken;
+}
+
+void PhoneLine::received(const QByteArray& bytes)
+{
+    m_receivedBytes += bytes.size();
+    if (m_receivedBytes > MaxReceived) {
+        dialogueFailed(HandsFreeDialogue::FailureKind::Garbage,
+                       QStringLiteral("The phone sent more than a hands-free unit takes."));
+        release();
+        return;
+    }
+    if (m_dialogue)
+        m_dialogue->receive(bytes);
+}
+
+void PhoneLine::linkClosed()
+{
+    if (m_dialogue)
+        m_dialogue->linkClosed();
+}
+
+void PhoneLine::dial(const QString& number)
+{
+    if (m_stage != Stage::Ready || !m_dialogue)
+        return; // given up while connecting: the cycle's abort ends it
+    const Result<QString> dialed = phoneNumber(number);
+    Result<void, HandsFreeDialogue::Failure> sent =
+        dialed ? m_dialogue->dial(dialed.value())
+               : Result<void, HandsFreeDialogue::Failure>(HandsFreeDialogue::Failure{
+                     HandsFreeDialogue::FailureKind::NotDialable, dialed.error().message});
+    if (!sent) {
+        m_failure = sent.error().message;
+        m_progress = Progress::Failed;
+        return;
+    }
+    m_dialSent = true;
+}
+
+Result<QString> PhoneLine::phoneNumber(const QString& held) const
+{
+    const DialingRules rules = DialingRules::fromSettingsFile(m_form.constants().IniFilePath);
+    if (const Result<QString> international = m_rules.toInternational(rules, held))
+        return international;
+    QString digits;
+    for (const QChar c : held) {
+        if (c == u',')
+            return Failure{QStringLiteral("\"%1\" holds a pause (,). A phone cannot wait for "
+                                          "one: dial the rest on the phone once the call is "
+                                          "answered.")
+                               .arg(held.trimmed().left(40))};
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#')
+            digits += c;
+    }
+    if (digits.isEmpty())
+        return Failure{QStringLiteral("There is no number to dial.")};
+    return digits;
+}
+
+void PhoneLine::waitForNews()
+{
+    QCoreApplication::processEvents(m_progress == Progress::Waiting ? QEventLoop::WaitForMoreEvents
+                                                                    : QEventLoop::AllEvents);
+}
+
+void PhoneLine::hangUp()
+{
+    // The call is the phone's once it took the number; until then (an abort
+    // while the phone has not said OK, or Hangup Modem) the phone's call is
+    // ended.
+    const bool endCall = m_dialogue && m_stage == Stage::Ready &&
+                         m_progress != Progress::Accepted && m_progress != Progress::Failed;
+    if (endCall && m_dialogue->hangUp()) {
+        m_form.setStatus(QStringLiteral("Hanging up phone"));
+        while (!m_hungUp && m_progress != Progress::Failed && m_link && !m_form.ended())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    m_connector.cancel();
+    release();
+    m_stage = Stage::Idle;
+}
+
+void PhoneLine::release()
+{
+    m_answerTimer.stop();
+    if (m_dialogue) {
+        m_dialogue->disconnect(this);
+        m_dialogue->deleteLater();
+        m_dialogue = nullptr;
+    }
+    if (m_link) {
+        m_link->disconnect(this);
+        m_link->close();
+        m_link->deleteLater();
+    }
+}
+
+QString PhoneLine::phoneName() const
+{
+    return m_address;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "dialing/HandsFreeDialogue.h"
+#include "dialing/Line.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class DialingRulesEngine;
+class MainForm;
+class PhoneConnector;
+class SocketLink;
+
+// The line through a mobile phone over Bluetooth, the program being the
+// phone's hands-free unit. A dial connects to the phone the port names, sets
+// up the hands-free dialogue and sends "ATD<number>;". The phone's OK accepts
+// the call, as the modem's does; the link is then let go at once and the call
+// goes on on the phone, whose audio the program never asks for. An abort
+// before the OK ends the phone's call ("AT+CHUP"); Hangup Modem connects and
+// does the same. A refusal (ERROR, +CME ERROR, BUSY, NO CARRIER), a link that
+// goes and a phone that stays silent end the dial with a message that says
+// which.
+//
+// The number goes out as a phone dials it from anywhere: in its international
+// form where the dialing rules know it, else its digits, "+", "*" and "#" as
+// they stand. A pause cannot be sent: the link is let go at the OK, before
+// anyone answers, so a number with a pause is refused with a message.
+//
+// Every wait is bounded: the connection by ConnectTimeoutMs (and the
+// connector's own limit), each command's answer by the answer timeout, and
+// what the phone may send in one connection by MaxReceived bytes.
+class PhoneLine final : public QObject, public Line
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ConnectTimeoutMs = 60000;
+    static constexpr int AnswerTimeoutMs = 10000;
+    static constexpr int MaxReceived = 64 * 1024;
+
+    PhoneLine(MainForm& form, PhoneConnector& connector, const DialingRulesEngine& rules,
+              QObject* parent = nullptr);
+    ~PhoneLine() override;
+
+    // The user's abort: a connection under way is given up when it says so.
+    void setGiveUp(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
+    // For the tests: a shorter wait for each answer.
+    void setAnswerTimeout(int ms) { m_answerTimer.setInterval(ms); }
+
+    // The line as the dial cycle sees it.
+    Result<void, LineFailure> openForDial() override;
+    void dial(const QString& number) override;
+    QString waitingText() const override { return QStringLiteral("Waiting for phone OK"); }
+    void waitForNews() override;
+    Progress progress() override { return m_progress; }
+    QString failureMessage() const override { return m_failure; }
+    void hangUp() override;
+    Result<void, LineFailure> selectConfigured() override;
+    Result<void, LineFailure> openForHangUp() override;
+
+    // The number as the phone is to dial it, or why it cannot.
+    Result<QString> phoneNumber(const QString& held) const;
+
+    // Whether the port's device stands for a phone.
+    static bool isPhonePort(const MainForm& form);
+
+private:
+    Result<QString> configuredAddress() const;
+    Result<void, LineFailure> connectAndSetUp(bool mayGiveUp);
+    void linked(int descriptor);
+    void connectFailed(const QString& message);
+    void dialogueFailed(HandsFreeDialogue::FailureKind kind, const QString& message);
+    void received(const QByteArray& bytes);
+    void linkClosed();
+    void release();
+    QString phoneName() const;
+
+    enum class Stage
+    {
+        Idle,
+        Connecting,
+        SettingUp,
+        Ready,
+        Given,  // the user gave up while it connected
+        Broken, // failed; m_failure says why
+    };
+
+    MainForm& m_form;
+    PhoneConnector& m_connector;
+    const DialingRulesEngine& m_rules;
+    std::function<bool()> m_giveUp;
+    QString m_address;
+    Stage m_stage = Stage::Idle;
+    Progress m_progress = Progress::Waiting;
+    QString m_failure;
+    bool m_dialSent = false;
+    bool m_hungUp = false;
+    qint64 m_receivedBytes = 0;
+    QPointer<SocketLink> m_link;
+    HandsFreeDialogue* m_dialogue = nullptr;
+    QTimer m_answerTimer;
+};
