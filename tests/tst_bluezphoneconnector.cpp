@@ -140,6 +140,7 @@ private Q_SLOTS:
     void cleanup();
 
     void listsPairedGateways();
+    void listTakesOnlyWellFormedValues();
     void listFailures_data();
     void listFailures();
     void connectLinksThePhone();
@@ -339,6 +340,31 @@ void TestBluezPhoneConnector::listsPairedGateways()
     QCOMPARE(phones.value().at(0).address, OtherPhone);
     QCOMPARE(phones.value().at(1).name, QStringLiteral("Zed"));
     QCOMPARE(phones.value().at(1).address, Phone);
+}
+
+// Values of the wrong type count as absent, and names are cut to what a
+// Bluetooth name can be, without control characters.
+void TestBluezPhoneConnector::listTakesOnlyWellFormedValues()
+{
+    startBluez();
+    addAdapter();
+    addPhone(Phone, QStringLiteral("Pixel"));
+    addPhone(OtherPhone, QStringLiteral("Other"));
+    addPhone(QStringLiteral("AA:BB:CC:DD:EE:03"), QStringLiteral("Third"));
+    const QString alias = QStringLiteral("Long\n\x1b[2J") + QString(1000, u'x');
+    updateProperties(devicePath(Phone), DeviceInterface, {{QStringLiteral("Alias"), alias}});
+    updateProperties(devicePath(OtherPhone), DeviceInterface,
+                     {{QStringLiteral("Paired"), QStringLiteral("true")}});
+    updateProperties(devicePath(QStringLiteral("AA:BB:CC:DD:EE:03")), DeviceInterface,
+                     {{QStringLiteral("Address"), QStringLiteral("not an address")}});
+
+    const auto phones = m_connector->pairedPhones();
+    QVERIFY(phones.ok());
+    QCOMPARE(phones.value().size(), 1);
+    QCOMPARE(phones.value().at(0).address, Phone);
+    const QString name = phones.value().at(0).name;
+    QVERIFY(name.startsWith(QStringLiteral("Long[2Jxxx")));
+    QCOMPARE(name.size(), 248 - 2);
 }
 
 void TestBluezPhoneConnector::listFailures_data()
