@@ -164,6 +164,9 @@ private:
 
     QString m_python;
     QTemporaryDir m_folder;
+    // The bus's socket, where the test's folder is too deep for a socket's
+    // path (at most 107 bytes).
+    std::unique_ptr<QTemporaryDir> m_socketFolder;
     QProcess m_daemon;
     QProcess m_bluez;
     std::unique_ptr<BluezPhoneConnector> m_connector;
@@ -191,6 +194,13 @@ void TestBluezPhoneConnector::initTestCase()
         QSKIP("python3-dbusmock is not installed");
 
     QVERIFY(m_folder.isValid());
+    QString socketFolder = m_folder.path();
+    if (socketFolder.toLocal8Bit().size() > 60) {
+        m_socketFolder =
+            std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarnivel-bus-XXXXXX"));
+        QVERIFY(m_socketFolder->isValid());
+        socketFolder = m_socketFolder->path();
+    }
     const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -207,7 +217,7 @@ void TestBluezPhoneConnector::initTestCase()
                    "    <allow receive_sender=\"*\"/>\n"
                    "  </policy>\n"
                    "</busconfig>\n")
-                   .arg(m_folder.path())
+                   .arg(socketFolder)
                    .toUtf8());
     file.close();
     endsWithUs(m_daemon);
