@@ -2,8 +2,11 @@
 #include "dialing/DialHandOver.h"
 #include "dialing/ModemLine.h"
 #include "dialing/ModuleDialingRules.h"
+#include "dialing/PhoneLine.h"
+#include "dialing/PortLine.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
+#include "platform/BluezPhoneConnector.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
 #include "platform/LockFileSingleCopy.h"
@@ -63,7 +66,8 @@ int main(int argc, char* argv[])
     QtProgramControl program;
     EditorLauncher launcher;
     SerialPortComm comm;
-    Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm};
+    BluezPhoneConnector phones;
+    Platform platform{dialogs, help, bell, singleCopy, program, launcher, comm, phones};
 
     const FileLocations files =
         FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
@@ -80,9 +84,13 @@ int main(int argc, char* argv[])
     const ModuleDialingRules dialingRules;
     MainWindow window(form, shell, dialingRules);
     form.setView(&window);
-    // The telephone line: a modem on a serial port.
+    // The telephone line: a modem on a serial port, or a paired mobile phone
+    // where the port's device names one.
     ModemLine modem(form, comm);
-    DialCycle dialCycle(form, shell, modem);
+    PhoneLine phone(form, phones, dialingRules);
+    PortLine line(form, modem, phone);
+    DialCycle dialCycle(form, shell, line);
+    phone.setGiveUp([&dialCycle] { return dialCycle.AbortRequested(); });
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QTimer>
 
+Q_DECLARE_METATYPE(PairedPhone)
+
 class TestSettingsDialog : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void portButtonsNameTheirDevices();
     void deviceChosenFromThePortMenu_data();
     void deviceChosenFromThePortMenu();
+    void phoneChosenFromThePortMenu_data();
+    void phoneChosenFromThePortMenu();
     void portMenuTicksOneChoice_data();
     void portMenuTicksOneChoice();
     void portButtonsActForScreenReaders();
@@ -244,6 +248,68 @@ void TestSettingsDialog::deviceChosenFromThePortMenu()
                  QFile::encodeName(modem) + "\r\n");
     // The next start reads it back.
     QCOMPARE(ReadSettings(s.path(QStringLiteral("TARNIVEL.INI"))).PortDevices.value(3), modem);
+}
+
+void TestSettingsDialog::phoneChosenFromThePortMenu_data()
+{
+    QTest::addColumn<QList<PairedPhone>>("paired");
+    QTest::addColumn<QString>("listFailure");
+    QTest::addColumn<QString>("said");
+    const QList<PairedPhone> two = {{"00:1A:7D:DA:71:13", "Pixel 8"},
+                                    {"F0:99:B6:12:34:56", "Ann's iPhone"}};
+    QTest::newRow("two paired phones") << two << QString() << QString();
+    QTest::newRow("none paired") << QList<PairedPhone>() << QString()
+                                 << "No paired phones (pair one with bluetoothctl)";
+    QTest::newRow("Bluetooth off")
+        << QList<PairedPhone>() << "Bluetooth is off. Turn it on to dial through a phone."
+        << "Bluetooth is off. Turn it on to dial through a phone.";
+}
+
+// Each port's menu offers the paired phones by name; one chosen is kept for
+// the port as a device of its own kind. Without phones, the menu says why.
+void TestSettingsDialog::phoneChosenFromThePortMenu()
+{
+    QFETCH(QList<PairedPhone>, paired);
+    QFETCH(QString, listFailure);
+    QFETCH(QString, said);
+    StartedForm s({}, "[Tarnivel]\r\nCommPort=1\r\n");
+    s.fake.phones.phones = paired;
+    if (!listFailure.isEmpty())
+        s.fake.phones.listFailure = listFailure;
+    SettingsDialog dialog(s.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* com2 = dialog.findChild<QRadioButton*>(QStringLiteral("Option3D2"));
+    com2->setFocus();
+    QStringList phones;
+    QStringList disabled;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(QStringLiteral(" (phone)")))
+                phones << action->text();
+            else if (!action->isEnabled() && !action->isSeparator())
+                disabled << action->text();
+            if (action->text() == u"Ann's iPhone (phone)")
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, menu->activeAction() ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    QTest::keyClick(com2, Qt::Key_F10, Qt::ShiftModifier);
+
+    if (paired.isEmpty()) {
+        QVERIFY2(disabled.contains(said), qPrintable(disabled.join(u'|')));
+        QVERIFY(phones.isEmpty());
+        QVERIFY(s.form.settings.PortDevices.isEmpty());
+        return;
+    }
+    QCOMPARE(phones, (QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"}));
+    QCOMPARE(s.form.settings.CommPort, 2);
+    QCOMPARE(s.form.settings.PortDevices.value(2), QStringLiteral("bluetooth:F0:99:B6:12:34:56"));
+    QCOMPARE(com2->toolTip(), QStringLiteral("bluetooth:F0:99:B6:12:34:56 (phone)"));
+    QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
+             "[Tarnivel]\r\nCommPort=1\r\n[Ports]\r\nCOM2=bluetooth:F0:99:B6:12:34:56\r\n");
 }
 
 void TestSettingsDialog::portMenuTicksOneChoice_data()

@@ -4,6 +4,7 @@
 
 class CommControl;
 class Dialogs;
+class PhoneConnector;
 
 // Opens the program's help file and closes the help this program opened.
 class HelpViewer
@@ -97,5 +98,6 @@ struct Platform
     SingleCopy& singleCopy;
     ProgramControl& program;
     ProgramLauncher& launcher;
-    CommControl& comm; // the main window's serial port Comm1
+    CommControl& comm;      // the main window's serial port Comm1
+    PhoneConnector& phones; // the paired phones a port can stand for
 };

@@ -214,6 +214,17 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     }
     if (choices.isEmpty())
         menu.addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
+    // The paired phones that can place a call, by the names the user knows.
+    menu.addSeparator();
+    const Result<QList<PhoneChoice>> phones = m_logic.Phones();
+    if (!phones)
+        menu.addAction(phones.error().message)->setEnabled(false);
+    else if (phones.value().isEmpty())
+        menu.addAction(QStringLiteral("No paired phones (pair one with bluetoothctl)"))
+            ->setEnabled(false);
+    else
+        for (const PhoneChoice& phone : phones.value())
+            add(phone.text, phone.device);
     menu.addSeparator();
     add(QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
     if (QAction* chosen = menu.exec(at))

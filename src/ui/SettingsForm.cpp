@@ -1,6 +1,8 @@
 #include "SettingsForm.h"
 
 #include "platform/CommControl.h"
+#include "platform/PhoneConnector.h"
+#include "platform/Platform.h"
 #include "platform/SerialPortList.h"
 
 #include "platform/Dialogs.h"
@@ -40,8 +42,22 @@ QString SettingsForm::PortDevice(int port) const
 QString SettingsForm::PortTip(int port) const
 {
     const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
+    if (PhoneDevice::isPhone(device))
+        return device + QStringLiteral(" (phone)");
     return device + (SerialPortList::present(device) ? QStringLiteral(" (present)")
                                                      : QStringLiteral(" (not present)"));
+}
+
+Result<QList<PhoneChoice>> SettingsForm::Phones() const
+{
+    const Result<QList<PairedPhone>> paired = m_form.platform().phones.pairedPhones();
+    if (!paired)
+        return paired.error();
+    QList<PhoneChoice> choices;
+    for (const PairedPhone& phone : paired.value())
+        choices.append(
+            {phone.name + QStringLiteral(" (phone)"), PhoneDevice::forAddress(phone.address)});
+    return choices;
 }
 
 void SettingsForm::OptionClicked(int port)

@@ -1,9 +1,19 @@
 #pragma once
 
+#include "platform/Result.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class MainForm;
+
+// A paired phone as a port's menu offers it.
+struct PhoneChoice
+{
+    QString text;   // "Pixel 8 (phone)"
+    QString device; // "bluetooth:AA:BB:CC:DD:EE:FF", as kept for the port
+};
 
 // The settings dialog's logic: the port buttons, the speakerphone and bold
 // boxes, the dial-wait box, the colour buttons with their preview in the main
@@ -39,6 +49,9 @@ public:
     QString PortDevice(int port) const;
     // The device a port stands for, and whether it is there: the tooltip.
     QString PortTip(int port) const;
+    // The paired phones a port can stand for, by name; or why there are none
+    // to offer (Bluetooth off or absent), said for the menu.
+    Result<QList<PhoneChoice>> Phones() const;
 
     // A click on cbSPhone: the speakerphone setting changes at once.
     void cbSPhone_Click(bool checked);

@@ -3,7 +3,7 @@
 FakePlatform::FakePlatform()
     : m_dialogs(this), m_help(this), m_bell(this), m_singleCopy(this), m_program(this),
       m_launcher(this), m_platform{m_dialogs, m_help,     m_bell, m_singleCopy,
-                                   m_program, m_launcher, comm}
+                                   m_program, m_launcher, comm,   phones}
 {}
 
 QString iconName(MessageIcon icon)

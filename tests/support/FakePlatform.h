@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FakePhoneConnector.h"
 #include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "platform/Platform.h"
@@ -90,6 +91,7 @@ public:
     int endCount = 0;
 
     FakeComm comm;
+    FakePhoneConnector phones;
 
     // The session manager's link: its answers go into the log as "session ...".
     struct FakeSessionManager final : SessionManagerLink
