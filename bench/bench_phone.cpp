@@ -153,8 +153,8 @@ int main(int argc, char** argv)
         waitWhileDialing(s.form);
         while (bench.releasedAtNs < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        toDialUs.push_back((bench.dialAtNs - fired) / 1000.0);
-        toReleaseUs.push_back((bench.releasedAtNs - fired) / 1000.0);
+        toDialUs.push_back(double(bench.dialAtNs - fired) / 1000.0);
+        toReleaseUs.push_back(double(bench.releasedAtNs - fired) / 1000.0);
     }
     for (auto* figures : {&toDialUs, &toReleaseUs})
         std::sort(figures->begin(), figures->end());

@@ -70,7 +70,7 @@ Result<void, LineFailure> PhoneLine::selectConfigured()
 
 Result<void, LineFailure> PhoneLine::openForDial()
 {
-    if (const Result<void, LineFailure> selected = selectConfigured(); !selected)
+    if (Result<void, LineFailure> selected = selectConfigured(); !selected)
         return selected;
     return connectAndSetUp(true);
 }
@@ -79,7 +79,7 @@ Result<void, LineFailure> PhoneLine::openForHangUp()
 {
     // The phone the settings last named: selectConfigured has just run.
     if (m_address.isEmpty()) {
-        if (const Result<void, LineFailure> selected = selectConfigured(); !selected)
+        if (Result<void, LineFailure> selected = selectConfigured(); !selected)
             return selected;
     }
     return connectAndSetUp(false);
@@ -218,7 +218,7 @@ void PhoneLine::dial(const QString& number)
 Result<QString> PhoneLine::phoneNumber(const QString& held) const
 {
     const DialingRules rules = DialingRules::fromSettingsFile(m_form.constants().IniFilePath);
-    if (const Result<QString> international = m_rules.toInternational(rules, held))
+    if (Result<QString> international = m_rules.toInternational(rules, held))
         return international;
     QString digits;
     for (const QChar c : held) {
