@@ -12,10 +12,15 @@ there, for at most a bound, and then prints the tree it saw.
   atspi_tree.py PID action ROLE NAME ACTION
                                     the control of that role and name offers
                                     the action; it is then carried out
+  atspi_tree.py PID text PATTERN [DESCRIPTION]
+                                    a node's name matches the shell-style
+                                    PATTERN (and its description is
+                                    DESCRIPTION, when given)
 
 Needs Debian's python3-pyatspi, run by the system's python3.
 """
 
+import fnmatch
 import sys
 import time
 
@@ -100,12 +105,22 @@ def do_action(app, role, name, action):
     return None
 
 
+def find_text(app, pattern, description=None):
+    for node in nodes(app):
+        if fnmatch.fnmatchcase(node.name or "", pattern) and (
+            description is None or node.description == description
+        ):
+            return f"{node.getRoleName()} {node.name!r}"
+    return None
+
+
 def main(argv):
     pid, command, args = int(argv[1]), argv[2], argv[3:]
     check = {
         "menu": lambda app: find_menu(app, *args),
         "no-menu": no_menu,
         "action": lambda app: do_action(app, *args),
+        "text": lambda app: find_text(app, *args),
     }[command]
     deadline = time.monotonic() + BOUND_SECONDS
     app = None

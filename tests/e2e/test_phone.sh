@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# Dialing through a mobile phone, with a stand-in for BlueZ on a system bus of
+# the test's own (python3-dbusmock's bluez5 template: an adapter and one
+# paired phone) and the phone simulator at the far end of each link that the
+# stand-in hands over: the phone chosen from COM1's menu by the keyboard, a
+# directory entry and a Manual Dial number dialed, a busy number reported,
+# Hangup Modem, and an Abort while the phone holds back its answer.
+source "$(dirname "$0")/lib.sh"
+
+python=/usr/bin/python3
+if ! command -v dbus-daemon >/dev/null || ! "$python" -c 'import dbus, dbusmock' 2>/dev/null; then
+    echo "SKIP: dbus-daemon or python3-dbusmock is missing (scripts/install-deps test installs them)"
+    exit 77
+fi
+# What the program shows (a message's text, the status panel) is read over
+# the accessibility bus, as a screen reader reads it.
+launcher=/usr/libexec/at-spi-bus-launcher
+tree=("$python" "$(dirname "$0")/atspi_tree.py")
+if [ ! -x "$launcher" ] || ! command -v dbus-run-session >/dev/null ||
+    ! "$python" -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: at-spi2-core or python3-pyatspi is missing (scripts/install-deps test installs them)"
+    exit 77
+fi
+
+phone=AA:BB:CC:DD:EE:FF
+phone_path=/org/bluez/hci0/dev_${phone//:/_}
+simulator=$E2E_BUILD/tarnivel-phonesim
+[ -x "$simulator" ] || fail "$simulator is not built"
+
+start_display
+# A session bus with the accessibility bus on it, as a desktop starts them for
+# a screen reader, in a group that ends with the test.
+setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.tmp" && mv "$1.tmp" "$1" &&
+    exec "$2" --launch-immediately' sh "$E2E_WORK/session-bus" "$launcher" >"$E2E_WORK/a11y.log" 2>&1 &
+E2E_GROUPS+=($!)
+wait_for 100 test -s "$E2E_WORK/session-bus" || fail "no session bus: $(cat "$E2E_WORK/a11y.log")"
+DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/session-bus")
+export DBUS_SESSION_BUS_ADDRESS
+a11y_bus_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 100 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$E2E_WORK/a11y.log")"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# The bus's socket goes to a short folder: a socket's path has room for about
+# a hundred bytes, and the build folder may be deep.
+bus_dir=$(mktemp -d /tmp/tnv-bus.XXXXXX)
+trap 'e2e_cleanup; rm -rf "$bus_dir"' EXIT
+cat >"$E2E_WORK/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <listen>unix:dir=$bus_dir</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow own="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+  </policy>
+</busconfig>
+EOF
+dbus-daemon --config-file="$E2E_WORK/bus.conf" --nofork --print-address >"$E2E_WORK/bus-address" 2>"$E2E_WORK/bus.log" &
+E2E_PIDS+=($!)
+wait_for 100 test -s "$E2E_WORK/bus-address" || fail "the system bus did not start: $(cat "$E2E_WORK/bus.log")"
+DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$E2E_WORK/bus-address")
+export DBUS_SYSTEM_BUS_ADDRESS
+
+# The stand-in, in a process group of its own, so that the phone simulators
+# it starts end with it.
+setsid "$python" -m dbusmock --template bluez5 --system >"$E2E_WORK/bluez.log" 2>&1 &
+E2E_GROUPS+=($!)
+bluez_up() {
+    dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.bluez 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 150 bluez_up || fail "the BlueZ stand-in did not start: $(cat "$E2E_WORK/bluez.log")"
+
+# Each link that the phone's ConnectProfile hands over runs to a phone
+# simulator started then, in the way that the file "mode" says when the link
+# is made: its first line names the simulator's log, its second the program's
+# process, the rest are the simulator's options, one a line. The code runs
+# with names of its own that functions and comprehensions inside it cannot
+# see: it keeps to plain loops.
+mode_file=$E2E_WORK/mode
+connect_code="import socket, subprocess
+lines = open('$mode_file').read().split('\n')
+log = lines[0]
+pid = int(lines[1])
+options = []
+for line in lines[2:]:
+    if line:
+        options.append(line)
+bus = self.connection.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus', introspect=False)
+peer = None
+for name in bus.ListNames(dbus_interface='org.freedesktop.DBus'):
+    if name.startswith(':'):
+        try:
+            if int(bus.GetConnectionUnixProcessID(name, dbus_interface='org.freedesktop.DBus')) == pid:
+                peer = name
+        except dbus.exceptions.DBusException:
+            pass
+if peer is None:
+    raise dbus.exceptions.DBusException('the program is not on the bus', name='org.bluez.Error.Failed')
+ours, theirs = socket.socketpair()
+subprocess.Popen(['$simulator', '--fd', str(theirs.fileno()), '--log', log] + options,
+                 pass_fds=(theirs.fileno(),), stdout=subprocess.DEVNULL,
+                 stderr=open(log + '.err', 'w'))
+theirs.close()
+self.connection.call_async(peer, '/org/tarnivel/handsfree', 'org.bluez.Profile1', 'NewConnection',
+    'oha{sv}', (dbus.ObjectPath('$phone_path'), dbus.types.UnixFd(ours),
+    dbus.Dictionary({}, signature='sv')), None, None)
+ours.close()"
+"$python" - "$phone" "$phone_path" "$connect_code" <<'EOF' || fail "the BlueZ stand-in was not set up: $(cat "$E2E_WORK/bluez.log")"
+import sys, dbus
+address, path, code = sys.argv[1:4]
+bus = dbus.SystemBus()
+mock = dbus.Interface(bus.get_object('org.bluez', '/'), 'org.bluez.Mock')
+mock.AddAdapter('hci0', 'desk')
+mock.AddDevice('hci0', address, 'Pixel 8')
+mock.PairDevice('hci0', address, 5898764)
+device = dbus.Interface(bus.get_object('org.bluez', path), 'org.freedesktop.DBus.Mock')
+device.AddMethod('org.bluez.Device1', 'ConnectProfile', 's', '', code)
+EOF
+
+folder=$(make_program_folder)
+printf '[Tarnivel]\r\nDialWaitSecs=0\r\nHomeRegion=US\r\n' >"$folder/TARNIVEL.INI"
+printf '%-45s%25s%s\r\n' 'City Desk' '' '(212) 555-0150' >"$folder/TARNIVEL.DIR"
+start_tarnivel "$folder"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
+
+# The next link's simulator: its log is $1, its options the rest.
+next_link() {
+    local log=$E2E_WORK/$1
+    shift
+    { echo "$log"; echo "$TARNIVEL_PID"; printf '%s\n' "$@"; } >"$mode_file"
+}
+# The lines the simulator of log $1 received, one a line.
+received() {
+    sed -n 's/^[0-9.]* RX //p' "$E2E_WORK/$1"
+}
+link_closed() {
+    grep -q 'LINK CLOSED' "$E2E_WORK/$1" 2>/dev/null
+}
+setup=(AT+BRSF=4 'AT+CIND=?' 'AT+CIND?' AT+CMER=3,0,0,1)
+# Whether the lines that log $1 received are exactly the rest of the arguments.
+received_is() {
+    local log=$1
+    shift
+    [ "$(received "$log")" = "$(printf '%s\n' "$@")" ]
+}
+# A message box: a window titled $1 that is not the main window.
+message_box() {
+    local _ id
+    for _ in $(seq 300); do
+        for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+            [ $((id)) -ne $((main)) ] && { echo "$id"; return 0; }
+        done
+        sleep 0.1
+    done
+    return 1
+}
+# Whether the program shows a text that matches pattern $1 (in a control
+# whose description is $2, when given), waiting up to 20 s for it.
+shows() {
+    "${tree[@]}" "$TARNIVEL_PID" text "$@" >/dev/null
+}
+options_item() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    click_in "$main" 115 15
+    wait_for 50 popup_open || fail "the Options menu did not open"
+    xdotool key "$1"
+}
+dial_entry() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    click_in "$main" 60 45
+    xdotool key Return
+}
+# Whether the program is idle, with no message open, waiting for it.
+idle() {
+    wait_for 30 options_menu_opens "$main" 10
+}
+
+# The phone chosen for COM1 from its menu, by the keyboard.
+options_item s
+settings=$(window_named 'Tarnivel Pro97 Settings    ') || fail "the settings dialog did not open"
+click_in "$settings" 60 33    # the focus to COM1
+xdotool mousemove 0 0         # away from where the menu opens
+xdotool key --clearmodifiers shift+F10
+wait_for 50 popup_open || fail "Shift+F10 on COM1 opened no menu"
+# The port menu ends with the paired phones and then the standard device,
+# after whatever serial devices the machine has.
+xdotool key Up Up Return
+ini_names_phone() {
+    tr -d '\r' <"$folder/TARNIVEL.INI" | grep -qx "COM1=bluetooth:$phone" &&
+        tr -d '\r' <"$folder/TARNIVEL.INI" | grep -qx '\[Ports\]'
+}
+wait_for 50 ini_names_phone || fail "the phone was not written for COM1: $(od -c "$folder/TARNIVEL.INI")"
+xdotool key --clearmodifiers alt+o
+wait_window_gone 'Tarnivel Pro97 Settings    ' || fail "OK did not close the settings dialog"
+ini_names_phone || fail "OK dropped the phone from the settings: $(od -c "$folder/TARNIVEL.INI")"
+pass "Pixel 8 (phone), chosen from COM1's menu by the keyboard, is COM1=bluetooth:$phone in [Ports]"
+
+# A directory entry dialed: set-up, the number in its international form,
+# and the link let go once the phone has said OK.
+next_link entry.log
+dial_entry
+wait_for 150 link_closed entry.log || fail "the link of the entry's dial was not let go: $(cat "$E2E_WORK/entry.log" 2>&1)"
+received_is entry.log "${setup[@]}" 'ATD+12125550150;' || fail "the phone received: $(received entry.log)"
+idle || fail "the program did not come back after the dial (a message box?)"
+shows '(212) 555-0150' Status || fail "the status does not show the number after the dial"
+pass "the entry's dial reached the phone as ATD+12125550150; after the set-up, and the link was let go"
+
+# Manual Dial.
+next_link manual.log
+options_item m
+box=$(window_named 'Dial Number Manually    ') || fail "the Manual Dial box did not open"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 '(212) 555-0177'
+xdotool key Return
+wait_for 150 link_closed manual.log || fail "the link of the manual dial was not let go: $(cat "$E2E_WORK/manual.log" 2>&1)"
+received_is manual.log "${setup[@]}" 'ATD+12125550177;' || fail "the phone received: $(received manual.log)"
+idle || fail "the program did not come back after the manual dial"
+shows 'End manual dialing' Status || fail "the status does not end the manual dial"
+pass "a Manual Dial number reached the phone as ATD+12125550177;"
+
+# A busy number is reported, and the link let go.
+next_link busy.log --busy
+dial_entry
+box=$(message_box 'Tarnivel Pro97') || fail "no message for the busy number: $(cat "$E2E_WORK/busy.log" 2>&1)"
+shows '*The number is busy.*' || fail "the message for the busy number does not say so"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+wait_for 50 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the message did not close"
+wait_for 100 link_closed busy.log || fail "the link of the busy dial was not let go"
+received_is busy.log "${setup[@]}" 'ATD+12125550150;' || fail "the phone received: $(received busy.log)"
+idle || fail "the program did not come back after the busy number"
+pass "a busy number says \"The number is busy.\""
+
+# Hangup Modem ends the phone's call.
+next_link hangup.log
+options_item h
+wait_for 150 link_closed hangup.log || fail "the link of Hangup Modem was not let go: $(cat "$E2E_WORK/hangup.log" 2>&1)"
+received_is hangup.log "${setup[@]}" 'AT+CHUP' || fail "the phone received: $(received hangup.log)"
+idle || fail "the program did not come back after Hangup Modem"
+shows 'Select directory entry' Status || fail "the status does not ask for an entry after Hangup Modem"
+pass "Hangup Modem sends AT+CHUP after the set-up"
+
+# An Abort while the phone holds back its answer to the dial ends the call.
+next_link abort.log --slow-dial 5000
+dial_entry
+wait_for 150 grep -qs ' RX ATD' "$E2E_WORK/abort.log" || fail "the dial did not reach the phone: $(cat "$E2E_WORK/abort.log" 2>&1)"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key Escape            # Abort
+wait_for 150 link_closed abort.log || fail "the link of the aborted dial was not let go: $(cat "$E2E_WORK/abort.log")"
+received_is abort.log "${setup[@]}" 'ATD+12125550150;' 'AT+CHUP' || fail "the phone received: $(received abort.log)"
+idle || fail "the program did not come back after the Abort"
+[ -z "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | grep -vx "$((main))")" ] ||
+    fail "the Abort showed a message"
+pass "an Abort during the dial sends AT+CHUP, and the link is let go"
