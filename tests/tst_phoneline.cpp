@@ -152,6 +152,7 @@ private Q_SLOTS:
     void manualDialThroughThePhone();
     void failuresEndTheDialWithTheirMessage_data();
     void failuresEndTheDialWithTheirMessage();
+    void abortBeforeTheOkEndsThePhonesCall_data();
     void abortBeforeTheOkEndsThePhonesCall();
     void abortWhileConnectingSendsNothing();
     void hangupModemEndsThePhonesCall();
@@ -259,11 +260,22 @@ void TestPhoneLine::failuresEndTheDialWithTheirMessage()
     QCOMPARE(d.s.form.status(), entry == 2 ? "(212) 555-0150,42" : "(212) 555-0150");
 }
 
+void TestPhoneLine::abortBeforeTheOkEndsThePhonesCall_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::newRow("the phone ends its call") << QStringList{"--slow-dial", "1500"};
+    // The hang-up goes out with the dial's answer, and its silence is timed
+    // too: the dial ends, the link let go, as after an abort.
+    QTest::newRow("the phone never answers the hang-up")
+        << QStringList{"--slow-dial", "1500", "--ignore", "AT+CHUP"};
+}
+
 void TestPhoneLine::abortBeforeTheOkEndsThePhonesCall()
 {
+    QFETCH(QStringList, mode);
     PhoneDialer d;
-    d.connector.mode = QStringList{"--slow-dial", "1500"};
-    d.phoneLine.setAnswerTimeout(Patience);
+    d.connector.mode = mode;
+    d.phoneLine.setAnswerTimeout(3000);
     d.s.select(0);
     // Escape as soon as the phone has the number, before its OK.
     QTimer watch;

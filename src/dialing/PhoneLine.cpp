@@ -148,7 +148,10 @@ void PhoneLine::linked(int descriptor)
         m_stage = Stage::Ready;
     });
     connect(m_dialogue, &HandsFreeDialogue::dialAccepted, this, [this] {
-        m_answerTimer.stop();
+        // An abort's hang-up may have gone out with the dial's answer: its own
+        // answer is still timed.
+        if (!m_dialogue->awaitingAnswer())
+            m_answerTimer.stop();
         m_progress = Progress::Accepted;
     });
     connect(m_dialogue, &HandsFreeDialogue::hungUp, this, [this] {

@@ -44,6 +44,7 @@ struct Options
     DialAnswer dial = DialAnswer::Accept;
     int cme = 0;
     std::string dropAfter; // closes the link on a line that starts with this
+    std::string ignore;    // answers nothing to a line that starts with this
     bool silent = false;
     int dialDelayMs = 0; // the answer to a dial is held this long
     bool chatty = false;
@@ -62,7 +63,8 @@ void usage()
         stderr,
         "usage: tarnivel-phonesim --fd N [--log FILE] [--features N]\n"
         "                         [--refuse | --cme N | --busy | --no-carrier | --garbage]\n"
-        "                         [--drop-after COMMAND] [--slow-dial MS] [--silent] [--chatty]\n"
+        "                         [--drop-after COMMAND] [--ignore COMMAND] [--slow-dial MS]\n"
+        "                         [--silent] [--chatty]\n"
         "Plays a phone's end of the hands-free dialogue on file descriptor N.\n");
 }
 
@@ -95,6 +97,10 @@ bool parse(int argc, char** argv, Options& o)
         } else if (arg == "--drop-after" && hasValue) {
             o.dropAfter = argv[++i];
             for (char& c : o.dropAfter)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+        } else if (arg == "--ignore" && hasValue) {
+            o.ignore = argv[++i];
+            for (char& c : o.ignore)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
         } else if (arg == "--refuse") {
             o.dial = DialAnswer::Refuse;
@@ -178,7 +184,8 @@ private:
             m_closing = true;
             return;
         }
-        if (m_options.silent || m_streaming)
+        if (m_options.silent || m_streaming ||
+            (!m_options.ignore.empty() && line.rfind(m_options.ignore, 0) == 0))
             return;
         if (m_options.chatty)
             reply("\r\nRING\r\n\r\n+BSIR: 0\r\n\r\n+VGS: 9\r\n\r\n+CIEV: 5,3\r\n");
