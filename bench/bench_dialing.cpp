@@ -10,6 +10,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/ModemLine.h"
 #include "platform/SerialPortComm.h"
+#include "ProcessorTime.h"
 #include "Pty.h"
 #include "StartedForm.h"
 
@@ -18,17 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Forwards to the real port and notes when the dial command is handed over.
 class TimedComm final : public CommControl

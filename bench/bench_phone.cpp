@@ -16,6 +16,7 @@
 #include "dialing/PhoneLine.h"
 #include "dialing/PortLine.h"
 #include "FakePhoneConnector.h"
+#include "ProcessorTime.h"
 #include "StartedForm.h"
 
 #include <QCoreApplication>
@@ -26,18 +27,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // The phone: answers the set-up at once, and the dial unless told not to;
 // notes when the dial came and when the link was let go.

@@ -95,6 +95,33 @@ start_display() {
     [ "$framed" = yes ] || echo "note: the window manager $E2E_WM framed no probe window in time" >&2
 }
 
+# A session bus of its own with the accessibility bus on it, as a desktop
+# starts them for a screen reader; the program's toolkit looks for the latter
+# on the former, and answers on it as when a screen reader runs. Started as a
+# group, so that the buses and the registry that the launcher starts end with
+# the test. Skips the test where at-spi2-core or python3-pyatspi is missing.
+start_accessibility_bus() {
+    local launcher=/usr/libexec/at-spi-bus-launcher
+    if [ ! -x "$launcher" ] || ! command -v dbus-run-session >/dev/null ||
+        ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+        echo "SKIP: at-spi2-core or python3-pyatspi is missing (scripts/install-deps test installs them)"
+        exit 77
+    fi
+    setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.tmp" && mv "$1.tmp" "$1" &&
+        exec "$2" --launch-immediately' sh "$E2E_WORK/session-bus" "$launcher" >"$E2E_WORK/a11y.log" 2>&1 &
+    E2E_GROUPS+=($!)
+    wait_for 100 test -s "$E2E_WORK/session-bus" || fail "no session bus: $(cat "$E2E_WORK/a11y.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/session-bus")
+    export DBUS_SESSION_BUS_ADDRESS
+    wait_for 100 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$E2E_WORK/a11y.log")"
+    export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+
+a11y_bus_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+
 wm_announced() {
     case "$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null)" in
         *'window id'*) return 0 ;;

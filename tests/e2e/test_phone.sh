@@ -14,13 +14,7 @@ if ! command -v dbus-daemon >/dev/null || ! "$python" -c 'import dbus, dbusmock'
 fi
 # What the program shows (a message's text, the status panel) is read over
 # the accessibility bus, as a screen reader reads it.
-launcher=/usr/libexec/at-spi-bus-launcher
 tree=("$python" "$(dirname "$0")/atspi_tree.py")
-if [ ! -x "$launcher" ] || ! command -v dbus-run-session >/dev/null ||
-    ! "$python" -c 'import pyatspi' 2>/dev/null; then
-    echo "SKIP: at-spi2-core or python3-pyatspi is missing (scripts/install-deps test installs them)"
-    exit 77
-fi
 
 phone=AA:BB:CC:DD:EE:FF
 phone_path=/org/bluez/hci0/dev_${phone//:/_}
@@ -28,20 +22,7 @@ simulator=$E2E_BUILD/tarnivel-phonesim
 [ -x "$simulator" ] || fail "$simulator is not built"
 
 start_display
-# A session bus with the accessibility bus on it, as a desktop starts them for
-# a screen reader, in a group that ends with the test.
-setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.tmp" && mv "$1.tmp" "$1" &&
-    exec "$2" --launch-immediately' sh "$E2E_WORK/session-bus" "$launcher" >"$E2E_WORK/a11y.log" 2>&1 &
-E2E_GROUPS+=($!)
-wait_for 100 test -s "$E2E_WORK/session-bus" || fail "no session bus: $(cat "$E2E_WORK/a11y.log")"
-DBUS_SESSION_BUS_ADDRESS=$(cat "$E2E_WORK/session-bus")
-export DBUS_SESSION_BUS_ADDRESS
-a11y_bus_up() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
-}
-wait_for 100 a11y_bus_up || fail "the accessibility bus did not start: $(cat "$E2E_WORK/a11y.log")"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessibility_bus
 
 # The bus's socket goes to a short folder: a socket's path has room for about
 # a hundred bytes, and the build folder may be deep.
