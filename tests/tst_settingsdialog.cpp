@@ -255,14 +255,21 @@ void TestSettingsDialog::phoneChosenFromThePortMenu_data()
     QTest::addColumn<QList<PairedPhone>>("paired");
     QTest::addColumn<QString>("listFailure");
     QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("offered");
     const QList<PairedPhone> two = {{"00:1A:7D:DA:71:13", "Pixel 8"},
                                     {"F0:99:B6:12:34:56", "Ann's iPhone"}};
-    QTest::newRow("two paired phones") << two << QString() << QString();
+    QTest::newRow("two paired phones")
+        << two << QString() << QString() << QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"};
+    // An "&" in a name is shown as written, not taken for a mnemonic.
+    QTest::newRow("a name with an ampersand")
+        << QList<PairedPhone>{{"F0:99:B6:12:34:56", "Tom & Jerry"}} << QString() << QString()
+        << QStringList{"Tom && Jerry (phone)"};
     QTest::newRow("none paired") << QList<PairedPhone>() << QString()
-                                 << "No paired phones (pair one with bluetoothctl)";
+                                 << "No paired phones (pair one with bluetoothctl)"
+                                 << QStringList();
     QTest::newRow("Bluetooth off")
         << QList<PairedPhone>() << "Bluetooth is off. Turn it on to dial through a phone."
-        << "Bluetooth is off. Turn it on to dial through a phone.";
+        << "Bluetooth is off. Turn it on to dial through a phone." << QStringList();
 }
 
 // Each port's menu offers the paired phones by name; one chosen is kept for
@@ -272,6 +279,7 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
     QFETCH(QList<PairedPhone>, paired);
     QFETCH(QString, listFailure);
     QFETCH(QString, said);
+    QFETCH(QStringList, offered);
     StartedForm s({}, "[Tarnivel]\r\nCommPort=1\r\n");
     s.fake.phones.phones = paired;
     if (!listFailure.isEmpty())
@@ -291,7 +299,7 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
                 phones << action->text();
             else if (!action->isEnabled() && !action->isSeparator())
                 disabled << action->text();
-            if (action->text() == u"Ann's iPhone (phone)")
+            if (action->data().toString() == u"bluetooth:F0:99:B6:12:34:56")
                 menu->setActiveAction(action);
         }
         QTest::keyClick(menu, menu->activeAction() ? Qt::Key_Return : Qt::Key_Escape);
@@ -304,7 +312,7 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
         QVERIFY(s.form.settings.PortDevices.isEmpty());
         return;
     }
-    QCOMPARE(phones, (QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"}));
+    QCOMPARE(phones, offered);
     QCOMPARE(s.form.settings.CommPort, 2);
     QCOMPARE(s.form.settings.PortDevices.value(2), QStringLiteral("bluetooth:F0:99:B6:12:34:56"));
     QCOMPARE(com2->toolTip(), QStringLiteral("bluetooth:F0:99:B6:12:34:56 (phone)"));

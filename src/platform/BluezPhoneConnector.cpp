@@ -8,7 +8,6 @@
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -75,13 +74,6 @@ QString shown(const QString& text, int limit)
             out += c;
     }
     return out.trimmed();
-}
-
-bool wellFormedAddress(const QString& address)
-{
-    static const QRegularExpression form(
-        QStringLiteral("\\A[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}\\z"));
-    return form.match(address).hasMatch();
 }
 
 // One interface's properties, those after the first MaxProperties left out.
@@ -188,7 +180,7 @@ Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing
                     device.name = device.address;
                 device.paired = trueProperty(properties, QStringLiteral("Paired"));
                 device.gateway = offersGateway(properties);
-                if (wellFormedAddress(device.address))
+                if (PhoneDevice::isAddress(device.address))
                     objects.devices.append(device);
             }
             arg.endMapEntry();
@@ -308,7 +300,7 @@ void BluezPhoneConnector::connectPhone(const QString& address)
         failLater(notRunning());
         return;
     }
-    if (!wellFormedAddress(m_address)) {
+    if (!PhoneDevice::isAddress(m_address)) {
         failLater(QStringLiteral("\"%1\" is not a Bluetooth address: it has the form "
                                  "AA:BB:CC:DD:EE:FF.")
                       .arg(shown(address, 40)));

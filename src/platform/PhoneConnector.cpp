@@ -9,14 +9,19 @@ QString forAddress(const QString& address)
     return QLatin1String(Prefix) + address.toUpper();
 }
 
+bool isAddress(const QString& text)
+{
+    static const QRegularExpression wellFormed(
+        QStringLiteral("\\A[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}\\z"));
+    return wellFormed.match(text).hasMatch();
+}
+
 QString address(const QString& device)
 {
     if (!device.startsWith(QLatin1String(Prefix)))
         return {};
-    static const QRegularExpression wellFormed(
-        QStringLiteral("\\A[0-9A-Fa-f]{2}(:[0-9A-Fa-f]{2}){5}\\z"));
     const QString rest = device.mid(qsizetype(sizeof Prefix) - 1);
-    return wellFormed.match(rest).hasMatch() ? rest.toUpper() : QString();
+    return isAddress(rest) ? rest.toUpper() : QString();
 }
 
 bool isPhone(const QString& device)

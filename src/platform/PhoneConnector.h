@@ -26,6 +26,8 @@ QString forAddress(const QString& address);
 // formed address; empty otherwise (a serial device, or a malformed address).
 QString address(const QString& device);
 bool isPhone(const QString& device);
+// Whether text is a Bluetooth address, "AA:BB:CC:DD:EE:FF" in either case.
+bool isAddress(const QString& text);
 } // namespace PhoneDevice
 
 // Reaches a paired phone's Hands-Free audio gateway through the system's

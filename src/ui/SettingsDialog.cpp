@@ -198,7 +198,8 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     auto* alternatives = new QActionGroup(&menu);
     alternatives->setExclusive(true);
     auto add = [&menu, &chosen, alternatives](const QString& text, const QString& device) {
-        QAction* action = menu.addAction(text);
+        // Names come from the system and the phone: an "&" is shown, not a mnemonic.
+        QAction* action = menu.addAction(QString(text).replace(u'&', QStringLiteral("&&")));
         action->setData(device);
         action->setCheckable(true);
         action->setChecked(device == chosen);
