@@ -15,6 +15,7 @@
 #include "dialing/ModemLine.h"
 #include "dialing/PhoneLine.h"
 #include "dialing/PortLine.h"
+#include "FakePhoneCallService.h"
 #include "FakePhoneConnector.h"
 #include "ProcessorTime.h"
 #include "StartedForm.h"
@@ -123,7 +124,8 @@ int main(int argc, char** argv)
     FakePhoneConnector connector;
     const LinkedDialingRules rules;
     ModemLine modem(s.form, s.fake.comm);
-    PhoneLine phone(s.form, connector, rules);
+    FakePhoneCallService noService;
+    PhoneLine phone(s.form, connector, noService, rules);
     PortLine line(s.form, modem, phone);
     DialCycle cycle(s.form, s.shell, line);
     phone.setGiveUp([&cycle] { return cycle.AbortRequested(); });

@@ -7,6 +7,7 @@
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/BluezPhoneConnector.h"
+#include "platform/DesktopPhoneCalls.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
 #include "platform/LockFileSingleCopy.h"
@@ -87,7 +88,8 @@ int main(int argc, char* argv[])
     // The telephone line: a modem on a serial port, or a paired mobile phone
     // where the port's device names one.
     ModemLine modem(form, comm);
-    PhoneLine phone(form, phones, dialingRules);
+    DesktopPhoneCalls phoneCalls;
+    PhoneLine phone(form, phones, phoneCalls, dialingRules);
     PortLine line(form, modem, phone);
     DialCycle dialCycle(form, shell, line);
     phone.setGiveUp([&dialCycle] { return dialCycle.AbortRequested(); });

@@ -5,6 +5,7 @@
 
 #include "FakePhoneConnector.h"
 #include "platform/BluezPhoneConnector.h"
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -12,18 +13,13 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusUnixFileDescriptor>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
-#include <csignal>
 #include <fcntl.h>
 #include <memory>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -105,12 +101,6 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-// A child that ends with the test, however the test ends.
-void endsWithUs(QProcess& process)
-{
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-}
-
 bool readable(int fd, QByteArray& into)
 {
     std::array<char, 256> buffer{};
@@ -162,74 +152,18 @@ private:
                    const QString& in, const QString& out, const QString& code);
     QStringList hfLog();
 
-    QString m_python;
-    QTemporaryDir m_folder;
-    // The bus's socket, where the test's folder is too deep for a socket's
-    // path (at most 107 bytes).
-    std::unique_ptr<QTemporaryDir> m_socketFolder;
-    QProcess m_daemon;
+    PrivateBus m_bus;
     QProcess m_bluez;
     std::unique_ptr<BluezPhoneConnector> m_connector;
 };
 
 void TestBluezPhoneConnector::initTestCase()
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    if (daemon.isEmpty())
-        QSKIP("dbus-daemon is not installed");
-    // A python of its own (pyenv, a virtual environment) may lack Debian's modules.
-    for (const QString& candidate : {QStandardPaths::findExecutable(QStringLiteral("python3")),
-                                     QStringLiteral("/usr/bin/python3")}) {
-        if (candidate.isEmpty())
-            continue;
-        QProcess probe;
-        probe.start(candidate, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
-        if (probe.waitForFinished(Patience) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0) {
-            m_python = candidate;
-            break;
-        }
-    }
-    if (m_python.isEmpty())
-        QSKIP("python3-dbusmock is not installed");
-
-    QVERIFY(m_folder.isValid());
-    QString socketFolder = m_folder.path();
-    if (socketFolder.toLocal8Bit().size() > 60) {
-        m_socketFolder =
-            std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarnivel-bus-XXXXXX"));
-        QVERIFY(m_socketFolder->isValid());
-        socketFolder = m_socketFolder->path();
-    }
-    const QString config = m_folder.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral(
-                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                   "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig>\n"
-                   "  <listen>unix:dir=%1</listen>\n"
-                   "  <auth>EXTERNAL</auth>\n"
-                   "  <policy context=\"default\">\n"
-                   "    <allow user=\"*\"/>\n"
-                   "    <allow own=\"*\"/>\n"
-                   "    <allow send_destination=\"*\"/>\n"
-                   "    <allow receive_sender=\"*\"/>\n"
-                   "  </policy>\n"
-                   "</busconfig>\n")
-                   .arg(socketFolder)
-                   .toUtf8());
-    file.close();
-    endsWithUs(m_daemon);
-    m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(daemon, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                            QStringLiteral("--print-address")});
-    QVERIFY2(m_daemon.waitForStarted(Patience), qPrintable(m_daemon.errorString()));
-    const QDeadlineTimer deadline(Patience);
-    while (!m_daemon.canReadLine() && !deadline.hasExpired())
-        m_daemon.waitForReadyRead(int(deadline.remainingTime()));
-    const QByteArray address = m_daemon.readLine().trimmed();
-    QVERIFY2(!address.isEmpty(), "dbus-daemon gave no address");
+    if (const QString missing = m_bus.missing(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    QString error;
+    const QByteArray address = m_bus.start(error);
+    QVERIFY2(!address.isEmpty(), qPrintable(error));
     // Before the first use of the system bus, which Qt keeps for the process.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
     QVERIFY(bus().isConnected());
@@ -237,8 +171,7 @@ void TestBluezPhoneConnector::initTestCase()
 
 void TestBluezPhoneConnector::cleanupTestCase()
 {
-    m_daemon.kill();
-    m_daemon.waitForFinished(Patience);
+    m_bus.stop();
 }
 
 void TestBluezPhoneConnector::init()
@@ -259,14 +192,8 @@ void TestBluezPhoneConnector::cleanup()
 
 void TestBluezPhoneConnector::startBluez()
 {
-    endsWithUs(m_bluez);
-    m_bluez.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // Its log of calls, which would otherwise fill a pipe no one reads.
-    m_bluez.setStandardOutputFile(m_folder.filePath(QStringLiteral("bluez.log")),
-                                  QIODevice::Append);
-    m_bluez.start(m_python,
-                  {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--template"),
-                   QStringLiteral("bluez5"), QStringLiteral("--system")});
+    m_bus.startMock(m_bluez, {QStringLiteral("--template"), QStringLiteral("bluez5"),
+                              QStringLiteral("--system")});
     QVERIFY(m_bluez.waitForStarted(Patience));
     QTRY_VERIFY_WITH_TIMEOUT(bus().interface()->isServiceRegistered(Bluez) ||
                                  m_bluez.state() == QProcess::NotRunning,

@@ -7,6 +7,7 @@
 #include "dialing/ModemLine.h"
 #include "dialing/PhoneLine.h"
 #include "dialing/PortLine.h"
+#include "FakePhoneCallService.h"
 #include "platform/PhoneConnector.h"
 #include "StartedForm.h"
 
@@ -109,7 +110,7 @@ struct PhoneDialer
         : s(entryLine("Ann", "(212) 555-0150") + entryLine("Bob", "555-0102") +
                 entryLine("Cy", "(212) 555-0150,42"),
             settings),
-          modem(s.form, s.fake.comm), phoneLine(s.form, connector, rules),
+          modem(s.form, s.fake.comm), phoneLine(s.form, connector, calls, rules),
           port(s.form, modem, phoneLine), cycle(s.form, s.shell, port)
     {
         QFile::remove(connector.log);
@@ -130,6 +131,7 @@ struct PhoneDialer
 
     StartedForm s;
     SimulatedPhone connector;
+    FakePhoneCallService calls;
     LinkedDialingRules rules;
     ModemLine modem;
     PhoneLine phoneLine;
@@ -157,6 +159,8 @@ private Q_SLOTS:
     void abortWhileConnectingSendsNothing();
     void hangupModemEndsThePhonesCall();
     void aMalformedAddressIsRefused();
+    void throughATelephonyService_data();
+    void throughATelephonyService();
 };
 
 void TestPhoneLine::dialsAnEntryThroughThePhone_data()
@@ -180,6 +184,8 @@ void TestPhoneLine::dialsAnEntryThroughThePhone()
     d.statuses.clear();
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
+    // No telephony service holds the phone: the program links it itself.
+    QCOMPARE(d.calls.asked, QStringList{"find 00:1A:7D:DA:71:13"});
     QCOMPARE(d.connector.asked, QStringList{"00:1A:7D:DA:71:13"});
     QCOMPARE(d.connector.received(), SetUp + QStringList{dialed});
     // The link is let go at the OK: the call stays on the phone.
@@ -335,6 +341,69 @@ void TestPhoneLine::aMalformedAddressIsRefused()
                          "phone's Bluetooth address. Choose the phone again in "
                          "Settings.|exclamation"});
     QCOMPARE(d.connector.asked, QStringList());
+}
+
+void TestPhoneLine::throughATelephonyService_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("status");
+    const QString find = QStringLiteral("find 00:1A:7D:DA:71:13");
+    const QString dial = QStringLiteral("dial +12125550150");
+    QTest::newRow("a dial") << "dial" << QStringList{find, dial} << QString() << "(212) 555-0150";
+    QTest::newRow("a dial refused")
+        << "refused" << QStringList{find, dial} << "The phone 00:1A:7D:DA:71:13 refused the call."
+        << "(212) 555-0150";
+    QTest::newRow("a pause, refused before the dial")
+        << "pause" << QStringList{find}
+        << "\"(212) 555-0150,42\" holds a pause (,). A phone cannot wait for one: dial the rest "
+           "on the phone once the call is answered."
+        << "(212) 555-0150,42";
+    // The dial's answer is waited for, then the phone's calls are ended.
+    QTest::newRow("an abort before the phone took the number")
+        << "abort" << QStringList{find, dial, "hangUpAll"} << QString() << "(212) 555-0150";
+    QTest::newRow("Hangup Modem") << "hangup" << QStringList{find, "hangUpAll"} << QString()
+                                  << "Select directory entry";
+}
+
+void TestPhoneLine::throughATelephonyService()
+{
+    QFETCH(QString, what);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, message);
+    QFETCH(QString, status);
+    PhoneDialer d;
+    d.calls.holds = {QStringLiteral("00:1A:7D:DA:71:13")};
+    if (what == u"refused")
+        d.calls.dialFailure = message;
+    QTimer watch;
+    if (what == u"abort") {
+        d.calls.answerDialAtOnce = false;
+        QObject::connect(&watch, &QTimer::timeout, &d.s.form, [&d, &watch] {
+            if (d.calls.dialPending()) {
+                watch.stop();
+                d.s.form.cmdAbort_Click();
+                d.calls.answerDial();
+            }
+        });
+        watch.start(10);
+    }
+    d.s.select(what == u"pause" ? 2 : 0);
+    if (what == u"hangup")
+        d.cycle.HangupModem();
+    else
+        d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.calls.asked, asked);
+    // The program's own link is never asked for.
+    QCOMPARE(d.connector.asked, QStringList());
+    QCOMPARE(d.s.fake.messages(), message.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{"Tarnivel Pro97|" + message + "|exclamation"});
+    QCOMPARE(d.statuses.contains(QStringLiteral("Hanging up phone")),
+             asked.contains(QStringLiteral("hangUpAll")));
+    QCOMPARE(d.s.form.status(), status);
 }
 
 QTEST_MAIN(TestPhoneLine)

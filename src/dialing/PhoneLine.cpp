@@ -3,6 +3,7 @@
 #include "dialing/DialingRules.h"
 #include "dialing/DialingRulesEngine.h"
 #include "platform/CommControl.h"
+#include "platform/PhoneCallService.h"
 #include "platform/PhoneConnector.h"
 #include "platform/SocketLink.h"
 #include "ui/MainForm.h"
@@ -23,9 +24,9 @@ QString configuredDevice(const MainForm& form)
 
 } // namespace
 
-PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, const DialingRulesEngine& rules,
-                     QObject* parent)
-    : QObject(parent), m_form(form), m_connector(connector), m_rules(rules)
+PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService& calls,
+                     const DialingRulesEngine& rules, QObject* parent)
+    : QObject(parent), m_form(form), m_connector(connector), m_calls(calls), m_rules(rules)
 {
     m_answerTimer.setSingleShot(true);
     m_answerTimer.setInterval(AnswerTimeoutMs);
@@ -35,6 +36,14 @@ PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, const DialingRul
     });
     connect(&m_connector, &PhoneConnector::linked, this, &PhoneLine::linked);
     connect(&m_connector, &PhoneConnector::failed, this, &PhoneLine::connectFailed);
+    connect(&m_calls, &PhoneCallService::found, this, &PhoneLine::serviceFound);
+    connect(&m_calls, &PhoneCallService::notFound, this, &PhoneLine::serviceNotFound);
+    connect(&m_calls, &PhoneCallService::dialed, this, [this] {
+        if (m_viaService && m_dialSent && m_progress == Progress::Waiting)
+            m_progress = Progress::Accepted;
+    });
+    connect(&m_calls, &PhoneCallService::hungUp, this, [this] { m_hungUp = true; });
+    connect(&m_calls, &PhoneCallService::failed, this, &PhoneLine::serviceFailed);
 }
 
 PhoneLine::~PhoneLine()
@@ -85,10 +94,10 @@ Result<void, LineFailure> PhoneLine::openForHangUp()
     return connectAndSetUp(false);
 }
 
-// Connects to the phone and sets up the dialogue, handling the window's
-// events meanwhile. A dial's connection the user gives up is no failure: the
-// dial then has nothing to send, and the cycle's abort ends it. A hang-up's
-// runs to its end, within its time limits.
+// Finds the phone in a telephony service, or else connects to it and sets up
+// the dialogue, handling the window's events meanwhile. A dial's connection the user gives up is no
+// failure: the dial then has nothing to send, and the cycle's abort ends it. A hang-up's runs to
+// its end, within its time limits.
 Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
 {
     release();
@@ -97,20 +106,24 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     m_dialSent = false;
     m_hungUp = false;
     m_receivedBytes = 0;
-    m_stage = Stage::Connecting;
-    m_connector.connectPhone(m_address);
+    m_viaService = false;
+    m_stage = Stage::Finding;
+    m_calls.find(m_address);
 
     const QDeadlineTimer deadline(ConnectTimeoutMs);
     QTimer tick;
     tick.start(100); // looks at the user's abort and the deadline
-    while (m_stage == Stage::Connecting || m_stage == Stage::SettingUp) {
+    while (m_stage == Stage::Finding || m_stage == Stage::Connecting ||
+           m_stage == Stage::SettingUp) {
         if (m_form.ended() || (mayGiveUp && m_giveUp && m_giveUp())) {
+            m_calls.cancel();
             m_connector.cancel();
             release();
             m_stage = Stage::Given;
             return {};
         }
         if (deadline.hasExpired()) {
+            m_calls.cancel();
             m_connector.cancel();
             release();
             m_stage = Stage::Broken;
@@ -171,6 +184,30 @@ void PhoneLine::connectFailed(const QString& message)
     m_failure = message;
 }
 
+void PhoneLine::serviceFound()
+{
+    if (m_stage != Stage::Finding)
+        return;
+    m_viaService = true;
+    m_stage = Stage::Ready;
+}
+
+void PhoneLine::serviceNotFound()
+{
+    if (m_stage != Stage::Finding)
+        return;
+    m_stage = Stage::Connecting;
+    m_connector.connectPhone(m_address);
+}
+
+void PhoneLine::serviceFailed(const QString& message)
+{
+    if (!m_viaService)
+        return;
+    m_failure = message;
+    m_progress = Progress::Failed;
+}
+
 void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QString& message)
 {
     m_answerTimer.stop();
@@ -203,9 +240,19 @@ void PhoneLine::linkClosed()
 
 void PhoneLine::dial(const QString& number)
 {
-    if (m_stage != Stage::Ready || !m_dialogue)
+    if (m_stage != Stage::Ready || (!m_dialogue && !m_viaService))
         return; // given up while connecting: the cycle's abort ends it
     const Result<QString> dialed = phoneNumber(number);
+    if (m_viaService) {
+        if (!dialed) {
+            m_failure = dialed.error().message;
+            m_progress = Progress::Failed;
+            return;
+        }
+        m_dialSent = true;
+        m_calls.dial(dialed.value());
+        return;
+    }
     Result<void, HandsFreeDialogue::Failure> sent =
         dialed ? m_dialogue->dial(dialed.value())
                : Result<void, HandsFreeDialogue::Failure>(HandsFreeDialogue::Failure{
@@ -246,6 +293,21 @@ void PhoneLine::waitForNews()
 
 void PhoneLine::hangUp()
 {
+    if (m_viaService && m_stage == Stage::Ready && m_progress == Progress::Waiting) {
+        m_form.setStatus(QStringLiteral("Hanging up phone"));
+        // A dial the phone has not answered yet is let finish first: calls
+        // ended before the phone has placed it would leave it to go on. The
+        // service's answers are bounded in time.
+        while (m_dialSent && m_progress == Progress::Waiting && !m_form.ended())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (m_progress != Progress::Failed) {
+            m_hungUp = false;
+            m_calls.hangUpAll();
+            while (!m_hungUp && m_progress != Progress::Failed && !m_form.ended())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+
     // The call is the phone's once it took the number; until then (an abort
     // while the phone has not said OK, or Hangup Modem) the phone's call is
     // ended.
@@ -256,8 +318,10 @@ void PhoneLine::hangUp()
         while (!m_hungUp && m_progress != Progress::Failed && m_link && !m_form.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    m_calls.cancel();
     m_connector.cancel();
     release();
+    m_viaService = false;
     m_stage = Stage::Idle;
 }
 

@@ -11,6 +11,7 @@
 
 class DialingRulesEngine;
 class MainForm;
+class PhoneCallService;
 class PhoneConnector;
 class SocketLink;
 
@@ -29,6 +30,11 @@ class SocketLink;
 // they stand. A pause cannot be sent: the link is let go at the OK, before
 // anyone answers, so a number with a pause is refused with a message.
 //
+// Where a telephony service of the desktop already holds the phone (the audio
+// server's, or the Bluetooth service's), the call is placed through it
+// instead: its Dial answers as the OK does, and its HangupAll stands for
+// "AT+CHUP". The program's own hands-free link is for where none does.
+//
 // Every wait is bounded: the connection by ConnectTimeoutMs (and the
 // connector's own limit), each command's answer by the answer timeout, and
 // what the phone may send in one connection by MaxReceived bytes.
@@ -41,8 +47,8 @@ public:
     static constexpr int AnswerTimeoutMs = 10000;
     static constexpr int MaxReceived = 64 * 1024;
 
-    PhoneLine(MainForm& form, PhoneConnector& connector, const DialingRulesEngine& rules,
-              QObject* parent = nullptr);
+    PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService& calls,
+              const DialingRulesEngine& rules, QObject* parent = nullptr);
     ~PhoneLine() override;
 
     // The user's abort: a connection under way is given up when it says so.
@@ -72,6 +78,9 @@ private:
     Result<void, LineFailure> connectAndSetUp(bool mayGiveUp);
     void linked(int descriptor);
     void connectFailed(const QString& message);
+    void serviceFound();
+    void serviceNotFound();
+    void serviceFailed(const QString& message);
     void dialogueFailed(HandsFreeDialogue::FailureKind kind, const QString& message);
     void received(const QByteArray& bytes);
     void linkClosed();
@@ -81,6 +90,7 @@ private:
     enum class Stage
     {
         Idle,
+        Finding, // looks for a telephony service that holds the phone
         Connecting,
         SettingUp,
         Ready,
@@ -90,10 +100,13 @@ private:
 
     MainForm& m_form;
     PhoneConnector& m_connector;
+    PhoneCallService& m_calls;
     const DialingRulesEngine& m_rules;
     std::function<bool()> m_giveUp;
     QString m_address;
     Stage m_stage = Stage::Idle;
+    // The call goes through the telephony service found, not our own link.
+    bool m_viaService = false;
     Progress m_progress = Progress::Waiting;
     QString m_failure;
     bool m_dialSent = false;

@@ -1,13 +1,13 @@
 #include "BluezPhoneConnector.h"
 
-#include <QDBusArgument>
+#include "platform/BusObjects.h"
+
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
-#include <QDBusVariant>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -21,7 +21,6 @@ namespace {
 const QString Service = QStringLiteral("org.bluez");
 const QString AdapterInterface = QStringLiteral("org.bluez.Adapter1");
 const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
-const QString ObjectsSignature = QStringLiteral("a{oa{sa{sv}}}");
 // The phone's end of a hands-free call (the audio gateway) and ours (the unit).
 const QString GatewayUuid = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
 const QString UnitUuid = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
@@ -33,10 +32,6 @@ constexpr int ConnectProfileTimeoutMs = 30000;
 constexpr int OwnerTimeoutMs = 3000;
 constexpr auto DefaultConnectTimeout = 40s;
 
-// What is taken from the service's list of objects, at most.
-constexpr int MaxObjects = 4096;
-constexpr int MaxInterfaces = 32;
-constexpr int MaxProperties = 64;
 constexpr int MaxUuids = 256;
 // A Bluetooth device name is at most 248 bytes.
 constexpr int MaxName = 248;
@@ -64,46 +59,6 @@ struct BluezObjects
     bool powered = false;
     QList<BluezDevice> devices;
 };
-
-// Text from the service, for the user to read: printable and short.
-QString shown(const QString& text, int limit)
-{
-    QString out;
-    for (const QChar c : text.left(limit)) {
-        if (c.isPrint())
-            out += c;
-    }
-    return out.trimmed();
-}
-
-// One interface's properties, those after the first MaxProperties left out.
-QVariantMap readProperties(const QDBusArgument& arg)
-{
-    QVariantMap properties;
-    arg.beginMap();
-    for (int n = 0; !arg.atEnd() && n < MaxProperties; ++n) {
-        QString key;
-        QDBusVariant value;
-        arg.beginMapEntry();
-        arg >> key >> value;
-        arg.endMapEntry();
-        properties.insert(key, value.variant());
-    }
-    arg.endMap();
-    return properties;
-}
-
-QString textProperty(const QVariantMap& properties, const QString& key)
-{
-    const QVariant value = properties.value(key);
-    return value.typeId() == QMetaType::QString ? shown(value.toString(), MaxName) : QString();
-}
-
-bool trueProperty(const QVariantMap& properties, const QString& key)
-{
-    const QVariant value = properties.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
-}
 
 bool offersGateway(const QVariantMap& properties)
 {
@@ -140,7 +95,7 @@ Failure callFailure(const QDBusMessage& reply, const QString& doing)
                                "bluetooth\").")
                     .arg(doing)};
     return {QStringLiteral("The bluetooth service failed while %1: %2")
-                .arg(doing, shown(reply.errorMessage(), MaxServiceText))};
+                .arg(doing, BusObjects::shown(reply.errorMessage(), MaxServiceText))};
 }
 
 // The adapters and devices in the answer to GetManagedObjects.
@@ -148,45 +103,35 @@ Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing
 {
     if (reply.type() != QDBusMessage::ReplyMessage)
         return callFailure(reply, doing);
-    if (reply.signature() != ObjectsSignature || reply.arguments().size() != 1)
+    const std::optional<QList<BusObjects::Object>> listed = BusObjects::read(reply);
+    if (!listed)
         return Failure{QStringLiteral("The bluetooth service gave an answer that makes no sense "
                                       "while %1.")
                            .arg(doing)};
     BluezObjects objects;
-    const auto arg = reply.arguments().constFirst().value<QDBusArgument>();
-    arg.beginMap();
-    for (int n = 0; !arg.atEnd() && n < MaxObjects; ++n) {
-        QDBusObjectPath path;
-        arg.beginMapEntry();
-        arg >> path;
-        arg.beginMap();
-        for (int i = 0; !arg.atEnd() && i < MaxInterfaces; ++i) {
-            QString interface;
-            arg.beginMapEntry();
-            arg >> interface;
-            const QVariantMap properties = readProperties(arg);
-            if (interface == AdapterInterface) {
-                ++objects.adapters;
-                objects.powered =
-                    objects.powered || trueProperty(properties, QStringLiteral("Powered"));
-            } else if (interface == DeviceInterface) {
-                BluezDevice device;
-                device.path = path.path();
-                device.address = textProperty(properties, QStringLiteral("Address")).toUpper();
-                device.name = textProperty(properties, QStringLiteral("Alias"));
-                if (device.name.isEmpty())
-                    device.name = textProperty(properties, QStringLiteral("Name"));
-                if (device.name.isEmpty())
-                    device.name = device.address;
-                device.paired = trueProperty(properties, QStringLiteral("Paired"));
-                device.gateway = offersGateway(properties);
-                if (PhoneDevice::isAddress(device.address))
-                    objects.devices.append(device);
-            }
-            arg.endMapEntry();
+    for (const BusObjects::Object& object : *listed) {
+        if (const auto adapter = object.interfaces.constFind(AdapterInterface);
+            adapter != object.interfaces.cend()) {
+            ++objects.adapters;
+            objects.powered =
+                objects.powered || BusObjects::isTrue(*adapter, QStringLiteral("Powered"));
         }
-        arg.endMap();
-        arg.endMapEntry();
+        const auto properties = object.interfaces.constFind(DeviceInterface);
+        if (properties == object.interfaces.cend())
+            continue;
+        BluezDevice device;
+        device.path = object.path;
+        device.address =
+            BusObjects::text(*properties, QStringLiteral("Address"), MaxName).toUpper();
+        device.name = BusObjects::text(*properties, QStringLiteral("Alias"), MaxName);
+        if (device.name.isEmpty())
+            device.name = BusObjects::text(*properties, QStringLiteral("Name"), MaxName);
+        if (device.name.isEmpty())
+            device.name = device.address;
+        device.paired = BusObjects::isTrue(*properties, QStringLiteral("Paired"));
+        device.gateway = offersGateway(*properties);
+        if (PhoneDevice::isAddress(device.address))
+            objects.devices.append(device);
     }
     if (objects.adapters == 0)
         return Failure{QStringLiteral(
@@ -201,9 +146,7 @@ Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing
 
 QDBusMessage managedObjectsCall()
 {
-    return QDBusMessage::createMethodCall(Service, QStringLiteral("/"),
-                                          QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                          QStringLiteral("GetManagedObjects"));
+    return BusObjects::managedObjectsCall(Service, QStringLiteral("/"));
 }
 
 } // namespace
@@ -303,7 +246,7 @@ void BluezPhoneConnector::connectPhone(const QString& address)
     if (!PhoneDevice::isAddress(m_address)) {
         failLater(QStringLiteral("\"%1\" is not a Bluetooth address: it has the form "
                                  "AA:BB:CC:DD:EE:FF.")
-                      .arg(shown(address, 40)));
+                      .arg(BusObjects::shown(address, 40)));
         return;
     }
     call(managedObjectsCall(), ListTimeoutMs, [this](const QDBusMessage& reply) { found(reply); });
@@ -436,7 +379,7 @@ void BluezPhoneConnector::connected(const QDBusMessage& reply)
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
     const QString name = reply.errorName();
-    const QString said = shown(reply.errorMessage(), MaxServiceText);
+    const QString said = BusObjects::shown(reply.errorMessage(), MaxServiceText);
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
         fail(notRunning());

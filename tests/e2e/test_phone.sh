@@ -4,7 +4,8 @@
 # paired phone) and the phone simulator at the far end of each link that the
 # stand-in hands over: the phone chosen from COM1's menu by the keyboard, a
 # directory entry and a Manual Dial number dialed, a busy number reported,
-# Hangup Modem, and an Abort while the phone holds back its answer.
+# Hangup Modem, and an Abort while the phone holds back its answer; then
+# the same phone held by a stand-in for the audio server's telephony service.
 source "$(dirname "$0")/lib.sh"
 
 python=/usr/bin/python3
@@ -241,3 +242,36 @@ idle || fail "the program did not come back after the Abort"
 [ -z "$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | grep -vx "$((main))")" ] ||
     fail "the Abort showed a message"
 pass "an Abort during the dial sends AT+CHUP, and the link is let go"
+
+# Where the audio server's telephony service holds the phone (it holds the
+# Hands-Free role then), the call goes through it: its gateway's Dial for the
+# entry, its HangupAll for Hangup Modem, and no link is asked of BlueZ.
+setsid "$python" -m dbusmock -m org.pipewire.Telephony /org/pipewire/Telephony org.ofono.Manager \
+    >"$E2E_WORK/audioserver.log" 2>&1 &
+E2E_GROUPS+=($!)
+audio_server_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.pipewire.Telephony 2>/dev/null | grep -q 'boolean true'
+}
+wait_for 150 audio_server_up || fail "the audio server's stand-in did not start: $(cat "$E2E_WORK/audioserver.log")"
+template=$(cd "$(dirname "$0")/../support" && pwd)/dbusmock_telephony.py
+"$python" - "$phone" "$template" "$E2E_WORK/gateway.log" <<'EOF' || fail "the audio server's stand-in was not set up: $(cat "$E2E_WORK/audioserver.log")"
+import sys, dbus
+address, template, log = sys.argv[1:4]
+server = dbus.SessionBus().get_object('org.pipewire.Telephony', '/org/pipewire/Telephony')
+dbus.Interface(server, 'org.freedesktop.DBus.Mock').AddTemplate(template, {
+    'kind': 'audio-server', 'path': '/org/pipewire/Telephony/ag1', 'address': address, 'log': log})
+EOF
+next_link service.log
+dial_entry
+wait_for 150 grep -qsx 'Dial +12125550150' "$E2E_WORK/gateway.log" || fail "the audio server was not asked to dial: $(cat "$E2E_WORK/gateway.log" 2>&1)"
+idle || fail "the program did not come back after the dial through the audio server"
+shows '(212) 555-0150' Status || fail "the status does not show the number after the dial"
+options_item h
+wait_for 150 grep -qsx 'HangupAll' "$E2E_WORK/gateway.log" || fail "Hangup Modem did not reach the audio server: $(cat "$E2E_WORK/gateway.log")"
+idle || fail "the program did not come back after Hangup Modem through the audio server"
+shows 'Select directory entry' Status || fail "the status does not ask for an entry after Hangup Modem"
+[ "$(cat "$E2E_WORK/gateway.log")" = "$(printf 'Dial +12125550150\nHangupAll')" ] ||
+    fail "the audio server was asked: $(cat "$E2E_WORK/gateway.log")"
+[ ! -e "$E2E_WORK/service.log" ] || fail "a link was asked of BlueZ although the audio server holds the phone"
+pass "with the audio server holding the phone, the entry is dialed by its Dial (+12125550150) and Hangup Modem is its HangupAll"

@@ -1,0 +1,89 @@
+#include "BusObjects.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace BusObjects {
+
+namespace {
+
+QVariantMap readProperties(const QDBusArgument& arg)
+{
+    QVariantMap properties;
+    arg.beginMap();
+    // Closing a container steps over what is left of it unread.
+    for (int n = 0; !arg.atEnd() && n < MaxProperties; ++n) {
+        QString key;
+        QDBusVariant value;
+        arg.beginMapEntry();
+        arg >> key >> value;
+        arg.endMapEntry();
+        properties.insert(key, value.variant());
+    }
+    arg.endMap();
+    return properties;
+}
+
+} // namespace
+
+std::optional<QList<Object>> read(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QLatin1String("a{oa{sa{sv}}}") || reply.arguments().size() != 1)
+        return std::nullopt;
+    QList<Object> objects;
+    const auto arg = reply.arguments().constFirst().value<QDBusArgument>();
+    arg.beginMap();
+    for (int n = 0; !arg.atEnd() && n < MaxObjects; ++n) {
+        Object object;
+        QDBusObjectPath path;
+        arg.beginMapEntry();
+        arg >> path;
+        object.path = path.path();
+        arg.beginMap();
+        for (int i = 0; !arg.atEnd() && i < MaxInterfaces; ++i) {
+            QString interface;
+            arg.beginMapEntry();
+            arg >> interface;
+            object.interfaces.insert(interface, readProperties(arg));
+            arg.endMapEntry();
+        }
+        arg.endMap();
+        arg.endMapEntry();
+        objects.append(std::move(object));
+    }
+    return objects;
+}
+
+QString shown(const QString& text, int limit)
+{
+    QString out;
+    for (const QChar c : text.left(limit)) {
+        if (c.isPrint())
+            out += c;
+    }
+    return out.trimmed();
+}
+
+QString text(const QVariantMap& properties, const QString& key, int limit)
+{
+    const QVariant value = properties.value(key);
+    return value.typeId() == QMetaType::QString ? shown(value.toString(), limit) : QString();
+}
+
+bool isTrue(const QVariantMap& properties, const QString& key)
+{
+    const QVariant value = properties.value(key);
+    return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+QDBusMessage managedObjectsCall(const QString& service, const QString& path)
+{
+    return QDBusMessage::createMethodCall(service, path,
+                                          QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                          QStringLiteral("GetManagedObjects"));
+}
+
+} // namespace BusObjects

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class QDBusMessage;
+
+// What a service's object manager lists (the answer to GetManagedObjects),
+// read with bounds: a service that lists more objects, interfaces or
+// properties than these has the rest left out.
+namespace BusObjects {
+
+inline constexpr int MaxObjects = 4096;
+inline constexpr int MaxInterfaces = 32;
+inline constexpr int MaxProperties = 64;
+
+struct Object
+{
+    QString path;
+    // Each interface's properties, by the interface's name.
+    QHash<QString, QVariantMap> interfaces;
+};
+
+// The objects in reply, a successful answer of the signature a{oa{sa{sv}}};
+// nothing when reply is another answer.
+std::optional<QList<Object>> read(const QDBusMessage& reply);
+
+// Text from a service, for the user to read: printable, at most limit
+// characters, trimmed.
+QString shown(const QString& text, int limit);
+// A property that is text, shown; empty when it is missing or not text.
+QString text(const QVariantMap& properties, const QString& key, int limit);
+bool isTrue(const QVariantMap& properties, const QString& key);
+
+// A call to a service's GetManagedObjects.
+QDBusMessage managedObjectsCall(const QString& service, const QString& path);
+
+} // namespace BusObjects

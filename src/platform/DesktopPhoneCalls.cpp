@@ -1,0 +1,250 @@
+#include "DesktopPhoneCalls.h"
+
+#include "platform/BusObjects.h"
+#include "platform/PhoneConnector.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+
+#include <algorithm>
+
+namespace {
+
+const QString Bluez = QStringLiteral("org.bluez");
+const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
+// The two ends of a hands-free call; a BlueZ gateway for another profile is
+// not the phone's calls.
+const QString GatewayUuid = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
+const QString UnitUuid = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
+
+constexpr int FindTimeoutMs = 3000;
+// The phone's OK to the dial comes once its network took the number.
+constexpr int DialTimeoutMs = 30000;
+constexpr int HangUpTimeoutMs = 10000;
+constexpr int MaxText = 200;
+
+QString serviceName(bool audioServer)
+{
+    return audioServer ? QStringLiteral("the audio server")
+                       : QStringLiteral("the Bluetooth service");
+}
+
+// The audio server's gateway for the phone at address.
+QString audioServerGateway(const QList<BusObjects::Object>& objects, const QString& address)
+{
+    const QString gateway = QLatin1String(DesktopPhoneCalls::AudioServerGateway);
+    const QString under = QLatin1String(DesktopPhoneCalls::AudioServerPath) + u'/';
+    for (const BusObjects::Object& object : objects) {
+        const auto properties = object.interfaces.constFind(gateway);
+        if (properties != object.interfaces.cend() && object.path.startsWith(under) &&
+            BusObjects::text(*properties, QStringLiteral("Address"), MaxText).toUpper() == address)
+            return object.path;
+    }
+    return {};
+}
+
+// BlueZ's gateway for the phone at address: under the phone's device object,
+// linked, for hands-free calls.
+QString bluetoothGateway(const QList<BusObjects::Object>& objects, const QString& address)
+{
+    const auto device = std::find_if(objects.begin(), objects.end(), [&](const auto& object) {
+        const auto properties = object.interfaces.constFind(DeviceInterface);
+        return properties != object.interfaces.cend() &&
+               BusObjects::text(*properties, QStringLiteral("Address"), MaxText).toUpper() ==
+                   address;
+    });
+    if (device == objects.end())
+        return {};
+    const QString gateway = QLatin1String(DesktopPhoneCalls::BluetoothGateway);
+    const QString under = device->path + u'/';
+    for (const BusObjects::Object& object : objects) {
+        const auto properties = object.interfaces.constFind(gateway);
+        if (properties == object.interfaces.cend() || !object.path.startsWith(under))
+            continue;
+        const QString uuid = BusObjects::text(*properties, QStringLiteral("UUID"), MaxText);
+        const QString state = BusObjects::text(*properties, QStringLiteral("State"), MaxText);
+        const bool handsFree = uuid.isEmpty() ||
+                               uuid.compare(GatewayUuid, Qt::CaseInsensitive) == 0 ||
+                               uuid.compare(UnitUuid, Qt::CaseInsensitive) == 0;
+        if (handsFree && state == u"connected")
+            return object.path;
+    }
+    return {};
+}
+
+} // namespace
+
+DesktopPhoneCalls::DesktopPhoneCalls(QObject* parent) : PhoneCallService(parent) {}
+
+DesktopPhoneCalls::DesktopPhoneCalls(const QDBusConnection& session, const QDBusConnection& system,
+                                     QObject* parent)
+    : PhoneCallService(parent), m_session(session), m_system(system)
+{}
+
+QDBusConnection& DesktopPhoneCalls::session()
+{
+    if (!m_session)
+        m_session = QDBusConnection::sessionBus();
+    return *m_session;
+}
+
+QDBusConnection& DesktopPhoneCalls::system()
+{
+    if (!m_system)
+        m_system = QDBusConnection::systemBus();
+    return *m_system;
+}
+
+void DesktopPhoneCalls::find(const QString& address)
+{
+    cancel();
+    m_address = address.toUpper();
+    m_kind = Kind::None;
+    m_path.clear();
+    if (!PhoneDevice::isAddress(m_address) || !session().isConnected()) {
+        askBluetooth();
+        return;
+    }
+    QDBusMessage ask = BusObjects::managedObjectsCall(QLatin1String(AudioServerService),
+                                                      QLatin1String(AudioServerPath));
+    // An audio server that is not running is not started to be asked.
+    ask.setAutoStartService(false);
+    call(session(), ask, FindTimeoutMs, [this](const QDBusMessage& reply) {
+        const std::optional<QList<BusObjects::Object>> objects = BusObjects::read(reply);
+        const QString path = objects ? audioServerGateway(*objects, m_address) : QString();
+        if (path.isEmpty())
+            askBluetooth();
+        else
+            foundAt(Kind::AudioServer, path);
+    });
+}
+
+void DesktopPhoneCalls::askBluetooth()
+{
+    if (!PhoneDevice::isAddress(m_address) || !system().isConnected()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, request = m_request] {
+                if (request == m_request)
+                    Q_EMIT notFound();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    QDBusMessage ask = BusObjects::managedObjectsCall(Bluez, QStringLiteral("/"));
+    ask.setAutoStartService(false);
+    call(system(), ask, FindTimeoutMs, [this](const QDBusMessage& reply) {
+        const std::optional<QList<BusObjects::Object>> objects = BusObjects::read(reply);
+        const QString path = objects ? bluetoothGateway(*objects, m_address) : QString();
+        if (path.isEmpty())
+            Q_EMIT notFound();
+        else
+            foundAt(Kind::Bluetooth, path);
+    });
+}
+
+void DesktopPhoneCalls::foundAt(Kind kind, const QString& path)
+{
+    m_kind = kind;
+    m_path = path;
+    Q_EMIT found(serviceName(kind == Kind::AudioServer));
+}
+
+QDBusMessage DesktopPhoneCalls::gatewayCall(const QString& method) const
+{
+    const bool audioServer = m_kind == Kind::AudioServer;
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        audioServer ? QLatin1String(AudioServerService) : Bluez, m_path,
+        QLatin1String(audioServer ? AudioServerGateway : BluetoothGateway), method);
+    message.setAutoStartService(false);
+    return message;
+}
+
+void DesktopPhoneCalls::dial(const QString& number)
+{
+    cancel();
+    if (m_kind == Kind::None) {
+        failLater(QStringLiteral("No telephony service holds the phone %1.").arg(m_address));
+        return;
+    }
+    QDBusMessage message = gatewayCall(QStringLiteral("Dial"));
+    // BlueZ takes a URI; the audio server the number itself.
+    message << (m_kind == Kind::Bluetooth ? QStringLiteral("tel:") + number : number);
+    call(gatewayBus(), message, DialTimeoutMs, [this](const QDBusMessage& reply) {
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            Q_EMIT dialed();
+        else
+            Q_EMIT failed(failure(reply, true));
+    });
+}
+
+void DesktopPhoneCalls::hangUpAll()
+{
+    cancel();
+    if (m_kind == Kind::None) {
+        failLater(QStringLiteral("No telephony service holds the phone %1.").arg(m_address));
+        return;
+    }
+    call(gatewayBus(), gatewayCall(QStringLiteral("HangupAll")), HangUpTimeoutMs,
+         [this](const QDBusMessage& reply) {
+             // A phone without a call has nothing left to end.
+             if (reply.type() == QDBusMessage::ReplyMessage ||
+                 reply.errorName().endsWith(QLatin1String(".InvalidState")))
+                 Q_EMIT hungUp();
+             else
+                 Q_EMIT failed(failure(reply, false));
+         });
+}
+
+void DesktopPhoneCalls::cancel()
+{
+    ++m_request;
+}
+
+void DesktopPhoneCalls::call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
+                             std::function<void(const QDBusMessage&)> then)
+{
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, request = m_request, then = std::move(then)] {
+                watcher->deleteLater();
+                if (request == m_request)
+                    then(watcher->reply());
+            });
+}
+
+void DesktopPhoneCalls::failLater(const QString& message)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, message, request = m_request] {
+            if (request == m_request)
+                Q_EMIT failed(message);
+        },
+        Qt::QueuedConnection);
+}
+
+// What went wrong, for the user: the service's own words where it gave any.
+QString DesktopPhoneCalls::failure(const QDBusMessage& reply, bool dialing) const
+{
+    const QString by = serviceName(m_kind == Kind::AudioServer);
+    const QString name = reply.errorName();
+    const QString said = BusObjects::shown(reply.errorMessage(), MaxText);
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("The phone %1 did not answer in time (through %2).")
+            .arg(m_address, by);
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        return QStringLiteral("The phone %1 is no longer linked to %2. Check that it is in "
+                              "range and connected, and try again.")
+            .arg(m_address, by);
+    const QString because = said.isEmpty() ? BusObjects::shown(name, MaxText) : said;
+    if (dialing && name.endsWith(QLatin1String(".InvalidState")))
+        return QStringLiteral("The phone %1 cannot place a call now (%2).").arg(m_address, because);
+    return dialing
+               ? QStringLiteral("The phone %1 refused the call (%2).").arg(m_address, because)
+               : QStringLiteral("The phone %1 did not end its call (%2).").arg(m_address, because);
+}
