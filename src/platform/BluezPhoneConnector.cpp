@@ -18,12 +18,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString Service = QStringLiteral("org.bluez");
+using BluezNames::DeviceInterface;
+using BluezNames::GatewayUuid;
+using BluezNames::Service;
+using BluezNames::UnitUuid;
 const QString AdapterInterface = QStringLiteral("org.bluez.Adapter1");
-const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
-// The phone's end of a hands-free call (the audio gateway) and ours (the unit).
-const QString GatewayUuid = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
-const QString UnitUuid = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
 const QString Rejected = QStringLiteral("org.bluez.Error.Rejected");
 
 constexpr int ListTimeoutMs = 4000;

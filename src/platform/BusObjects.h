@@ -40,3 +40,13 @@ bool isTrue(const QVariantMap& properties, const QString& key);
 QDBusMessage managedObjectsCall(const QString& service, const QString& path);
 
 } // namespace BusObjects
+
+// The names BlueZ, the Bluetooth service, goes by on the system bus.
+namespace BluezNames {
+inline const QString Service = QStringLiteral("org.bluez");
+inline const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
+// The two ends of a hands-free call: the phone's (the audio gateway) and ours
+// (the unit).
+inline const QString GatewayUuid = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
+inline const QString UnitUuid = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
+} // namespace BluezNames

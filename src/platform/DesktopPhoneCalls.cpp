@@ -10,12 +10,9 @@
 
 namespace {
 
-const QString Bluez = QStringLiteral("org.bluez");
-const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
-// The two ends of a hands-free call; a BlueZ gateway for another profile is
-// not the phone's calls.
-const QString GatewayUuid = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
-const QString UnitUuid = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
+using BluezNames::DeviceInterface;
+using BluezNames::GatewayUuid;
+using BluezNames::UnitUuid;
 
 constexpr int FindTimeoutMs = 3000;
 // The phone's OK to the dial comes once its network took the number.
@@ -63,6 +60,7 @@ QString bluetoothGateway(const QList<BusObjects::Object>& objects, const QString
             continue;
         const QString uuid = BusObjects::text(*properties, QStringLiteral("UUID"), MaxText);
         const QString state = BusObjects::text(*properties, QStringLiteral("State"), MaxText);
+        // A BlueZ gateway for another profile is not the phone's calls.
         const bool handsFree = uuid.isEmpty() ||
                                uuid.compare(GatewayUuid, Qt::CaseInsensitive) == 0 ||
                                uuid.compare(UnitUuid, Qt::CaseInsensitive) == 0;
@@ -131,7 +129,7 @@ void DesktopPhoneCalls::askBluetooth()
             Qt::QueuedConnection);
         return;
     }
-    QDBusMessage ask = BusObjects::managedObjectsCall(Bluez, QStringLiteral("/"));
+    QDBusMessage ask = BusObjects::managedObjectsCall(BluezNames::Service, QStringLiteral("/"));
     ask.setAutoStartService(false);
     call(system(), ask, FindTimeoutMs, [this](const QDBusMessage& reply) {
         const std::optional<QList<BusObjects::Object>> objects = BusObjects::read(reply);
@@ -154,7 +152,7 @@ QDBusMessage DesktopPhoneCalls::gatewayCall(const QString& method) const
 {
     const bool audioServer = m_kind == Kind::AudioServer;
     QDBusMessage message = QDBusMessage::createMethodCall(
-        audioServer ? QLatin1String(AudioServerService) : Bluez, m_path,
+        audioServer ? QLatin1String(AudioServerService) : BluezNames::Service, m_path,
         QLatin1String(audioServer ? AudioServerGateway : BluetoothGateway), method);
     message.setAutoStartService(false);
     return message;
