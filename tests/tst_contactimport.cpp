@@ -147,7 +147,7 @@ void TestContactImport::fixturesGiveTheirEntries_data()
         << QStringList{
                "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
                "[x] Smith, Jane (work) | work | 1 (212) 555-0199 | ",
-               "[x] Smith, Jane |  | 1 (646) 555-0123 | ",
+               "[x] Smith, Jane (Other) | Other | 1 (646) 555-0123 | ",
                "[x] O'Brien, Patrick | home | 1 (617) 555-0111 | ",
                "[x] Corner Bakery | work | 555-0123 | ",
                "[x] Ångström, Zoë (cell) | cell | 011 46 70 123 45 67 | ",
@@ -164,12 +164,38 @@ void TestContactImport::fixturesGiveTheirEntries_data()
                "[x] Harbour Road Veterinary Practice an | work | 011 44 20 7946 0018 | ",
            }
         << QString();
+    // A fax type anywhere, labels of the person's own as written, each number
+    // of a contact once with its most telling kind, and never one name twice.
+    QTest::newRow("vCard 2.1 of a phone: custom labels, a second fax type, repeated numbers")
+        << fixture("android-labels-21.vcf")
+        << QStringList{
+               "[x] Kowalski, Anna (cell) | cell | 1 (212) 555-0142 | ",
+               "[ ] Kowalski, Anna (fax) | fax | 1 (212) 555-0143 | A fax number.",
+               "[x] Kowalski, Anna (Assistant) | Assistant | 1 (212) 555-0144 | ",
+               "[x] Kowalski, Anna (NYC office) | NYC office | 1 (212) 555-0145 | ",
+               "[x] Kowalski, Anna (work 1) | work | 1 (212) 555-0146 | ",
+               "[x] Kowalski, Anna (work 2) | work | 1 (212) 555-0147 | ",
+           }
+        << QString();
+    QTest::newRow("vCard 3.0 of a phone: its own label markers, fax types, a business")
+        << fixture("apple-labels-30.vcf")
+        << QStringList{
+               "[x] Okafor, Chidi (main) | main | 1 (646) 555-0101 | ",
+               "[x] Okafor, Chidi (other) | other | 1 (646) 555-0102 | ",
+               "[ ] Okafor, Chidi (fax 1) | fax | 1 (646) 555-0103 | A fax number.",
+               "[ ] Okafor, Chidi (fax 2) | fax | 1 (646) 555-0104 | A fax number.",
+               "[x] Okafor, Chidi (cell) | cell | 1 (646) 555-0105 | ",
+               "[x] Okafor, Chidi (NYC office) | NYC office | 1 (646) 555-0106 | ",
+               "[ ] Harbour Fish (fax) | fax | 1 (212) 555-0190 | A fax number.",
+               "[x] Harbour Fish (work) | work | 1 (212) 555-0191 | ",
+           }
+        << QString();
     QTest::newRow("CSV of a web address book: kinds beside, two numbers in a field")
         << fixture("google.csv")
         << QStringList{
                "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
-               "[x] Smith, Jane (work) | work | 1 (212) 555-0199 | ",
-               "[x] Smith, Jane (work) | work | 1 (212) 555-0198 | ",
+               "[x] Smith, Jane (work 1) | work | 1 (212) 555-0199 | ",
+               "[x] Smith, Jane (work 2) | work | 1 (212) 555-0198 | ",
                "[x] Ångström, Zoë | cell | 011 46 70 123 45 67 | ",
                "[x] Corner Bakery, The | work | 555-0123 | ",
            }
@@ -293,8 +319,8 @@ void TestContactImport::importWritesEachFileOnce()
     const QByteArray expected = entryLine("Baker, Ann", "555-0101") +
                                 entryLine("Corner Bakery", "555-0123") +
                                 entryLine("O'Brien, Patrick", "1 (617) 555-0111") +
-                                entryLine("Smith, Jane", "1 (646) 555-0123") +
                                 entryLine("Smith, Jane (cell)", "1 (212) 555-0142") +
+                                entryLine("Smith, Jane (Other)", "1 (646) 555-0123") +
                                 entryLine("Smith, Jane (work)", "1 (212) 555-0199") +
                                 entryLine("\xC5ngstr\xF6m, Zo\xEB (cell)", "011 46 70 123 45 67");
     QCOMPARE(s.readFile("TARNIVEL.DIR"), expected);
@@ -685,7 +711,7 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
     ContactImport import(s.form, read.value(), linkedRules,
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import),
-             (QStringList{"[x] Smith, Jane ([31mcar x) | [31mcar x | 1 (212) 555-0142 | ",
+             (QStringList{"[x] Smith, Jane ([31mCar x) | [31mCar x | 1 (212) 555-0142 | ",
                           "[x] Smith, Jane (home) | home | 1 (212) 555-0100 | "}));
     for (const ContactImport::Row& row : import.rows()) {
         for (const QChar c : row.entry)

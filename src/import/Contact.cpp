@@ -1,5 +1,6 @@
 #include "Contact.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace ContactName {
@@ -43,38 +44,58 @@ QString fromParts(const QString& family, const QString& given, const QString& mi
 QString kindOf(const QString& label)
 {
     // A label comes from the file: nothing in it may reach the entry's name.
-    QString word = cleaned(label).toLower();
+    QString written = cleaned(label);
     // The primary number of one export: "* Mobile".
-    if (word.startsWith(u"* "))
-        word = word.mid(2);
-    // Labels of one address book's own: "_$!<Mobile>!$_".
-    if (word.startsWith(u"_$!<") && word.endsWith(u">!$_"))
-        word = word.mid(4, word.size() - 8);
-    word = word.simplified();
+    if (written.startsWith(u"* "))
+        written = written.mid(2);
+    // Labels of one address book's own: "_$!<Mobile>!$_", "_$!<HomeFAX>!$_".
+    const bool marker = written.startsWith(u"_$!<") && written.endsWith(u">!$_");
+    if (marker)
+        written = written.mid(4, written.size() - 8);
+    written = written.simplified();
+    // "Home Phone 2", "Business Phone", "Pager Number": the words that say
+    // nothing about the number are left out when it is looked up.
+    QString word = written.toLower();
+    static const QRegularExpression trailing(QStringLiteral("( (phone|number))?( [0-9]+)?$"));
+    word.remove(trailing);
     static const QList<std::pair<QStringList, QString>> kinds = {
         {{QStringLiteral("cell"), QStringLiteral("mobile"), QStringLiteral("cellular"),
-          QStringLiteral("iphone"), QStringLiteral("mobile phone"), QStringLiteral("cell phone"),
-          QStringLiteral("mobile number")},
+          QStringLiteral("iphone"), QStringLiteral("mobile phone"), QStringLiteral("cell phone")},
          QStringLiteral("cell")},
-        {{QStringLiteral("home"), QStringLiteral("home phone"), QStringLiteral("private")},
-         QStringLiteral("home")},
+        {{QStringLiteral("home"), QStringLiteral("private")}, QStringLiteral("home")},
         {{QStringLiteral("work"), QStringLiteral("business"), QStringLiteral("office"),
-          QStringLiteral("work phone"), QStringLiteral("business phone"),
-          QStringLiteral("company main phone"), QStringLiteral("company")},
+          QStringLiteral("company main"), QStringLiteral("company")},
          QStringLiteral("work")},
-        {{QStringLiteral("fax"), QStringLiteral("home fax"), QStringLiteral("work fax"),
-          QStringLiteral("business fax"), QStringLiteral("other fax"),
-          QStringLiteral("fax number")},
-         QStringLiteral("fax")},
-        {{QStringLiteral("pager"), QStringLiteral("pager number")}, QStringLiteral("pager")},
+        {{QStringLiteral("pager")}, QStringLiteral("pager")},
     };
     for (const auto& [words, kind] : kinds) {
         if (words.contains(word))
             return kind;
     }
-    if (word == u"main" || word == u"other" || word == u"voice" || word == u"pref" || word == u"*")
+    // Any fax, however it is put: "Home Fax", "HomeFAX", "fax 2".
+    if (word.contains(u"fax"))
+        return QStringLiteral("fax");
+    // Words that are types of a number rather than its label.
+    if (word.isEmpty() || word == u"voice" || word == u"pref" || word == u"*")
         return {};
-    return word;
+    // The address book's own markers become plain words ("main", "other");
+    // a person's own label stays as they wrote it ("NYC office").
+    return marker ? word : written;
+}
+
+// How much a kind tells of a number, for keeping one of two that are the
+// same number: a known kind, then a person's own label, then a fax, then a
+// word that says little, then none.
+int kindWeight(const QString& kind)
+{
+    if (kind.isEmpty())
+        return 0;
+    const QString word = kind.toLower();
+    if (word == u"main" || word == u"other" || word == u"primary" || word == u"general")
+        return 1;
+    if (word == u"fax")
+        return 2;
+    return isKnownKind(kind) ? 4 : 3;
 }
 
 bool isKnownKind(const QString& kind)

@@ -46,9 +46,15 @@ QString tooManyInFile();
 QString fromParts(const QString& family, const QString& given, const QString& middle);
 
 // The kind of a number from the words an address book uses for it ("Mobile",
-// "CELL", "Business", "_$!<Home>!$_"); the word itself, in small letters,
-// when it is none of home, work, cell, fax or pager; empty for none.
+// "CELL", "Business Phone 2", "_$!<HomeFAX>!$_"): home, work, cell, fax (any
+// label that names a fax) or pager; an address book's own marker as a word
+// ("_$!<Main>!$_" is "main"); any other label as written ("NYC office");
+// empty for none, or for a word that is a type rather than a label ("VOICE").
 QString kindOf(const QString& label);
+
+// How much a kind tells of a number, to keep the better of two kinds of one
+// number: higher is more telling.
+int kindWeight(const QString& kind);
 
 // One of home, work, cell, fax and pager.
 bool isKnownKind(const QString& kind);

@@ -46,14 +46,21 @@ ContactImport::ContactImport(MainForm& form, ContactSource source, const Dialing
 
 namespace {
 
-// The name an entry gets before it is made 8-bit.
-QString entryText(const QString& name, const QString& kind, bool withKind)
+// The kind as an entry's name shows it: at most ten characters.
+QString shownKind(const QString& kind)
+{
+    return ContactName::cleaned(kind).left(10).trimmed();
+}
+
+// The name an entry gets before it is made 8-bit. ordinal tells apart the
+// numbers of one contact that show the same kind: "Ann (cell 2)", "Ann (2)".
+QString entryText(const QString& name, const QString& kind, bool withKind, int ordinal = 0)
 {
     QString text = ContactName::cleaned(name);
-    const QString shownKind = ContactName::cleaned(kind);
-    const QString suffix = withKind && !shownKind.isEmpty()
-                               ? QStringLiteral(" (%1)").arg(shownKind.left(10))
-                               : QString();
+    QString shown = withKind ? shownKind(kind) : QString();
+    if (withKind && ordinal > 0)
+        shown = QString(shown + u' ' + QString::number(ordinal)).trimmed();
+    const QString suffix = shown.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shown);
     text = text.left(DirectoryEditor::TypingLimit - suffix.size()).trimmed();
     return text.isEmpty() ? QString() : text + suffix;
 }
@@ -84,17 +91,46 @@ void ContactImport::buildRows()
     QSet<QString> seen;
 
     for (const Contact& contact : m_source.contacts) {
-        // A contact with more than one number gets one entry for each; the
-        // kind in the name tells them apart in the list.
-        const bool withKind = contact.phones.size() > 1;
-        const QString bare = entryName(contact.name, {}, false);
+        // Each number of a contact once: of two that dial alike ("+1 212
+        // 555 0150" as cell, and again unlabelled), the one whose kind tells
+        // more.
+        struct Number
+        {
+            ContactPhone phone;
+            Result<QString> dial;
+        };
+        QList<Number> numbers;
         for (const ContactPhone& phone : contact.phones) {
+            Result<QString> dial = m_engine.toDialable(m_rules, phone.value);
+            const auto same = std::find_if(numbers.begin(), numbers.end(), [&](const Number& n) {
+                return dial && n.dial && n.dial.value() == dial.value();
+            });
+            if (same == numbers.end()) {
+                numbers.append({phone, std::move(dial)});
+            } else if (ContactName::kindWeight(phone.kind) >
+                       ContactName::kindWeight(same->phone.kind)) {
+                same->phone.kind = phone.kind;
+            }
+        }
+        // A contact with more than one number gets one entry for each; the
+        // kind in the name tells them apart in the list, and a count where
+        // two show the same kind.
+        const bool withKind = numbers.size() > 1;
+        QHash<QString, int> showing;
+        for (const Number& number : std::as_const(numbers))
+            ++showing[shownKind(number.phone.kind).toCaseFolded()];
+        QHash<QString, int> counted;
+        const QString bare = entryName(contact.name, {}, false);
+        for (const Number& number : std::as_const(numbers)) {
+            const ContactPhone& phone = number.phone;
+            const Result<QString>& dial = number.dial;
+            const QString key = shownKind(phone.kind).toCaseFolded();
+            const int ordinal = showing.value(key) > 1 ? ++counted[key] : 0;
             Row row;
             row.kind = ContactName::cleaned(phone.kind);
-            const QString text = entryText(contact.name, phone.kind, withKind);
+            const QString text = entryText(contact.name, phone.kind, withKind, ordinal);
             row.name = eightBit(text);
             row.number = phone.value;
-            const Result<QString> dial = m_engine.toDialable(m_rules, phone.value);
             auto refuse = [&row](const QString& why) {
                 row.refused = true;
                 row.note = why;

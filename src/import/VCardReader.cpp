@@ -136,6 +136,70 @@ bool decodeQuotedPrintable(QByteArrayView text, QByteArray& out)
     return true;
 }
 
+// A label Android writes as a type of its own:
+// "X-CUSTOM(CHARSET=UTF-8,ENCODING=QUOTED-PRINTABLE,=4E=59=43)"; its last
+// field is the label.
+QString customLabel(const QByteArray& raw)
+{
+    QByteArray inside = raw.mid(int(sizeof("X-CUSTOM(")) - 1);
+    if (inside.endsWith(')'))
+        inside.chop(1);
+    const QList<QByteArray> fields = inside.split(',');
+    QByteArray label = fields.constLast();
+    for (const QByteArray& field : fields) {
+        if (field.trimmed().toUpper() == "ENCODING=QUOTED-PRINTABLE") {
+            QByteArray decoded;
+            if (!decodeQuotedPrintable(label, decoded))
+                return {};
+            label = decoded;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(label);
+    return utf8.hasError() ? AnsiText::decode(label) : text;
+}
+
+// The kind of a TEL property. A fax wherever a fax type or label stands
+// ("HOME;FAX", "TYPE=WORK,FAX", "_$!<HomeFAX>!$_"); else the first type that
+// names a known kind ("TYPE=WORK,VOICE", "CELL;PREF"); else the person's own
+// label: a type of Android's ("X-Assistant", "X-CUSTOM(...)") or the label
+// of the property's group (X-ABLABEL).
+QString telKind(const Property& property, const QString& groupLabel)
+{
+    QString known;
+    QString custom;
+    for (const Parameter& parameter : property.parameters) {
+        const bool type = parameter.name.isEmpty() || parameter.name == "TYPE";
+        const QByteArray raw = type ? parameter.value : parameter.name + '=' + parameter.value;
+        if (raw.toUpper().startsWith("X-CUSTOM(")) {
+            if (custom.isEmpty())
+                custom = ContactName::kindOf(customLabel(raw));
+            continue;
+        }
+        if (!type)
+            continue;
+        for (const QByteArray& word : parameter.value.split(',')) {
+            const QString written = QString::fromUtf8(word).trimmed();
+            const bool own = written.startsWith(u"X-", Qt::CaseInsensitive);
+            QString kind = ContactName::kindOf(own ? written.mid(2) : written);
+            if (kind == u"fax")
+                return kind;
+            if (ContactName::isKnownKind(kind)) {
+                if (known.isEmpty())
+                    known = kind;
+            } else if (own && custom.isEmpty()) {
+                custom = kind;
+            }
+        }
+    }
+    QString labelled = ContactName::kindOf(groupLabel);
+    if (labelled == u"fax")
+        return labelled;
+    if (!known.isEmpty())
+        return known;
+    return custom.isEmpty() ? labelled : custom;
+}
+
 class Reader
 {
 public:
@@ -348,20 +412,7 @@ Result<void> Reader::take(const QList<Property>& card)
             phone.value = unescaped(value.value());
             if (phone.value.isEmpty())
                 continue;
-            // The first type that names a kind: "TYPE=WORK,VOICE", "CELL;PREF".
-            QString kind;
-            for (const Parameter& parameter : p.parameters) {
-                if (!parameter.name.isEmpty() && parameter.name != "TYPE")
-                    continue;
-                for (const QByteArray& word : parameter.value.split(',')) {
-                    const QString known = ContactName::kindOf(QString::fromUtf8(word));
-                    if (kind.isEmpty() && ContactName::isKnownKind(known))
-                        kind = known;
-                }
-            }
-            if (kind.isEmpty() && labels.contains(p.group))
-                kind = ContactName::kindOf(labels.value(p.group));
-            phone.kind = kind;
+            phone.kind = telKind(p, labels.value(p.group));
             contact.phones.append(phone);
         }
     }
