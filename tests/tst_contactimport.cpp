@@ -111,6 +111,9 @@ private Q_SLOTS:
     void whatIsNoFileIsRefused_data();
     void whatIsNoFileIsRefused();
     void guessedColumnsCanBeChanged();
+    void commonExportsAreKnownByTheirColumns_data();
+    void commonExportsAreKnownByTheirColumns();
+    void aColumnOfWordsIsNeverTakenForNumbers();
     void readersStayLinearOnHostileInput_data();
     void readersStayLinearOnHostileInput();
     void aNameTurnedIntoAPipeNeverStopsTheRead();
@@ -216,6 +219,24 @@ void TestContactImport::fixturesGiveTheirEntries_data()
                "[x] García, Ana María (home) | home | 011 34 915 55 01 23 | ",
                "[x] García, Ana María (cell) | cell | 011 34 600 55 50 12 | ",
                "[x] Harbour Road Vet | work | 011 44 20 7946 0018 | ",
+           }
+        << QString();
+    // Today's exports: phonetic names beside the names, a business's name in
+    // its organization column, a number repeated under another kind.
+    QTest::newRow("CSV of a web address book as it exports today")
+        << fixture("google-2024.csv")
+        << QStringList{
+               "[x] Smith, Jane | cell | 1 (212) 555-0142 | ",
+               "[x] Corner Bakery (work) | work | 1 (212) 555-0123 | ",
+               "[x] Corner Bakery (Main) | Main | 1 (212) 555-0124 | ",
+           }
+        << QString();
+    QTest::newRow("CSV of a mail program, all 92 columns")
+        << fixture("outlook-full.csv")
+        << QStringList{
+               "[x] Chen, Lee (home) | home | 1 (212) 555-0151 | ",
+               "[x] Chen, Lee (cell) | cell | 1 (212) 555-0152 | ",
+               "[x] Corner Bakery | work | 1 (212) 555-0123 | ",
            }
         << QString();
     QTest::newRow("CSV with unknown column names and semicolons")
@@ -717,6 +738,42 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
         for (const QChar c : row.entry)
             QVERIFY2(c.unicode() >= 32 && c.unicode() != 127, qPrintable(row.entry));
     }
+}
+
+void TestContactImport::commonExportsAreKnownByTheirColumns_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("a web address book's older export") << fixture("google.csv");
+    QTest::newRow("a web address book's export of today") << fixture("google-2024.csv");
+    QTest::newRow("a mail program's 92 columns") << fixture("outlook-full.csv");
+    QTest::newRow("another mail program's") << fixture("thunderbird.csv");
+}
+
+// Nothing to check: every column is known by its name.
+void TestContactImport::commonExportsAreKnownByTheirColumns()
+{
+    QFETCH(QString, file);
+    StartedForm s({}, HomeUS);
+    const ContactImport import = importOf(s, file);
+    QVERIFY(!import.showsMapping());
+}
+
+// Named like a number column, but holding words: a phonetic name, notes on
+// calls. A column of numbers with an extension written out is still one.
+void TestContactImport::aColumnOfWordsIsNeverTakenForNumbers()
+{
+    StartedForm s({}, HomeUS);
+    s.writeFile("words.csv", "Name,Phonetic Name,Telephone notes,Cell\r\n"
+                             "Jane Smith,jayn smith,call after six,+1 212 555 0142\r\n"
+                             "Lee Chen,lee chen,,+1 212 555 0151 ext. 42\r\n");
+    const ContactImport import = importOf(s, s.path("words.csv"));
+    QVERIFY(import.showsMapping());
+    QList<CsvColumns::Role> roles;
+    for (const CsvColumns::Column& column : import.mapping().columns)
+        roles << column.role;
+    QCOMPARE(roles, (QList<CsvColumns::Role>{CsvColumns::Role::FullName, CsvColumns::Role::Unused,
+                                             CsvColumns::Role::Unused, CsvColumns::Role::Number}));
+    QCOMPARE(shown(import).size(), 2);
 }
 
 void TestContactImport::guessedColumnsCanBeChanged()

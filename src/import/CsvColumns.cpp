@@ -13,6 +13,31 @@ QString key(const QString& header)
     return header.simplified().toLower();
 }
 
+// Whether a field holds telephone numbers: each of its numbers ("+1 555 0100
+// ::: +1 555 0101") looks like one, or at least has more digits than letters
+// ("(212) 555-0150 ext. 42").
+bool holdsNumbers(QStringView field)
+{
+    bool any = false;
+    for (const QStringView part : field.tokenize(u":::")) {
+        const QStringView number = part.trimmed();
+        if (number.isEmpty())
+            continue;
+        any = true;
+        if (CsvTable::looksLikeNumber(number))
+            continue;
+        int digits = 0;
+        int letters = 0;
+        for (const QChar c : number) {
+            digits += c.isDigit() ? 1 : 0;
+            letters += c.isLetter() ? 1 : 0;
+        }
+        if (digits < 5 || letters >= digits)
+            return false;
+    }
+    return any;
+}
+
 } // namespace
 
 bool Mapping::hasName() const
@@ -46,6 +71,15 @@ Mapping guessMapping(const CsvTable& table)
         {QStringLiteral("additional name"), Role::MiddleName},
         {QStringLiteral("last name"), Role::FamilyName},
         {QStringLiteral("family name"), Role::FamilyName},
+        {QStringLiteral("company"), Role::Organization},
+        {QStringLiteral("organization"), Role::Organization},
+        {QStringLiteral("organization name"), Role::Organization},
+        {QStringLiteral("organization 1 - name"), Role::Organization},
+        // Columns whose names hold a number's words but never a number.
+        {QStringLiteral("phonetic first name"), Role::Unused},
+        {QStringLiteral("phonetic middle name"), Role::Unused},
+        {QStringLiteral("phonetic last name"), Role::Unused},
+        {QStringLiteral("telex"), Role::Unused},
     };
     static const QHash<QString, QString> numberColumns = {
         {QStringLiteral("home phone"), QStringLiteral("home")},
@@ -74,6 +108,23 @@ Mapping guessMapping(const CsvTable& table)
     // "Phone 1 - Value" beside "Phone 1 - Type" (or "- Label") that names its kind.
     static const QRegularExpression numbered(QStringLiteral("^phone (\\d+) - (value|type|label)$"));
 
+    // How many fields of each column are filled, and how many of those look
+    // like numbers: counted in one pass over the fields the rows hold, so
+    // that a short row costs nothing for the columns it lacks.
+    QList<int> numbers(table.header.size(), 0);
+    QList<int> filled(table.header.size(), 0);
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
+        const qsizetype count = std::min(table.fieldCount(r), table.header.size());
+        for (qsizetype c = 0; c < count; ++c) {
+            const QStringView field = table.field(r, c).trimmed();
+            filled[c] += field.isEmpty() ? 0 : 1;
+            numbers[c] += holdsNumbers(field) ? 1 : 0;
+        }
+    }
+    const auto mostlyNumbers = [&](qsizetype c) {
+        return numbers[c] * 2 > filled[c];
+    };
+
     Mapping mapping;
     mapping.columns.resize(table.header.size());
     bool guessed = !table.hasHeader;
@@ -100,36 +151,31 @@ Mapping guessMapping(const CsvTable& table)
                    m.hasMatch() && m.captured(2) == u"value") {
             column.role = Role::Number;
             column.kindColumn = kindColumns.value(m.captured(1), -1);
-        } else if (!isKindColumn.contains(int(c)) &&
+        } else if (!isKindColumn.contains(int(c)) && filled[c] > 0 &&
                    (k.contains(u"phone") || k.contains(u"mobile") || k.contains(u"tel") ||
                     k.contains(u"cell"))) {
-            column.role = Role::Number;
-            const QString kind = ContactName::kindOf(QString(k).remove(QStringLiteral("phone")));
-            column.kind = ContactName::isKnownKind(kind) ? kind : QString();
+            // Named like a number, but not known: a number only where its
+            // fields mostly are (never a phonetic name or notes on calls); an
+            // empty one is left alone. A column known by its name is taken as
+            // the export says, and each field that is no number is refused
+            // with its reason.
             guessed = true;
+            if (mostlyNumbers(c)) {
+                column.role = Role::Number;
+                const QString kind =
+                    ContactName::kindOf(QString(k).remove(QStringLiteral("phone")));
+                column.kind = ContactName::isKnownKind(kind) ? kind : QString();
+            }
         }
     }
     // Nothing known by its name: the first column that holds no numbers is
     // the name, every column that mostly holds numbers a number.
     if (!mapping.hasName() || !mapping.hasNumber()) {
         guessed = true;
-        // Counted in one pass over the fields the rows hold: a short row
-        // costs nothing for the columns it lacks.
-        QList<int> numbers(table.header.size(), 0);
-        QList<int> filled(table.header.size(), 0);
-        for (qsizetype r = 0; r < table.rowCount(); ++r) {
-            const qsizetype count = std::min(table.fieldCount(r), table.header.size());
-            for (qsizetype c = 0; c < count; ++c) {
-                const QStringView field = table.field(r, c).trimmed();
-                filled[c] += field.isEmpty() ? 0 : 1;
-                numbers[c] += CsvTable::looksLikeNumber(field) ? 1 : 0;
-            }
-        }
         bool hasNumber = mapping.hasNumber();
         for (qsizetype c = 0; c < table.header.size(); ++c) {
             Column& column = mapping.columns[c];
-            if (!hasNumber && filled[c] > 0 && numbers[c] * 2 > filled[c] &&
-                column.role == Role::Unused) {
+            if (!hasNumber && filled[c] > 0 && mostlyNumbers(c) && column.role == Role::Unused) {
                 column.role = Role::Number;
                 hasNumber = true;
             }
@@ -161,6 +207,8 @@ QString roleText(Role role)
         return QStringLiteral("Middle name");
     case Role::FamilyName:
         return QStringLiteral("Last name");
+    case Role::Organization:
+        return QStringLiteral("Organization");
     case Role::Number:
         return QStringLiteral("Number");
     }
@@ -176,6 +224,7 @@ Result<QList<Contact>> contacts(const CsvTable& table, const Mapping& mapping)
     for (qsizetype r = 0; r < table.rowCount(); ++r) {
         Contact contact;
         QString full;
+        QString organization;
         // Joined once at the end: adding to a growing name for each column
         // would go over it again and again.
         QStringList given;
@@ -206,6 +255,10 @@ Result<QList<Contact>> contacts(const CsvTable& table, const Mapping& mapping)
             case Role::FamilyName:
                 family.append(field);
                 break;
+            case Role::Organization:
+                if (organization.isEmpty())
+                    organization = field;
+                break;
             case Role::Number: {
                 const QString kind =
                     column.kindColumn >= 0
@@ -229,6 +282,8 @@ Result<QList<Contact>> contacts(const CsvTable& table, const Mapping& mapping)
             ContactName::fromParts(family.join(u' '), given.join(u' '), middle.join(u' '));
         if (contact.name.isEmpty())
             contact.name = full;
+        if (contact.name.isEmpty())
+            contact.name = organization;
         if (contact.name.isEmpty() && contact.phones.isEmpty())
             continue;
         numbers += contact.phones.size();

@@ -19,6 +19,8 @@ enum class Role
     GivenName,
     MiddleName,
     FamilyName,
+    // A business's name: the contact's name where it has no personal one.
+    Organization,
     Number,
 };
 

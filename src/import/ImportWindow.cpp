@@ -45,8 +45,10 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
         auto* grid = new QGridLayout(columns);
         const CsvTable& table = m_import.source().table;
         const QList<CsvColumns::Role> roles = {
-            CsvColumns::Role::Unused,     CsvColumns::Role::FullName,   CsvColumns::Role::GivenName,
-            CsvColumns::Role::MiddleName, CsvColumns::Role::FamilyName, CsvColumns::Role::Number,
+            CsvColumns::Role::Unused,     CsvColumns::Role::FullName,
+            CsvColumns::Role::GivenName,  CsvColumns::Role::MiddleName,
+            CsvColumns::Role::FamilyName, CsvColumns::Role::Organization,
+            CsvColumns::Role::Number,
         };
         for (int c = 0; c < table.header.size(); ++c) {
             // A column's name is the file's: shown short and without control characters.
