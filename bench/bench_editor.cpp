@@ -2,9 +2,9 @@
 // inserted at its sorted place and both directory files rewritten (goal:
 // under 100 ms, writes included). Also the start-up load of the same file.
 
-#include "directory/DirectoryEditor.h"
 #include "directory/DirectoryFile.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

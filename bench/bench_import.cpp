@@ -5,7 +5,7 @@
 #include "dialing/ModuleDialingRules.h"
 #include "import/ImportWindow.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>

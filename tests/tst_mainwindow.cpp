@@ -8,8 +8,8 @@
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
 #include "ui/PopupAccessibility.h"
+#include "windows/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
