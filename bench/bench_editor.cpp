@@ -2,9 +2,9 @@
 // inserted at its sorted place and both directory files rewritten (goal:
 // under 100 ms, writes included). Also the start-up load of the same file.
 
-#include "directory/DirectoryEditor.h"
 #include "directory/DirectoryFile.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     StartedForm s(directory);
-    const double loadMs = clock.nsecsElapsed() / 1e6;
+    const double loadMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("start-up with %d entries (%lld bytes): %.1f ms\n", s.form.SSList1().count(),
                 static_cast<long long>(directory.size()), loadMs);
 
@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         editor.Text2 = QStringLiteral("555-0123");
         clock.restart();
         editor.cmdSave_Click();
-        changes.push_back(clock.nsecsElapsed() / 1e6);
+        changes.push_back(double(clock.nsecsElapsed()) / 1e6);
         // Take it out again, unmeasured, so every change fills the list to its limit.
         for (int p = 0; p < s.form.SSList1().count(); ++p) {
             if (s.form.SSList1().at(p).startsWith(QStringLiteral("Mmmm, New Entry"))) {

@@ -5,7 +5,7 @@
 #include "dialing/ModuleDialingRules.h"
 #include "import/ImportWindow.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -80,14 +80,14 @@ int main(int argc, char** argv)
         return 1;
     }
     ContactSource source = std::move(read).value();
-    const double readMs = part.nsecsElapsed() / 1e6;
+    const double readMs = double(part.nsecsElapsed()) / 1e6;
     part.restart();
     {
         ContactImport entries(s.form, std::move(source), rules,
                               DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     }
     std::printf("of which reading the file %.0f ms, making the entries %.0f ms\n", readMs,
-                part.nsecsElapsed() / 1e6);
+                double(part.nsecsElapsed()) / 1e6);
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(s.path(QStringLiteral("contacts.vcf")))});
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     ImportWindow* import = importWindow();
     if (!QTest::qWaitForWindowExposed(import))
         return 1;
-    const double openMs = clock.nsecsElapsed() / 1e6;
+    const double openMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("drop of %lld bytes (5,000 contacts) to the filled import window: %.0f ms, %d "
                 "entries, %d checked\n",
                 static_cast<long long>(vcf.size()), openMs, import->import().rowCount(),
@@ -113,7 +113,7 @@ int main(int argc, char** argv)
 
     clock.restart();
     import->findChild<QPushButton*>(QStringLiteral("cmdImport"))->click();
-    const double importMs = clock.nsecsElapsed() / 1e6;
+    const double importMs = double(clock.nsecsElapsed()) / 1e6;
     std::printf("Import of them into a directory of 1,000 entries, both files written: %.0f ms "
                 "(%d entries now)\n",
                 importMs, s.form.SSList1().count());

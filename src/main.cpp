@@ -23,8 +23,8 @@
 #include "shell/SessionRequests.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
-#include "ui/MainWindow.h"
 #include "ui/PopupAccessibility.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #include "directory/AnsiText.h"
-#include "directory/DirectoryEditor.h"
 #include "directory/DirectoryFile.h"
 #include "FakePlatform.h"
 #include "FileLimit.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 #include "WriteCounter.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModuleDialingRules.h"
-#include "directory/DirectoryEditor.h"
 #include "import/ContactFile.h"
 #include "import/ContactImport.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 #include "WriteCounter.h"
 
 #include <QDir>

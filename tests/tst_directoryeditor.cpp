@@ -1,5 +1,5 @@
-#include "directory/DirectoryEditor.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "dialing/LinkedDialingRules.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QAccessible>
 #include <QClipboard>

@@ -60,6 +60,18 @@ struct Runtime
     }
 };
 
+// The server under test over a FakeTarget, at the socket of a runtime folder
+// of the test's own.
+struct Served
+{
+    Runtime runtime;
+    FakeTarget target;
+    HandOverServer server{target};
+    QString why; // why listen() was refused
+    QString socket() const { return runtime.socket(); }
+    bool listen() { return server.listen(runtime.socket(), &why); }
+};
+
 // A client as any program of the user's could be one: what it sends, byte
 // for byte, and everything that comes back until the server closes.
 struct RawClient
@@ -344,128 +356,111 @@ void TestHandOverServer::answersEachRequest()
     QFETCH(bool, busy);
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, handedOver);
-    Runtime runtime;
-    FakeTarget target;
-    target.answer = busy ? HandOverTarget::Answer::Busy : HandOverTarget::Answer::Taken;
-    HandOverServer server(target);
-    QString why;
-    QVERIFY2(server.listen(runtime.socket(), &why), qPrintable(why));
-    QCOMPARE(exchange(runtime.socket(), request), reply);
-    QCOMPARE(target.numbers, handedOver);
-    QTRY_COMPARE(server.openConnections(), 0);
+    Served s;
+    s.target.answer = busy ? HandOverTarget::Answer::Busy : HandOverTarget::Answer::Taken;
+    QVERIFY2(s.listen(), qPrintable(s.why));
+    QCOMPARE(exchange(s.socket(), request), reply);
+    QCOMPARE(s.target.numbers, handedOver);
+    QTRY_COMPARE(s.server.openConnections(), 0);
 }
 
 void TestHandOverServer::aSilentConnectionIsClosedAfterItsTime()
 {
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    server.setReadTimeout(100);
-    QVERIFY(server.listen(runtime.socket()));
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100"), QByteArray("REFUSED timeout\n"));
-    QVERIFY(target.numbers.isEmpty());
+    Served s;
+    s.server.setReadTimeout(100);
+    QVERIFY(s.listen());
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100"), QByteArray("REFUSED timeout\n"));
+    QVERIFY(s.target.numbers.isEmpty());
 }
 
 void TestHandOverServer::aFloodIsServedAFewAtATime()
 {
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    server.setReadTimeout(60000);
-    QVERIFY(server.listen(runtime.socket()));
+    Served s;
+    s.server.setReadTimeout(60000);
+    QVERIFY(s.listen());
 
     // Connections that say nothing fill every place.
     std::vector<std::unique_ptr<RawClient>> idle;
     idle.reserve(HandOverServer::MaxConnections);
     for (int i = 0; i < HandOverServer::MaxConnections; ++i)
-        idle.push_back(std::make_unique<RawClient>(runtime.socket()));
-    QTRY_COMPARE(server.openConnections(), HandOverServer::MaxConnections);
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("REFUSED too-many\n"));
-    QVERIFY(target.numbers.isEmpty());
+        idle.push_back(std::make_unique<RawClient>(s.socket()));
+    QTRY_COMPARE(s.server.openConnections(), HandOverServer::MaxConnections);
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100\n"), QByteArray("REFUSED too-many\n"));
+    QVERIFY(s.target.numbers.isEmpty());
 
     // Each that leaves gives its place back, also one that leaves halfway
     // through its request; none is kept for ever.
     idle.clear();
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE(s.server.openConnections(), 0);
     for (int i = 0; i < 3 * HandOverServer::MaxConnections; ++i) {
-        RawClient halfway(runtime.socket());
+        RawClient halfway(s.socket());
         halfway.send("DIAL 55");
-        QTRY_COMPARE(server.openConnections(), 1);
+        QTRY_COMPARE(s.server.openConnections(), 1);
         halfway.socket.abort();
-        QTRY_COMPARE(server.openConnections(), 0);
+        QTRY_COMPARE(s.server.openConnections(), 0);
     }
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
-    QCOMPARE(target.numbers, QStringList{"555-0100"});
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(s.target.numbers, QStringList{"555-0100"});
 }
 
 void TestHandOverServer::requestsAreAnsweredOneAtATime()
 {
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QVERIFY(server.listen(runtime.socket()));
+    Served s;
+    QVERIFY(s.listen());
     // While the program is still being asked about the first number (events
     // go on meanwhile), a second request comes.
     QByteArray secondReply;
     bool asked = false;
-    target.whileAsked = [&] {
+    s.target.whileAsked = [&] {
         if (std::exchange(asked, true))
             return;
-        secondReply = exchange(runtime.socket(), "DIAL 555-0101\n");
+        secondReply = exchange(s.socket(), "DIAL 555-0101\n");
     };
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
     QCOMPARE(secondReply, QByteArray("REFUSED busy\n"));
-    QCOMPARE(target.numbers, QStringList{"555-0100"});
+    QCOMPARE(s.target.numbers, QStringList{"555-0100"});
 }
 
 void TestHandOverServer::listensInAFolderClosedToOthers()
 {
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QVERIFY(server.listen(runtime.socket()));
-    QCOMPARE(server.path(), runtime.socket());
-    const struct stat folder = statOf(runtime.folder());
+    Served s;
+    QVERIFY(s.listen());
+    QCOMPARE(s.server.path(), s.socket());
+    const struct stat folder = statOf(s.runtime.folder());
     QVERIFY(S_ISDIR(folder.st_mode));
     QCOMPARE(folder.st_mode & 0777, mode_t(0700));
     QCOMPARE(folder.st_uid, ::getuid());
-    const struct stat socket = statOf(runtime.socket());
+    const struct stat socket = statOf(s.socket());
     QVERIFY(S_ISSOCK(socket.st_mode));
     QCOMPARE(socket.st_uid, ::getuid());
     QCOMPARE(socket.st_mode & 077, mode_t(0));
     // Nothing but the socket is left in the folder.
     QCOMPARE(
-        QDir(runtime.folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+        QDir(s.runtime.folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
         QStringList{"handover"});
 }
 
 void TestHandOverServer::aSocketLeftByACrashIsTakenOver()
 {
-    Runtime runtime;
-    runtime.makeFolder();
-    QVERIFY(leaveStaleSocket(runtime.socket()));
-    QVERIFY(S_ISSOCK(statOf(runtime.socket()).st_mode));
-    FakeTarget target;
-    HandOverServer server(target);
-    QString why;
-    QVERIFY2(server.listen(runtime.socket(), &why), qPrintable(why));
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    Served s;
+    s.runtime.makeFolder();
+    QVERIFY(leaveStaleSocket(s.socket()));
+    QVERIFY(S_ISSOCK(statOf(s.socket()).st_mode));
+    QVERIFY2(s.listen(), qPrintable(s.why));
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
 }
 
 void TestHandOverServer::aLiveServerIsLeftAlone()
 {
-    Runtime runtime;
-    runtime.makeFolder();
+    Served s;
+    s.runtime.makeFolder();
     QLocalServer other;
-    QVERIFY(other.listen(runtime.socket()));
-    FakeTarget target;
-    HandOverServer server(target);
-    QString why;
-    QVERIFY(!server.listen(runtime.socket(), &why));
-    QCOMPARE(why, runtime.socket() + QStringLiteral(" is already answered by another program."));
+    QVERIFY(other.listen(s.socket()));
+    QVERIFY(!s.listen());
+    QCOMPARE(s.why, s.socket() + QStringLiteral(" is already answered by another program."));
     // The other one still answers at its place.
     QLocalSocket client;
-    client.connectToServer(runtime.socket());
+    client.connectToServer(s.socket());
     QVERIFY(client.waitForConnected(1000));
     QVERIFY(other.waitForNewConnection(1000));
 }
@@ -493,71 +488,65 @@ void TestHandOverServer::aPlaceNotTheUsersOwnIsNeverUsed()
 {
     QFETCH(QString, place);
     QFETCH(QString, why);
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QString at = runtime.socket();
+    Served s;
+    QString at = s.socket();
     QByteArray left;
     QTemporaryDir elsewhere;
     if (place == u"open folder") {
-        runtime.makeFolder(0755);
-        at = runtime.folder();
+        s.runtime.makeFolder(0755);
+        at = s.runtime.folder();
     } else if (place == u"other owner") {
-        server.setOwner(::getuid() + 1);
-        at = runtime.folder();
+        s.server.setOwner(::getuid() + 1);
+        at = s.runtime.folder();
     } else if (place == u"link") {
-        QVERIFY(QFile::link(elsewhere.path(), runtime.folder()));
-        at = runtime.folder();
+        QVERIFY(QFile::link(elsewhere.path(), s.runtime.folder()));
+        at = s.runtime.folder();
     } else if (place == u"file") {
-        runtime.makeFolder();
+        s.runtime.makeFolder();
         left = "someone's file";
-        QFile file(runtime.socket());
+        QFile file(s.socket());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(left);
     } else if (place == u"folder") {
-        runtime.makeFolder();
-        QVERIFY(QDir().mkdir(runtime.socket()));
+        s.runtime.makeFolder();
+        QVERIFY(QDir().mkdir(s.socket()));
     } else if (place == u"open parent") {
-        QVERIFY(::chmod(QFile::encodeName(runtime.dir.path()).constData(), 0777) == 0);
-        at = runtime.folder();
+        QVERIFY(::chmod(QFile::encodeName(s.runtime.dir.path()).constData(), 0777) == 0);
+        at = s.runtime.folder();
     }
-    QString said;
-    QVERIFY(!server.listen(runtime.socket(), &said));
-    QCOMPARE(said, at + why);
+    QVERIFY(!s.listen());
+    QCOMPARE(s.why, at + why);
     // The client will not ask through it either.
     const HandOverClient::Result asked =
-        HandOverClient::send(runtime.socket(), QStringLiteral("555-0100"), 1000,
+        HandOverClient::send(s.socket(), QStringLiteral("555-0100"), 1000,
                              place == u"other owner" ? ::getuid() + 1 : ::getuid());
     QCOMPARE(int(asked.outcome), int(HandOverClient::Outcome::Unsafe));
     QCOMPARE(asked.detail, at + why);
     // Whatever was there stays as it was.
     if (!left.isEmpty()) {
-        QFile file(runtime.socket());
+        QFile file(s.socket());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), left);
     }
     if (place == u"folder")
-        QVERIFY(QFileInfo(runtime.socket()).isDir());
-    ::chmod(QFile::encodeName(runtime.dir.path()).constData(), 0700);
+        QVERIFY(QFileInfo(s.socket()).isDir());
+    ::chmod(QFile::encodeName(s.runtime.dir.path()).constData(), 0700);
 }
 
 void TestHandOverServer::aSocketOfAnotherUserIsNeverUsed()
 {
     if (::geteuid() != 0)
         QSKIP("giving a socket to another user needs root");
-    Runtime runtime;
-    runtime.makeFolder();
-    QVERIFY(leaveStaleSocket(runtime.socket()));
+    Served s;
+    s.runtime.makeFolder();
+    QVERIFY(leaveStaleSocket(s.socket()));
     const uid_t nobody = 65534;
-    QVERIFY(::lchown(QFile::encodeName(runtime.socket()).constData(), nobody, nobody) == 0);
-    FakeTarget target;
-    HandOverServer server(target);
-    QString why;
-    QVERIFY(!server.listen(runtime.socket(), &why));
-    QCOMPARE(why, runtime.socket() + QStringLiteral(" belongs to another user."));
-    QCOMPARE(statOf(runtime.socket()).st_uid, nobody);
-    QVERIFY(S_ISSOCK(statOf(runtime.socket()).st_mode));
-    QCOMPARE(int(HandOverClient::send(runtime.socket(), QStringLiteral("555"), 1000).outcome),
+    QVERIFY(::lchown(QFile::encodeName(s.socket()).constData(), nobody, nobody) == 0);
+    QVERIFY(!s.listen());
+    QCOMPARE(s.why, s.socket() + QStringLiteral(" belongs to another user."));
+    QCOMPARE(statOf(s.socket()).st_uid, nobody);
+    QVERIFY(S_ISSOCK(statOf(s.socket()).st_mode));
+    QCOMPARE(int(HandOverClient::send(s.socket(), QStringLiteral("555"), 1000).outcome),
              int(HandOverClient::Outcome::Unsafe));
 }
 
@@ -637,11 +626,9 @@ void TestHandOverServer::aRequestMayComeInPieces()
     QFETCH(QByteArrayList, pieces);
     QFETCH(QByteArray, reply);
     QFETCH(QStringList, handedOver);
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QVERIFY(server.listen(runtime.socket()));
-    BareCaller caller(runtime.socket());
+    Served s;
+    QVERIFY(s.listen());
+    BareCaller caller(s.socket());
     QVERIFY(caller.connected);
     for (const QByteArray& piece : pieces) {
         QVERIFY(caller.send(piece));
@@ -649,7 +636,7 @@ void TestHandOverServer::aRequestMayComeInPieces()
         QTRY_COMPARE(caller.unread(), 0);
     }
     QCOMPARE(caller.replyUntilEnd(), reply);
-    QCOMPARE(target.numbers, handedOver);
+    QCOMPARE(s.target.numbers, handedOver);
 }
 
 void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing_data()
@@ -678,15 +665,13 @@ void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing()
     QFETCH(QByteArray, request);
     QFETCH(bool, keepsListening);
     QFETCH(QByteArray, reply);
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QVERIFY(server.listen(runtime.socket()));
+    Served s;
+    QVERIFY(s.listen());
     BrokenPipesKill brokenPipesKill;
     {
         // All of it happens before the server hears of the caller at all: the
         // answer goes to a caller that has gone, which must not end the program.
-        BareCaller caller(runtime.socket());
+        BareCaller caller(s.socket());
         QVERIFY(caller.connected);
         QVERIFY(caller.send(request));
         if (keepsListening) {
@@ -695,10 +680,10 @@ void TestHandOverServer::aCallerThatHangsUpEarlyCostsNothing()
         }
     }
     // The server hears of it only now, and answers into the void.
-    QTRY_COMPARE(server.openConnections(), 0);
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
-    QCOMPARE(target.numbers.value(target.numbers.size() - 1), QStringLiteral("555-0101"));
-    QTRY_COMPARE(server.openConnections(), 0);
+    QTRY_COMPARE(s.server.openConnections(), 0);
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(s.target.numbers.value(s.target.numbers.size() - 1), QStringLiteral("555-0101"));
+    QTRY_COMPARE(s.server.openConnections(), 0);
 }
 
 void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting_data()
@@ -714,22 +699,20 @@ void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting()
 {
     QFETCH(QString, why);
     QFETCH(QByteArray, reply);
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    server.setReadTimeout(why == u"too slow" ? 100 : 60000);
-    QVERIFY(server.listen(runtime.socket()));
+    Served s;
+    s.server.setReadTimeout(why == u"too slow" ? 100 : 60000);
+    QVERIFY(s.listen());
     std::vector<std::unique_ptr<BareCaller>> idle;
     if (why == u"too many") {
         for (int i = 0; i < HandOverServer::MaxConnections; ++i)
-            idle.push_back(std::make_unique<BareCaller>(runtime.socket()));
-        QTRY_COMPARE(server.openConnections(), HandOverServer::MaxConnections);
+            idle.push_back(std::make_unique<BareCaller>(s.socket()));
+        QTRY_COMPARE(s.server.openConnections(), HandOverServer::MaxConnections);
     }
-    BareCaller caller(runtime.socket());
+    BareCaller caller(s.socket());
     QVERIFY(caller.connected);
     if (why == u"too long") {
         QVERIFY(caller.send(QByteArray(300, '1')));
-        QTRY_COMPARE(server.openConnections(), 0);
+        QTRY_COMPARE(s.server.openConnections(), 0);
     } else {
         // The server answers before the caller has said anything.
         QTRY_VERIFY(caller.answered());
@@ -738,7 +721,7 @@ void TestHandOverServer::anEarlyAnswerReachesACallerStillWriting()
     // there to read, followed by a clean end.
     QVERIFY(caller.send("DIAL 555-0100\n"));
     QCOMPARE(caller.replyUntilEnd(), reply);
-    QVERIFY(target.numbers.isEmpty());
+    QVERIFY(s.target.numbers.isEmpty());
 }
 
 void TestHandOverServer::theSocketIsClosedToOthersWhateverTheUmask_data()
@@ -752,19 +735,17 @@ void TestHandOverServer::theSocketIsClosedToOthersWhateverTheUmask_data()
 void TestHandOverServer::theSocketIsClosedToOthersWhateverTheUmask()
 {
     QFETCH(int, umask);
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
+    Served s;
     const mode_t old = ::umask(mode_t(umask));
-    const bool listening = server.listen(runtime.socket());
+    const bool listening = s.listen();
     ::umask(old);
     QVERIFY(listening);
-    const mode_t mode = statOf(runtime.socket()).st_mode;
+    const mode_t mode = statOf(s.socket()).st_mode;
     QVERIFY(S_ISSOCK(mode));
     QCOMPARE(mode & 077, mode_t(0));
     QCOMPARE(mode & 0600, mode_t(0600));
-    QCOMPARE(statOf(runtime.folder()).st_mode & 077, mode_t(0));
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(statOf(s.runtime.folder()).st_mode & 077, mode_t(0));
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0100\n"), QByteArray("TAKEN\n"));
 }
 
 void TestHandOverServer::theSocketGoesWithTheServer_data()
@@ -814,39 +795,34 @@ void TestHandOverServer::theSocketGoesWithTheServer()
 
 void TestHandOverServer::aLiveServerWithAFullQueueIsLeftAlone()
 {
-    Runtime runtime;
-    runtime.makeFolder();
+    Served s;
+    s.runtime.makeFolder();
     // A server that is too busy to take anybody now: its queue is full, and
     // a caller that does not wait is turned away rather than refused.
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_un address = addressOf(runtime.socket());
+    const sockaddr_un address = addressOf(s.socket());
     QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0);
     QVERIFY(::listen(listener, 0) == 0);
     std::vector<std::unique_ptr<BareCaller>> queued;
     while (queued.size() < 100) {
-        queued.push_back(std::make_unique<BareCaller>(runtime.socket(), SOCK_NONBLOCK));
+        queued.push_back(std::make_unique<BareCaller>(s.socket(), SOCK_NONBLOCK));
         if (!queued.back()->connected)
             break;
     }
     QCOMPARE(errno, EAGAIN);
-    const ino_t there = statOf(runtime.socket()).st_ino;
+    const ino_t there = statOf(s.socket()).st_ino;
 
-    FakeTarget target;
-    HandOverServer server(target);
-    QString why;
-    QVERIFY(!server.listen(runtime.socket(), &why));
-    QCOMPARE(why, runtime.socket() + QStringLiteral(" is already answered by another program."));
-    QCOMPARE(statOf(runtime.socket()).st_ino, there);
+    QVERIFY(!s.listen());
+    QCOMPARE(s.why, s.socket() + QStringLiteral(" is already answered by another program."));
+    QCOMPARE(statOf(s.socket()).st_ino, there);
     ::close(listener);
 }
 
 void TestHandOverServer::aCallerWaitsWhileDescriptorsRunOut()
 {
-    Runtime runtime;
-    FakeTarget target;
-    HandOverServer server(target);
-    QVERIFY(server.listen(runtime.socket()));
-    BareCaller caller(runtime.socket());
+    Served s;
+    QVERIFY(s.listen());
+    BareCaller caller(s.socket());
     QVERIFY(caller.connected);
     QVERIFY(caller.send("DIAL 555-0100\n"));
     {
@@ -854,11 +830,11 @@ void TestHandOverServer::aCallerWaitsWhileDescriptorsRunOut()
         DescriptorsRunOut runOut;
         QVERIFY(!runOut.taken.empty());
         handlePendingEvents();
-        QCOMPARE(server.openConnections(), 0);
+        QCOMPARE(s.server.openConnections(), 0);
     }
     QCOMPARE(caller.replyUntilEnd(), QByteArray("TAKEN\n"));
-    QCOMPARE(target.numbers, QStringList{"555-0100"});
-    QCOMPARE(exchange(runtime.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
+    QCOMPARE(s.target.numbers, QStringList{"555-0100"});
+    QCOMPARE(exchange(s.socket(), "DIAL 555-0101\n"), QByteArray("TAKEN\n"));
 }
 
 QTEST_GUILESS_MAIN(TestHandOverServer)

@@ -3,7 +3,7 @@
 #include "dialing/ModemLine.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 #include "import/ImportWindow.h"
 #include "PendingEvents.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -59,12 +59,12 @@ void TestMainForm::invalidEntryBeepsAndKeepsTheNumber()
 void TestMainForm::firstSelectionRepaintsOnce()
 {
     StartedForm s(entryLine("Ann", "1") + entryLine("Bob", "2"));
-    QVERIFY(!s.form.ListPaintedOnce);
+    QVERIFY(!s.form.ListPaintedOnce());
     s.select(0);
     s.select(1);
     s.select(0);
     QCOMPARE(s.view.log.count(QStringLiteral("repaintList")), 1);
-    QVERIFY(s.form.ListPaintedOnce);
+    QVERIFY(s.form.ListPaintedOnce());
 }
 
 void TestMainForm::dialButtonWithoutSelection_data()
@@ -164,12 +164,12 @@ void TestMainForm::optionsPopupRunsTheChosenCommandAfterClosing()
     StartedForm s;
     bool openWhileShown = false;
     s.view.whilePopupShown = [&] {
-        openWhileShown = s.form.PopupOpen;
+        openWhileShown = s.form.PopupOpen();
     };
     s.view.popupAnswer = QStringLiteral("mnuMinimize");
     s.form.cmdConfig_Click();
     QVERIFY(openWhileShown);
-    QVERIFY(!s.form.PopupOpen);
+    QVERIFY(!s.form.PopupOpen());
     QVERIFY(s.form.mnuMinimize());
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
              QByteArray("[Tarnivel]\r\nMinimizeOnUse=-1\r\n"));
@@ -200,7 +200,7 @@ void TestMainForm::rightPressOpensTheEditor()
     QFETCH(bool, popupOpen);
     QFETCH(bool, opens);
     StartedForm s;
-    s.form.PopupOpen = popupOpen;
+    s.form.setPopupOpen(popupOpen);
     s.form.RightPressed(MainForm::Control(control));
     QCOMPARE(s.view.log.contains(QStringLiteral("editor")), opens);
 }

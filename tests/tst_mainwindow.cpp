@@ -8,8 +8,8 @@
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
 #include "StartedForm.h"
-#include "ui/MainWindow.h"
 #include "ui/PopupAccessibility.h"
+#include "windows/MainWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,6 +115,26 @@ struct Window
         QCOMPARE(selected(), row);
         s.form.setStatus(Marker);
         s.fake.log.clear();
+    }
+    // Where a test of the list starts: entry `before` selected by a left
+    // click (as userSelects), or, with none selected (-1), the focus frame on
+    // entry `frame` and the list with the focus; the status shows Marker.
+    void selectOrFrame(int before, int frame)
+    {
+        if (before >= 0) {
+            userSelects(before);
+            return;
+        }
+        list()->setFocus();
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(frame, 0),
+                                                  QItemSelectionModel::NoUpdate);
+        s.form.setStatus(Marker);
+    }
+    // The entry the list shows highlighted, or -1.
+    int highlighted() const
+    {
+        const QModelIndexList rows = list()->selectionModel()->selectedIndexes();
+        return rows.isEmpty() ? -1 : rows.first().row();
     }
 
     LinkedDialingRules rules;
@@ -356,14 +376,7 @@ void TestMainWindow::mouseOnTheList()
     QFETCH(int, frame);
     Window w(ThreeEntries);
     QVERIFY(w.ready);
-    if (before >= 0) {
-        w.userSelects(before);
-    } else {
-        w.list()->setFocus();
-        w.list()->selectionModel()->setCurrentIndex(w.list()->model()->index(frame, 0),
-                                                    QItemSelectionModel::NoUpdate);
-        w.s.form.setStatus(Marker);
-    }
+    w.selectOrFrame(before, frame);
 
     if (action == u"click") {
         QTest::mouseClick(w.viewport(), button, modifiers, w.at(target));
@@ -376,8 +389,7 @@ void TestMainWindow::mouseOnTheList()
     }
 
     QTEST(w.selected(), "after");
-    const QModelIndexList highlighted = w.list()->selectionModel()->selectedIndexes();
-    QCOMPARE(highlighted.isEmpty() ? -1 : highlighted.first().row(), w.selected());
+    QCOMPARE(w.highlighted(), w.selected());
     QTEST(w.s.form.status(), "status");
     QTEST(w.s.fake.beeps(), "beeps");
     QTEST(w.dialing(), "dials");
@@ -488,21 +500,13 @@ void TestMainWindow::keysInTheList()
     QFETCH(int, frame);
     Window w(ThreeEntries);
     QVERIFY(w.ready);
-    if (before >= 0) {
-        w.userSelects(before);
-    } else {
-        w.list()->setFocus();
-        w.list()->selectionModel()->setCurrentIndex(w.list()->model()->index(frame, 0),
-                                                    QItemSelectionModel::NoUpdate);
-        w.s.form.setStatus(Marker);
-    }
+    w.selectOrFrame(before, frame);
     QCOMPARE(QApplication::focusWidget(), w.list());
 
     w.type(keys);
 
     QTEST(w.selected(), "after");
-    const QModelIndexList highlighted = w.list()->selectionModel()->selectedIndexes();
-    QCOMPARE(highlighted.isEmpty() ? -1 : highlighted.first().row(), w.selected());
+    QCOMPARE(w.highlighted(), w.selected());
     QTEST(w.s.form.status(), "status");
     QTEST(w.s.fake.beeps(), "beeps");
     QTEST(w.dialing(), "dials");

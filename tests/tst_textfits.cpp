@@ -1,11 +1,11 @@
 #include "dialing/LinkedDialingRules.h"
-#include "directory/DirectoryEditorWindow.h"
 #include "shell/Shell.h"
 #include "StartedForm.h"
 #include "ui/AboutBox.h"
-#include "ui/MainWindow.h"
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
+#include "windows/DirectoryEditorWindow.h"
+#include "windows/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -12,7 +12,7 @@ DialHandOver::DialHandOver(MainForm& form, DialCycle& dial, WindowFront& front, 
 
 bool DialHandOver::busy() const
 {
-    return m_form.dial().DialInProgress() || m_form.PopupOpen || m_front.modalWindowOpen();
+    return m_form.dial().DialInProgress() || m_form.PopupOpen() || m_front.modalWindowOpen();
 }
 
 HandOverTarget::Answer DialHandOver::handOver(const QString& number)

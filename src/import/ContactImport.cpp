@@ -1,10 +1,10 @@
 #include "ContactImport.h"
 
 #include "directory/AnsiText.h"
-#include "directory/DirectoryEditor.h"
 #include "directory/DirectoryEntry.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
+#include "ui/DirectoryEditor.h"
 #include "ui/MainForm.h"
 
 using DirectoryEntry::trimBlanks;

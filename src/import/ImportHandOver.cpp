@@ -13,7 +13,7 @@ ImportHandOver::ImportHandOver(MainForm& form, WindowFront& front, Opener open, 
 
 bool ImportHandOver::busy() const
 {
-    return m_form.PopupOpen || m_front.modalWindowOpen();
+    return m_form.PopupOpen() || m_front.modalWindowOpen();
 }
 
 HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)

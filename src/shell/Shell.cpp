@@ -72,7 +72,7 @@ bool Shell::StartUp(const QStringList& arguments)
                 ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
                 : LoadDirectory(f.constants().DirectoryFilePath, f.SSList1());
         if (!loaded.ok) {
-            f.directoryReadError = loaded.error;
+            f.setDirectoryReadError(loaded.error);
             if (!say(QStringLiteral("Unable to read %1:\n%2")
                          .arg(f.constants().DirectoryFilePath, loaded.error),
                      MessageIcon::Exclamation))

@@ -115,14 +115,14 @@ void MainForm::WindowMenuCommand(int command, bool& handled)
 
 bool MainForm::DirectoryFilesWritable()
 {
-    if (directoryReadError.isEmpty())
+    if (m_directoryReadError.isEmpty())
         return true;
     m_platform.dialogs.message(
         m_constants.AppTitle,
         QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
                        "it holds is lost, neither it nor %3 is written. Restart the program once "
                        "it can be read.")
-            .arg(m_constants.DirectoryFilePath, directoryReadError, m_constants.MirrorFilePath),
+            .arg(m_constants.DirectoryFilePath, m_directoryReadError, m_constants.MirrorFilePath),
         MessageIcon::Exclamation);
     return false;
 }
@@ -165,9 +165,9 @@ void MainForm::SelectionHandler()
         m_platform.dialogs.beep();
         setStatus(QStringLiteral("Invalid directory entry"));
     }
-    if (!ListPaintedOnce)
+    if (!m_listPaintedOnce)
         m_view->repaintList();
-    ListPaintedOnce = true;
+    m_listPaintedOnce = true;
 }
 
 void MainForm::MouseMoved(Control over)
@@ -213,7 +213,7 @@ void MainForm::RightPressed(Control on)
         DirectoryEntriesCommand();
         return;
     case Control::Surface:
-        if (!PopupOpen)
+        if (!m_popupOpen)
             DirectoryEntriesCommand();
         return;
     default:
@@ -283,9 +283,9 @@ void MainForm::cmdConfig_Click()
         m_progressText = m_constants.BusyText;
         return;
     }
-    PopupOpen = true;
+    m_popupOpen = true;
     const QString chosen = m_view->showOptionsPopup();
-    PopupOpen = false;
+    m_popupOpen = false;
     // The chosen command runs once the popup has closed.
     OptionsItemChosen(chosen);
 }

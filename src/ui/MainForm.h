@@ -47,8 +47,12 @@ public:
     // or turn on the speakerphone, as the settings say.
     QString dialPrompt() const { return m_dialPrompt; }
     void setDialPrompt(const QString& text) { m_dialPrompt = text; }
-    bool PopupOpen = false;
-    bool ListPaintedOnce = false;
+    // While the Options popup is open.
+    bool PopupOpen() const { return m_popupOpen; }
+    void setPopupOpen(bool open) { m_popupOpen = open; }
+    // Whether the selection handler has run once; its first run repaints the list.
+    bool ListPaintedOnce() const { return m_listPaintedOnce; }
+    void setListPaintedOnce(bool painted) { m_listPaintedOnce = painted; }
     // What the status panel says on each pass of a dial's wait: the waiting
     // text, or "Busy, please wait..." once a request was refused meanwhile.
     QString progressText() const { return m_progressText; }
@@ -61,7 +65,8 @@ public:
     // when it was read or was not there. Neither it nor its mirror is written
     // then: the list does not hold the file's lines, and the mirror is the
     // user's one other copy of them.
-    QString directoryReadError;
+    QString directoryReadError() const { return m_directoryReadError; }
+    void setDirectoryReadError(const QString& error) { m_directoryReadError = error; }
 
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
@@ -219,6 +224,9 @@ private:
     DialState* m_dial = &m_noDial;
     QString m_progressText;
     bool m_ontopReset = false;
+    bool m_popupOpen = false;
+    bool m_listPaintedOnce = false;
+    QString m_directoryReadError;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;

@@ -177,6 +177,32 @@ window_of() {
     first_window 100 --pid "$1"
 }
 
+# A message box of the program: a visible window titled $1 other than window
+# $2 and not of size $3 (as WIDTHxHEIGHT; either may be empty), waiting up to
+# $4 tenths of a second (300 unless told) for it. The program's boxes share
+# the main window's title, so the main window is left out by its id, or by
+# its size where its id is not known yet.
+message_box() {
+    local title=$1 other=${2:-} size=${3:-} tenths=${4:-300} _ id
+    for _ in $(seq "$tenths"); do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            [ -n "$other" ] && [ $((id)) -eq $((other)) ] && continue
+            [ -n "$size" ] && [ "$(geometry_of "$id" | cut -d' ' -f2)" = "$size" ] && continue
+            echo "$id"
+            return 0
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Answers message box $1 with Enter, and waits until it has closed.
+answer() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    wait_for 50 bash -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" || fail "message $1 did not close"
+}
+
 # Waits until no visible window has the title $1.
 wait_window_gone() {
     local _

@@ -12,28 +12,14 @@ wait_for 50 test -e "$E2E_WORK/com1" || fail "the modem simulator did not start"
 export TARNIVEL_COM1=$E2E_WORK/com1
 device=$(readlink -f "$TARNIVEL_COM1")
 
-# A message box: a window titled $1 that is not the main window's size.
-message_box() {
-    local _ id
-    for _ in $(seq 300); do
-        for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-            [ "$(geometry_of "$id" | cut -d' ' -f2)" != "$main_size" ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
-answer() {
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    xdotool key --clearmodifiers Return
-    wait_for 50 bash -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" || fail "message $1 did not close"
-}
+# A message box is a window of the title asked for that is not the main
+# window's size.
 main_size=197x286
 
 # First start: three messages, the help, then the main window, topmost.
 start_tarnivel "$folder"
 for n in 1 2 3; do
-    box=$(message_box 'Tarnivel Pro97') || fail "message $n of the first start did not show"
+    box=$(message_box 'Tarnivel Pro97' '' "$main_size") || fail "message $n of the first start did not show"
     answer "$box"
 done
 pass "the first start shows three messages"
@@ -83,7 +69,7 @@ wait_for 100 port_closed "$TARNIVEL_PID" "$device" || fail "the port stayed open
 (cd "$folder" && exec ./tarnivel >"$folder/second.log" 2>&1) &
 second=$!
 E2E_PIDS+=($second)
-box=$(message_box 'Tarnivel Pro') || fail "the second copy showed no message"
+box=$(message_box 'Tarnivel Pro' '' "$main_size") || fail "the second copy showed no message"
 answer "$box"
 wait_for 50 process_gone "$second" || fail "the second copy did not end"
 kill -0 "$TARNIVEL_PID" || fail "the first copy ended too"

@@ -37,10 +37,8 @@ pass "another file is answered busy while the window is up"
 
 xdotool windowactivate --sync "$import" 2>/dev/null || true
 xdotool key --clearmodifiers alt+i
-wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
-    fail "no report box over the main window"
+box=$(message_box 'Tarnivel Pro97' "$main" '' 50) || fail "no report box over the main window"
 wait_window_gone 'Import Contacts' || fail "the import window stayed"
-box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Return
 wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -eq 1 ]" ||
@@ -61,10 +59,8 @@ refused_with() { # file, what the companion must say
     local log="$E2E_WORK/refused.log"
     "$folder/tarnivel-open" "$1" >"$log" 2>&1 &
     local opener=$!
-    wait_for 100 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
-        fail "no message for $1: $(cat "$log")"
     local box
-    box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
+    box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no message for $1: $(cat "$log")"
     xdotool windowactivate --sync "$box" 2>/dev/null || true
     xdotool key --clearmodifiers Return
     wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -eq 1 ]" ||

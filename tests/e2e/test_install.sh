@@ -214,9 +214,7 @@ import=$(window_named 'Import Contacts') || fail "no import window"
 xdotool windowactivate --sync "$import" 2>/dev/null || true
 xdotool key --clearmodifiers alt+i
 wait_window_gone 'Import Contacts' || fail "the import window stayed"
-wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$' | wc -l) -ge 2 ]" ||
-    fail "no report box over the main window"
-box=$(xdotool search --onlyvisible --name '^Tarnivel Pro97$' | tail -n1)
+box=$(message_box 'Tarnivel Pro97' "$main" '' 50) || fail "no report box over the main window"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Return
 grep -q '^Smith, Jane Anne (cell) \{47\}1 (212) 555-0142'$'\r''$' "$data/TARNIVEL.DIR" ||

@@ -59,15 +59,7 @@ pass "VISUAL=vi runs inside x-terminal-emulator"
 
 rm "$stubs/x-terminal-emulator"
 pad
-box=''
-for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --name '^Tarnivel Pro97$' 2>/dev/null); do
-        [ "$id" != "$main" ] && box=$id
-    done
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-[ -n "$box" ] || fail "no message when no editor can open a window"
+box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no message when no editor can open a window"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Return
 wait_for 50 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the message did not close"

@@ -193,15 +193,7 @@ ask_xsm logout 2
 wait_for 100 grep -q 'received INTERACT DONE \[Cancel Shutdown = True\]' "$xsm_log" ||
     fail "the program did not refuse the logout: $(tail -20 "$xsm_log")"
 wait_for 50 grep -q 'sent SHUTDOWN CANCELLED' "$xsm_log" || fail "xsm did not cancel the shutdown"
-box=''
-for _ in $(seq 100); do
-    for id in $(xdotool search --onlyvisible --name '^Tarnivel Pro97$' 2>/dev/null); do
-        [ "$id" != "$main" ] && box=$id
-    done
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-[ -n "$box" ] || fail "no message after the refused logout"
+box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no message after the refused logout"
 # After the cancel the program tells xsm its save is done, and xsm's save is
 # over: had xsm gone on with the shutdown, it would tell the program to die
 # there.

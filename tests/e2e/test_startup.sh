@@ -13,11 +13,6 @@ source "$(dirname "$0")/lib.sh"
 next_message() {
     window_named 'Tarnivel Pro97'
 }
-answer() {
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
-    xdotool key --clearmodifiers Return
-    wait_for 50 bash -c "! xwininfo -id $1 2>/dev/null | grep -q IsViewable" || fail "message $1 did not close"
-}
 client_list() {
     xprop -root _NET_CLIENT_LIST | sed 's/.*# //; s/,//g'
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "directory/DirectoryEditorWindow.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
+#include "windows/DirectoryEditorWindow.h"
 
 #include <QPointer>
 #include <QWidget>

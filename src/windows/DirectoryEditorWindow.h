@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directory/DirectoryEditor.h"
+#include "ui/DirectoryEditor.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "directory/DirectoryEditorWindow.h"
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
@@ -14,6 +13,7 @@
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
+#include "windows/DirectoryEditorWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
