@@ -132,17 +132,6 @@ received_is() {
     shift
     [ "$(received "$log")" = "$(printf '%s\n' "$@")" ]
 }
-# A message box: a window titled $1 that is not the main window.
-message_box() {
-    local _ id
-    for _ in $(seq 300); do
-        for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
-            [ $((id)) -ne $((main)) ] && { echo "$id"; return 0; }
-        done
-        sleep 0.1
-    done
-    return 1
-}
 # Whether the program shows a text that matches pattern $1 (in a control
 # whose description is $2, when given), waiting up to 20 s for it.
 shows() {
@@ -211,11 +200,9 @@ pass "a Manual Dial number reached the phone as ATD+12125550177;"
 # A busy number is reported, and the link let go.
 next_link busy.log --busy
 dial_entry
-box=$(message_box 'Tarnivel Pro97') || fail "no message for the busy number: $(cat "$E2E_WORK/busy.log" 2>&1)"
+box=$(message_box 'Tarnivel Pro97' "$main") || fail "no message for the busy number: $(cat "$E2E_WORK/busy.log" 2>&1)"
 shows '*The number is busy.*' || fail "the message for the busy number does not say so"
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-xdotool key --clearmodifiers Return
-wait_for 50 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the message did not close"
+answer "$box"
 wait_for 100 link_closed busy.log || fail "the link of the busy dial was not let go"
 received_is busy.log "${setup[@]}" 'ATD+12125550150;' || fail "the phone received: $(received busy.log)"
 idle || fail "the program did not come back after the busy number"

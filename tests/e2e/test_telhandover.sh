@@ -40,8 +40,23 @@ program_pid() {
 dial_count() {
     grep -c ' DIAL ' "$E2E_WORK/modem.log" 2>/dev/null || true
 }
+# A box opened at another program's request takes keys only once the user
+# has turned to it, and then asks the window manager for the keyboard
+# (WM_HINTS input): turned to as the user does, with the window manager, and
+# waited for until it has taken that for the user's doing. Right after the
+# box maps, the program's own activation request may still be on its way;
+# the window manager's answer to it then counts as the program's, and the
+# user turns to the box again, as a person whose first Alt+Tab went unheeded.
+accepts_input() {
+    xprop -id "$1" WM_HINTS 2>/dev/null | grep -q 'accepts input or input focus: True'
+}
 press_in() {
-    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    local _
+    for _ in 1 2 3; do
+        xdotool windowactivate --sync "$1" 2>/dev/null || true
+        wait_for 30 accepts_input "$1" && break
+    done
+    accepts_input "$1" || fail "window $1 never took the keyboard"
     xdotool key --clearmodifiers "$2"
 }
 box_count() {
