@@ -94,7 +94,7 @@ void ContactImport::buildRows()
             const QString text = entryText(contact.name, phone.kind, withKind);
             row.name = eightBit(text);
             row.number = phone.value;
-            const Result<QString> dial = m_engine.toDialable(m_rules, phone.value);
+            const Result<DialableNumber> dial = m_engine.toDialable(m_rules, phone.value);
             auto refuse = [&row](const QString& why) {
                 row.refused = true;
                 row.note = why;
@@ -103,18 +103,18 @@ void ContactImport::buildRows()
                 refuse(QStringLiteral("It has no name."));
             } else if (!dial) {
                 refuse(dial.error().message);
-            } else if (dial.value().size() > DirectoryEditor::TypingLimit) {
+            } else if (dial.value().number.size() > DirectoryEditor::TypingLimit) {
                 refuse(QStringLiteral("The number is longer than the %1 characters an entry's "
                                       "number may have.")
                            .arg(DirectoryEditor::TypingLimit));
-            } else if (!typeable(dial.value())) {
+            } else if (!typeable(dial.value().number)) {
                 refuse(QStringLiteral("The number holds characters that a number may not hold."));
             } else if (trimBlanks(DirectoryEntry::PadEntryName(row.name).left(18)) ==
                        DirectoryEditor::NamePlaceholder) {
                 refuse(QStringLiteral("The name is the editor's sample name."));
             }
             if (!row.refused) {
-                row.number = dial.value();
+                row.number = dial.value().number;
                 row.entry =
                     DirectoryEntry::BuildEntry(DirectoryEntry::PadEntryName(row.name), row.number);
                 if (existingLines.contains(row.entry)) {
@@ -124,6 +124,8 @@ void ContactImport::buildRows()
                     row.note = QStringLiteral("The same name and number are in the directory.");
                 } else if (seen.contains(row.entry)) {
                     row.note = QStringLiteral("Twice in this file.");
+                } else if (!dial.value().doubt.isEmpty()) {
+                    row.note = dial.value().doubt;
                 } else if (row.kind == u"fax") {
                     row.note = QStringLiteral("A fax number.");
                 } else {
