@@ -374,6 +374,10 @@ void TestContactImport::numbersAreJudgedByTheRules_data()
                      "\r\nTEL;TYPE=WORK:" + number + "\r\nEND:VCARD\r\n";
         return bytes;
     };
+    const QString noArea = QStringLiteral(
+        " is not a valid number in its country (no such area code, or a wrong length for it).");
+    const QString noCharacters =
+        QStringLiteral("The number holds characters that a number may not hold.");
     const QString doubt =
         QStringLiteral(" is in an area code or number range that the dialing rules do not know.");
     QTest::newRow("US")
@@ -385,12 +389,9 @@ void TestContactImport::numbersAreJudgedByTheRules_data()
                   {"Bridge", "+16465550100\\,\\,123456#"}})
         << QStringList{"[ ] Unknown Area | work | 1 (555) 555-5555 | \"+1-555-555-5555\"" + doubt,
                        "[x] Emergency | work | 911 | ", "[x] Voicemail | work | *86 | ",
-                       "[ ] No Area | work | 030 1234567 | \"030 1234567\" is not a valid "
-                       "number in its country (no such area code, or a wrong length for "
-                       "it).",
+                       u"[ ] No Area | work | 030 1234567 | \"030 1234567\"" + noArea,
                        // A tone the directory cannot hold, though a link may dial it.
-                       "[ ] Bridge | work | +16465550100,,123456# | The number holds "
-                       "characters that a number may not hold."};
+                       u"[ ] Bridge | work | +16465550100,,123456# | " + noCharacters};
     QTest::newRow("GB behind an outside line")
         << QByteArray("[Tarnivel]\r\nHomeRegion=GB\r\nOutsideLine=9,\r\n")
         << cards({{"Unused Range", "07700 900123"}, {"Emergency", "999"}, {"Voicemail", "*86"}})

@@ -14,7 +14,7 @@ namespace {
 // loads: both must give the same.
 Result<DialableNumber> dialable(const DialingRules& rules, const QString& input)
 {
-    const Result<DialableNumber> linked = LinkedDialingRules().toDialable(rules, input);
+    Result<DialableNumber> linked = LinkedDialingRules().toDialable(rules, input);
     const Result<DialableNumber> loaded = ModuleDialingRules().toDialable(rules, input);
     [&] {
         QCOMPARE(loaded ? loaded.value().number : loaded.error().message,
