@@ -285,6 +285,11 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
         << "US"
         << "9,"
         << "tel:+1-123-456-7890" << u"\"tel:+1-123-456-7890\"" + noArea;
+    QTest::newRow("a text-message code")
+        << "US"
+        << ""
+        << "24273"
+        << "\"24273\" is a text-message service, which cannot be called.";
     QTest::newRow("a service number of another country")
         << "US"
         << ""

@@ -271,8 +271,13 @@ Result<DialableNumber> PhoneNumberRules::toDialable(const DialingRules& rules, c
         util.GetNationalSignificantNumber(parsed, &digits);
         if (parsed.country_code() == homeCode &&
             parsed.country_code_source() == PhoneNumber::FROM_DEFAULT_COUNTRY &&
-            shortNumbers.IsValidShortNumberForRegion(parsed, region))
+            shortNumbers.IsValidShortNumberForRegion(parsed, region)) {
+            // A code that only takes text messages answers no call.
+            if (shortNumbers.IsSmsServiceForRegion(parsed, region))
+                return refused(text, QStringLiteral("is a text-message service, which cannot be "
+                                                    "called."));
             return result(QString::fromStdString(digits));
+        }
         if (parsed.country_code() != homeCode && shortNumbers.IsValidShortNumber(parsed))
             return refused(text, QStringLiteral("can be dialed only inside its own country."));
     }
