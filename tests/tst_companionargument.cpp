@@ -1,4 +1,6 @@
+#include "dialing/LinkedDialingRules.h"
 #include "open/CompanionArgument.h"
+#include "platform/HandOver.h"
 
 #include <QFile>
 #include <QtTest>
@@ -13,6 +15,8 @@ private Q_SLOTS:
     void initTestCase();
     void tellsNumbersFromFiles_data();
     void tellsNumbersFromFiles();
+    void aLinkReachesTheBoxAsTheModemDialsIt_data();
+    void aLinkReachesTheBoxAsTheModemDialsIt();
 };
 
 void TestCompanionArgument::initTestCase()
@@ -64,6 +68,47 @@ void TestCompanionArgument::tellsNumbersFromFiles()
     QCOMPARE(file.has_value(), isFile);
     if (file)
         QCOMPARE(*file, path);
+}
+
+// A link's number as the companion hands it over: what the modem dials, its
+// pauses and tones as the link has them, carried by the hand-over unchanged.
+void TestCompanionArgument::aLinkReachesTheBoxAsTheModemDialsIt_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("outsideLine");
+    QTest::addColumn<QString>("offered");
+
+    QTest::newRow("pauses and a tone") << "tel:+16465550100,,123456#"
+                                       << "US"
+                                       << ""
+                                       << "1 (646) 555-0100,,123456#";
+    QTest::newRow("pauses and a tone behind an outside line") << "tel:+16465550100,,123456#"
+                                                              << "US"
+                                                              << "9,"
+                                                              << "9,1 (646) 555-0100,,123456#";
+    QTest::newRow("percent-encoded, from GB") << "tel:+1-646-555-0100%2C%2C12*3%23"
+                                              << "GB"
+                                              << ""
+                                              << "00 1 646-555-0100,,12*3#";
+    QTest::newRow("an emergency number") << "tel:999"
+                                         << "GB"
+                                         << "9,"
+                                         << "9,999";
+}
+
+void TestCompanionArgument::aLinkReachesTheBoxAsTheModemDialsIt()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, home);
+    QFETCH(QString, outsideLine);
+    QFETCH(QString, offered);
+    QVERIFY(!CompanionArgument::contactsFileOf(link));
+    const Result<DialableNumber> dial =
+        LinkedDialingRules().toDialable(DialingRules{home, outsideLine}, link);
+    QCOMPARE(dial ? dial.value().number : dial.error().message, offered);
+    QCOMPARE(dial.value().doubt, QString());
+    QCOMPARE(HandOver::numberOfRequest(HandOver::request(offered).chopped(1)), offered);
 }
 
 QTEST_GUILESS_MAIN(TestCompanionArgument)

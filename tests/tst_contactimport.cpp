@@ -1,3 +1,4 @@
+#include "dialing/DialingRulesModule.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModuleDialingRules.h"
 #include "import/ContactFile.h"
@@ -103,6 +104,8 @@ private Q_SLOTS:
     void importWritesEachFileOnce();
     void duplicatesStartUnchecked_data();
     void duplicatesStartUnchecked();
+    void numbersAreJudgedByTheRules_data();
+    void numbersAreJudgedByTheRules();
     void theDirectoryTakesNoMoreThanItsLimit();
     void aFileThatVanishesAfterReadingStillImports();
     void aHugeFileIsRefusedBeforeItIsRead();
@@ -402,6 +405,71 @@ void TestContactImport::duplicatesStartUnchecked()
     }
 }
 
+// Each number as the rules judge it: dialable and checked, dialable but
+// doubted and unchecked with the reason, or refused with the reason; alike
+// with the rules linked in and loaded from the module.
+void TestContactImport::numbersAreJudgedByTheRules_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QStringList>("rows");
+
+    auto cards = [](std::initializer_list<std::pair<const char*, const char*>> contacts) {
+        QByteArray bytes;
+        for (const auto& [name, number] : contacts)
+            bytes += QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:") + name +
+                     "\r\nTEL;TYPE=WORK:" + number + "\r\nEND:VCARD\r\n";
+        return bytes;
+    };
+    const QString noArea = QStringLiteral(
+        " is not a valid number in its country (no such area code, or a wrong length for it).");
+    const QString noCharacters =
+        QStringLiteral("The number holds characters that a number may not hold.");
+    const QString doubt =
+        QStringLiteral(" is in an area code or number range that the dialing rules do not know.");
+    QTest::newRow("US")
+        << HomeUS
+        << cards({{"Unknown Area", "+1-555-555-5555"},
+                  {"Emergency", "911"},
+                  {"Voicemail", "*86"},
+                  {"No Area", "030 1234567"},
+                  {"Bridge", "+16465550100\\,\\,123456#"}})
+        << QStringList{"[ ] Unknown Area | work | 1 (555) 555-5555 | \"+1-555-555-5555\"" + doubt,
+                       "[x] Emergency | work | 911 | ", "[x] Voicemail | work | *86 | ",
+                       u"[ ] No Area | work | 030 1234567 | \"030 1234567\"" + noArea,
+                       // A tone the directory cannot hold, though a link may dial it.
+                       u"[ ] Bridge | work | +16465550100,,123456# | " + noCharacters};
+    QTest::newRow("GB behind an outside line")
+        << QByteArray("[Tarnivel]\r\nHomeRegion=GB\r\nOutsideLine=9,\r\n")
+        << cards({{"Unused Range", "07700 900123"}, {"Emergency", "999"}, {"Voicemail", "*86"}})
+        << QStringList{"[ ] Unused Range | work | 9,07700 900123 | \"07700 900123\"" + doubt,
+                       "[x] Emergency | work | 9,999 | ",
+                       "[ ] Voicemail | work | *86 | \"*86\" is no service code that can be "
+                       "dialed in GB."};
+}
+
+void TestContactImport::numbersAreJudgedByTheRules()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, card);
+    QFETCH(QStringList, rows);
+    const ModuleDialingRules module;
+    for (const DialingRulesEngine* engine : {static_cast<const DialingRulesEngine*>(&linkedRules),
+                                             static_cast<const DialingRulesEngine*>(&module)}) {
+        StartedForm s({}, settings);
+        s.writeFile(QStringLiteral("numbers.vcf"), card);
+        ContactImport import = importOf(s, s.path(QStringLiteral("numbers.vcf")), *engine);
+        QCOMPARE(shown(import), rows);
+        // A doubted number is the user's to take; a refused one is not.
+        for (int i = 0; i < import.rows().size(); ++i) {
+            const bool doubted = import.rows()[i].note.endsWith(u"dialing rules do not know.");
+            import.setChecked(i, true);
+            QCOMPARE(import.rows()[i].refused, !doubted && !rows[i].startsWith(u"[x]"));
+            QCOMPARE(import.rows()[i].checked, !import.rows()[i].refused);
+        }
+    }
+}
+
 void TestContactImport::theDirectoryTakesNoMoreThanItsLimit()
 {
     QByteArray directory;
@@ -449,8 +517,7 @@ void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber_data()
         << QStringLiteral("text") << QStringLiteral("invalid ELF header");
     QTest::newRow("a library without the entry point")
         << QStringLiteral("library")
-        << QStringLiteral("undefined symbol: "
-                          "tarnivel_dialingrules_to_dialable_1");
+        << QStringLiteral("undefined symbol: ") + QLatin1StringView(DialingRulesModule::EntryName);
 }
 
 void TestContactImport::rulesThatCannotBeLoadedRefuseEachNumber()

@@ -1,11 +1,31 @@
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModuleDialingRules.h"
+#include "platform/HandOver.h"
 #include "platform/NumberCharacters.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "TestFiles.h"
+
+namespace {
+
+// The number made dialable by the linked rules and by the module the program
+// loads: both must give the same.
+Result<DialableNumber> dialable(const DialingRules& rules, const QString& input)
+{
+    Result<DialableNumber> linked = LinkedDialingRules().toDialable(rules, input);
+    const Result<DialableNumber> loaded = ModuleDialingRules().toDialable(rules, input);
+    [&] {
+        QCOMPARE(loaded ? loaded.value().number : loaded.error().message,
+                 linked ? linked.value().number : linked.error().message);
+        QCOMPARE(loaded ? loaded.value().doubt : QString(),
+                 linked ? linked.value().doubt : QString());
+    }();
+    return linked;
+}
+
+} // namespace
 
 class TestDialingRules : public QObject
 {
@@ -14,6 +34,10 @@ class TestDialingRules : public QObject
 private Q_SLOTS:
     void convertsToWhatTheModemDials_data();
     void convertsToWhatTheModemDials();
+    void dialsShortNumbersAsWritten_data();
+    void dialsShortNumbersAsWritten();
+    void dialsWhatItDoubtsWithTheReason_data();
+    void dialsWhatItDoubtsWithTheReason();
     void refusesWhatIsNoNumber_data();
     void refusesWhatIsNoNumber();
     void readsTheRulesFromTheSettingsFile_data();
@@ -82,6 +106,18 @@ void TestDialingRules::convertsToWhatTheModemDials_data()
     // The outside-line prefix goes in front of every number.
     row("outside line at home", "US", "9,", "tel:+1-212-555-0100", "9,1 (212) 555-0100");
     row("outside line abroad", "DE", "0,", "tel:+1-212-555-0100", "0,00 1 212-555-0100");
+    // A dial string after the number (pauses, then digits and tones for the
+    // exchange's prompts) is dialed as written, each pause kept.
+    row("pauses and a tone after the number", "US", "", "tel:+16465550100,,123456#",
+        "1 (646) 555-0100,,123456#");
+    row("pauses and a star, written with separators", "GB", "", "+44 20 7946 0018, 12-34 *",
+        "020 7946 0018,1234*");
+    row("pauses after the number and an outside line", "US", "9,", "tel:+16465550100,,123456#",
+        "9,1 (646) 555-0100,,123456#");
+    row("an extension, then a dial string", "US", "", "tel:+1-212-555-0100,,9#;ext=12",
+        "1 (212) 555-0100,12,,9#");
+    // An outside line comes first whatever the number is.
+    row("a local number behind an outside line", "US", "9,", "555-0100", "9,555-0100");
 }
 
 void TestDialingRules::convertsToWhatTheModemDials()
@@ -91,13 +127,98 @@ void TestDialingRules::convertsToWhatTheModemDials()
     QFETCH(QString, input);
     QFETCH(QString, dialed);
     const DialingRules rules{home, outsideLine};
-    const Result<QString> result = LinkedDialingRules().toDialable(rules, input);
+    const Result<DialableNumber> result = dialable(rules, input);
     QCOMPARE(result ? QString() : result.error().message, QString());
-    const QString& number = result.value();
+    const QString& number = result.value().number;
     QCOMPARE(number, dialed);
-    // The directory editor would let every character of it be typed.
+    QCOMPARE(result.value().doubt, QString());
+    // The hand-over carries it; the directory editor would let every
+    // character of it be typed but a dial string's #.
+    QVERIFY(HandOver::isDialableNumber(number));
     for (QChar c : number)
-        QVERIFY2(NumberCharacterPasses(c.unicode()) && c.unicode() >= 32, qPrintable(number));
+        QVERIFY2((NumberCharacterPasses(c.unicode()) && c.unicode() >= 32) || c == u'#',
+                 qPrintable(number));
+}
+
+// Emergency and service numbers of the home region, and the star codes of
+// its exchanges: dialed as written, digits, * and # only.
+void TestDialingRules::dialsShortNumbersAsWritten_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("outsideLine");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("dialed");
+    auto row = [](const char* name, const char* home, const char* outside, const char* input,
+                  const char* dialed) {
+        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
+                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
+    };
+    row("emergency, US", "US", "", "911", "911");
+    row("emergency behind an outside line, US", "US", "9,", "911", "9,911");
+    row("the European emergency number in the US", "US", "", "112", "112");
+    row("a service number, US", "US", "", "411", "411");
+    row("a link to a service number", "US", "", "tel:988", "988");
+    row("emergency, GB", "GB", "", "999", "999");
+    row("emergency behind an outside line, GB", "GB", "9,", "999", "9,999");
+    row("emergency with separators, GB", "GB", "", "1 1 2", "112");
+    row("a non-emergency number, GB", "GB", "", "101", "101");
+    row("emergency, Germany", "DE", "0,", "110", "0,110");
+    row("a vertical service code, US", "US", "", "*86", "*86");
+    row("a vertical service code behind an outside line", "US", "9,", "tel:*67", "9,*67");
+    row("a star code, GB", "GB", "", "*43#", "*43#");
+    row("a star code with a number, GB", "GB", "", "*21*01632 960000#", "*21*01632960000#");
+    row("a hash code behind an outside line, GB", "GB", "9,", "#43#", "9,#43#");
+}
+
+void TestDialingRules::dialsShortNumbersAsWritten()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, outsideLine);
+    QFETCH(QString, input);
+    QFETCH(QString, dialed);
+    const Result<DialableNumber> result = dialable(DialingRules{home, outsideLine}, input);
+    QCOMPARE(result ? QString() : result.error().message, QString());
+    QCOMPARE(result.value().number, dialed);
+    QCOMPARE(result.value().doubt, QString());
+    QVERIFY(HandOver::isDialableNumber(result.value().number));
+}
+
+// Numbers of the right shape that the rules' data does not know: made
+// dialable as well as the rules can, with the reason to doubt them.
+void TestDialingRules::dialsWhatItDoubtsWithTheReason_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("outsideLine");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("dialed");
+    auto row = [](const char* name, const char* home, const char* outside, const char* input,
+                  const char* dialed) {
+        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
+                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
+    };
+    row("an unknown area code, US", "US", "", "+1-555-555-5555", "1 (555) 555-5555");
+    row("an unknown area code behind an outside line", "US", "9,", "tel:+1-555-555-5555",
+        "9,1 (555) 555-5555");
+    row("an unknown area code from GB", "GB", "", "+1-555-555-5555", "00 1 555-555-5555");
+    row("an unused range, GB", "GB", "", "01632 960000", "01632 960000");
+    row("an unused mobile range behind an outside line, GB", "GB", "9,", "07700 900123",
+        "9,07700 900123");
+    row("an unused range from the US", "US", "", "+44 1632 960000", "011 44 1632 960000");
+}
+
+void TestDialingRules::dialsWhatItDoubtsWithTheReason()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, outsideLine);
+    QFETCH(QString, input);
+    QFETCH(QString, dialed);
+    const Result<DialableNumber> result = dialable(DialingRules{home, outsideLine}, input);
+    QCOMPARE(result ? QString() : result.error().message, QString());
+    QCOMPARE(result.value().number, dialed);
+    QCOMPARE(result.value().doubt,
+             u'"' + input + u'"' +
+                 QStringLiteral(" is in an area code or number range that the dialing rules "
+                                "do not know."));
 }
 
 void TestDialingRules::refusesWhatIsNoNumber_data()
@@ -122,25 +243,83 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
     QTest::newRow("the scheme alone") << "US"
                                       << ""
                                       << "tel:" << u"\"tel:\"" + notANumber;
+    const QString tooShort = QStringLiteral(" is too short for a telephone number.");
+    const QString tooLong = QStringLiteral(" is too long for a telephone number of its country.");
+    const QString noArea = QStringLiteral(
+        " is not a valid number in its country (no such area code, or a wrong length for it).");
     QTest::newRow("too short") << "US"
                                << ""
-                               << "12" << u"\"12\"" + notANumber;
+                               << "12" << u"\"12\"" + tooShort;
+    QTest::newRow("too short, and no service number") << "GB"
+                                                      << "9,"
+                                                      << "998" << u"\"998\"" + tooShort;
+    QTest::newRow("too short after the country code") << "US"
+                                                      << ""
+                                                      << "+44 20" << u"\"+44 20\"" + tooShort;
     QTest::newRow("too long for its country")
         << "US"
         << ""
-        << "tel:+1-212-555-0100-9999" << u"\"tel:+1-212-555-0100-9999\"" + notANumber;
+        << "tel:+1-212-555-0100-9999" << u"\"tel:+1-212-555-0100-9999\"" + tooLong;
     QTest::newRow("a context that makes it too long")
         << "US"
         << ""
         << "tel:863-1234;phone-context=+1-914-555"
-        << u"\"tel:863-1234;phone-context=+1-914-555\"" + notANumber;
-    QTest::newRow("no such country code") << "US"
-                                          << ""
-                                          << "+999 1234 5678" << u"\"+999 1234 5678\"" + notANumber;
-    QTest::newRow("a foreign international prefix")
+        << u"\"tel:863-1234;phone-context=+1-914-555\"" + tooLong;
+    QTest::newRow("a foreign international prefix, too long")
         << "US"
         << ""
-        << "00 49 30 1234567" << u"\"00 49 30 1234567\"" + notANumber;
+        << "00 49 30 1234567" << u"\"00 49 30 1234567\"" + tooLong;
+    QTest::newRow("a length its area code has not")
+        << "GB"
+        << ""
+        << "020 7946 001" << u"\"020 7946 001\"" + noArea;
+    QTest::newRow("no such country code") << "US"
+                                          << ""
+                                          << "+999 1234 5678"
+                                          << "\"+999 1234 5678\" has no such country code.";
+    QTest::newRow("an area code that cannot be, US")
+        << "US"
+        << ""
+        << "030 1234567" << u"\"030 1234567\"" + noArea;
+    QTest::newRow("an area code that cannot be, behind an outside line")
+        << "US"
+        << "9,"
+        << "tel:+1-123-456-7890" << u"\"tel:+1-123-456-7890\"" + noArea;
+    QTest::newRow("a text-message code")
+        << "US"
+        << ""
+        << "24273"
+        << "\"24273\" is a text-message service, which cannot be called.";
+    QTest::newRow("a service number of another country")
+        << "US"
+        << ""
+        << "+44 999"
+        << "\"+44 999\" can be dialed only inside its own country.";
+    QTest::newRow("a freephone number closed to callers abroad")
+        << "US"
+        << ""
+        << "+61 1800 123 456"
+        << "\"+61 1800 123 456\" cannot be dialed from outside its own country.";
+    QTest::newRow("a star code the region's exchanges do not take")
+        << "GB"
+        << ""
+        << "*86"
+        << "\"*86\" is no service code that can be dialed in GB.";
+    QTest::newRow("a star code of another form, US")
+        << "US"
+        << "9,"
+        << "*43#"
+        << "\"*43#\" is no service code that can be dialed in US.";
+    QTest::newRow("letters after the pauses")
+        << "US"
+        << ""
+        << "tel:+16465550100,,PIN" << u"\"tel:+16465550100,,PIN\"" + notANumber;
+    QTest::newRow("a dial string longer than a modem dials")
+        << "US"
+        << ""
+        << "+16465550100," + QString(41, u'1')
+        << "\"+16465550100,111111111111111111111111...\" has more after its number than a "
+           "modem dials (40 characters).";
     QTest::newRow("an extension of letters")
         << "US"
         << ""
@@ -162,6 +341,9 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
         << ""
         << "tel:555-0100;phone-context=+1"
         << "\"tel:555-0100;phone-context=+1\" can be dialed only inside its own area.";
+    QTest::newRow("emergency number of the US, GB") << "GB"
+                                                    << ""
+                                                    << "911" << u"\"911\"" + tooShort;
     QTest::newRow("no home region")
         << ""
         << ""
@@ -188,9 +370,8 @@ void TestDialingRules::refusesWhatIsNoNumber()
     QFETCH(QString, outsideLine);
     QFETCH(QString, input);
     QFETCH(QString, refusal);
-    const Result<QString> result =
-        LinkedDialingRules().toDialable(DialingRules{home, outsideLine}, input);
-    QVERIFY2(!result, qPrintable(result ? result.value() : QString()));
+    const Result<DialableNumber> result = dialable(DialingRules{home, outsideLine}, input);
+    QVERIFY2(!result, qPrintable(result ? result.value().number : QString()));
     QCOMPARE(result.error().message, refusal);
 }
 

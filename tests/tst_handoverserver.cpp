@@ -315,6 +315,9 @@ void TestHandOverServer::answersEachRequest_data()
     QTest::newRow("every character a number may hold")
         << QByteArray("DIAL 9,*1-2 (3).4\n") << false << QByteArray("TAKEN\n")
         << QStringList{"9,*1-2 (3).4"};
+    QTest::newRow("a link's pauses and tone")
+        << QByteArray("DIAL 1 (646) 555-0100,,123456#\n") << false << QByteArray("TAKEN\n")
+        << QStringList{"1 (646) 555-0100,,123456#"};
     QTest::newRow("while the program is busy")
         << QByteArray("DIAL 555-0100\n") << true << QByteArray("REFUSED busy\n")
         << QStringList{"555-0100"};

@@ -5,35 +5,50 @@
 
 namespace {
 
-template <typename Conversion>
-void convert(Conversion conversion, const QString* homeRegion, const QString* outsideLine,
-             const QString* input, QString* number, QString* refusal)
+// Runs conversion, which hands back what the program is told; nothing may
+// unwind into the program, which was built without knowing what
+// libphonenumber throws.
+template <typename Conversion> void guarded(Conversion conversion, QString* refusal)
 {
-    // Nothing may unwind into the program, which was built without knowing
-    // what libphonenumber throws.
     try {
-        const Result<QString> result = conversion(DialingRules{*homeRegion, *outsideLine}, *input);
-        *number = result ? result.value() : QString();
-        *refusal = result ? QString() : result.error().message;
+        conversion();
     } catch (const std::exception& e) {
-        *number = QString();
         *refusal = QStringLiteral("The dialing rules failed: ") + QString::fromLocal8Bit(e.what());
     } catch (...) {
-        *number = QString();
         *refusal = QStringLiteral("The dialing rules failed.");
     }
 }
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_1(const QString* homeRegion,
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_2(const QString* homeRegion,
                                                                   const QString* outsideLine,
                                                                   const QString* input,
-                                                                  QString* number, QString* refusal)
+                                                                  QString* number, QString* doubt,
+                                                                  QString* refusal)
 {
     // The entry point has the type that the program calls it by.
-    [[maybe_unused]] const DialingRulesModule::Entry checked = &tarnivel_dialingrules_to_dialable_1;
-    convert(&PhoneNumberRules::toDialable, homeRegion, outsideLine, input, number, refusal);
+    [[maybe_unused]] const DialingRulesModule::DialableEntry checked =
+        &tarnivel_dialingrules_to_dialable_2;
+    *number = QString();
+    *doubt = QString();
+    *refusal = QString();
+    guarded(
+        [&] {
+            const Result<DialableNumber> result =
+                PhoneNumberRules::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
+            if (result) {
+                *number = result.value().number;
+                *doubt = result.value().doubt;
+            } else {
+                *refusal = result.error().message;
+            }
+        },
+        refusal);
+    if (!refusal->isEmpty()) {
+        *number = QString();
+        *doubt = QString();
+    }
 }
 
 extern "C" Q_DECL_EXPORT void
@@ -42,5 +57,18 @@ tarnivel_dialingrules_to_international_1(const QString* homeRegion, const QStrin
 {
     [[maybe_unused]] const DialingRulesModule::Entry checked =
         &tarnivel_dialingrules_to_international_1;
-    convert(&PhoneNumberRules::toInternational, homeRegion, outsideLine, input, number, refusal);
+    *number = QString();
+    *refusal = QString();
+    guarded(
+        [&] {
+            const Result<QString> result =
+                PhoneNumberRules::toInternational(DialingRules{*homeRegion, *outsideLine}, *input);
+            if (result)
+                *number = result.value();
+            else
+                *refusal = result.error().message;
+        },
+        refusal);
+    if (!refusal->isEmpty())
+        *number = QString();
 }

@@ -8,17 +8,21 @@
 // boundary: the module links the same Qt Core as the program.
 namespace DialingRulesModule {
 
-// Refusal empty: number is what the modem dials. The name carries the
-// interface's version, so a module left over from another version is refused
-// with a missing symbol instead of being called wrongly.
-inline constexpr char EntryName[] = "tarnivel_dialingrules_to_dialable_1";
-// The same for the international form a phone dials; input is a held number.
+// Refusal empty: number is what the modem dials, and doubt, when not empty,
+// why it may reach nobody. The name carries the interface's version, so a
+// module left over from another version is refused with a missing symbol
+// instead of being called wrongly.
+inline constexpr char EntryName[] = "tarnivel_dialingrules_to_dialable_2";
+using DialableEntry = void (*)(const QString* homeRegion, const QString* outsideLine,
+                               const QString* input, QString* number, QString* doubt,
+                               QString* refusal);
+// The international form a phone dials; input is a held number.
 inline constexpr char InternationalEntryName[] = "tarnivel_dialingrules_to_international_1";
 using Entry = void (*)(const QString* homeRegion, const QString* outsideLine, const QString* input,
                        QString* number, QString* refusal);
 struct Entries
 {
-    Entry toDialable = nullptr;
+    DialableEntry toDialable = nullptr;
     Entry toInternational = nullptr;
 };
 

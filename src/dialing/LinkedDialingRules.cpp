@@ -2,8 +2,8 @@
 
 #include "PhoneNumberRules.h"
 
-Result<QString> LinkedDialingRules::toDialable(const DialingRules& rules,
-                                               const QString& input) const
+Result<DialableNumber> LinkedDialingRules::toDialable(const DialingRules& rules,
+                                                      const QString& input) const
 {
     return PhoneNumberRules::toDialable(rules, input);
 }

@@ -7,7 +7,8 @@
 class LinkedDialingRules final : public DialingRulesEngine
 {
 public:
-    Result<QString> toDialable(const DialingRules& rules, const QString& input) const override;
+    Result<DialableNumber> toDialable(const DialingRules& rules,
+                                      const QString& input) const override;
     Result<QString> toInternational(const DialingRules& rules,
                                     const QString& heldNumber) const override;
 };

@@ -40,7 +40,7 @@ Result<DialingRulesModule::Entries> load(const QString& path)
     void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (handle) {
         DialingRulesModule::Entries entries;
-        entries.toDialable = reinterpret_cast<DialingRulesModule::Entry>(
+        entries.toDialable = reinterpret_cast<DialingRulesModule::DialableEntry>(
             ::dlsym(handle, DialingRulesModule::EntryName));
         if (entries.toDialable)
             entries.toInternational = reinterpret_cast<DialingRulesModule::Entry>(
@@ -58,6 +58,11 @@ Result<DialingRulesModule::Entries> load(const QString& path)
     return Failure{error};
 }
 
+Failure notLoaded(const Failure& why)
+{
+    return Failure{QStringLiteral("The dialing rules cannot be loaded: ") + why.message};
+}
+
 } // namespace
 
 Result<DialingRulesModule::Entries> ModuleDialingRules::entries() const
@@ -68,30 +73,32 @@ Result<DialingRulesModule::Entries> ModuleDialingRules::entries() const
     return *m_entries;
 }
 
-Result<QString>
-ModuleDialingRules::call(DialingRulesModule::Entry DialingRulesModule::Entries::*which,
-                         const DialingRules& rules, const QString& input) const
+Result<DialableNumber> ModuleDialingRules::toDialable(const DialingRules& rules,
+                                                      const QString& input) const
 {
     const Result<DialingRulesModule::Entries> loaded = entries();
     if (!loaded)
-        return Failure{QStringLiteral("The dialing rules cannot be loaded: ") +
-                       loaded.error().message};
-    QString number;
+        return notLoaded(loaded.error());
+    DialableNumber dialable;
     QString refusal;
-    (loaded.value().*which)(&rules.homeRegion, &rules.outsideLine, &input, &number, &refusal);
+    loaded.value().toDialable(&rules.homeRegion, &rules.outsideLine, &input, &dialable.number,
+                              &dialable.doubt, &refusal);
     if (!refusal.isEmpty())
         return Failure{refusal};
-    return number;
-}
-
-Result<QString> ModuleDialingRules::toDialable(const DialingRules& rules,
-                                               const QString& input) const
-{
-    return call(&DialingRulesModule::Entries::toDialable, rules, input);
+    return dialable;
 }
 
 Result<QString> ModuleDialingRules::toInternational(const DialingRules& rules,
                                                     const QString& heldNumber) const
 {
-    return call(&DialingRulesModule::Entries::toInternational, rules, heldNumber);
+    const Result<DialingRulesModule::Entries> loaded = entries();
+    if (!loaded)
+        return notLoaded(loaded.error());
+    QString number;
+    QString refusal;
+    loaded.value().toInternational(&rules.homeRegion, &rules.outsideLine, &heldNumber, &number,
+                                   &refusal);
+    if (!refusal.isEmpty())
+        return Failure{refusal};
+    return number;
 }

@@ -20,14 +20,13 @@
 class ModuleDialingRules final : public DialingRulesEngine
 {
 public:
-    Result<QString> toDialable(const DialingRules& rules, const QString& input) const override;
+    Result<DialableNumber> toDialable(const DialingRules& rules,
+                                      const QString& input) const override;
     Result<QString> toInternational(const DialingRules& rules,
                                     const QString& heldNumber) const override;
 
 private:
     Result<DialingRulesModule::Entries> entries() const;
-    Result<QString> call(DialingRulesModule::Entry DialingRulesModule::Entries::*which,
-                         const DialingRules& rules, const QString& input) const;
 
     mutable QMutex m_mutex;
     mutable std::optional<Result<DialingRulesModule::Entries>> m_entries;

@@ -2,20 +2,26 @@
 
 #include "platform/NumberCharacters.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
+#include <phonenumbers/shortnumberinfo.h>
 
 #include <algorithm>
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
+using i18n::phonenumbers::ShortNumberInfo;
 
 namespace {
 
 // An extension is at most this many digits.
 constexpr int MaxExtensionDigits = 20;
+// What follows the number to be dialed after it (pauses, digits, tones) is at
+// most this many characters.
+constexpr int MaxDialStringLength = 40;
 
 bool dialable(QChar c)
 {
@@ -37,9 +43,30 @@ Failure refused(const QString& why)
     return {why};
 }
 
+// The input quoted, then why it is refused.
+Failure refused(const QString& input, const QString& why)
+{
+    return {quoted(input) + u' ' + why};
+}
+
 Failure notANumber(const QString& input)
 {
-    return refused(quoted(input) + QStringLiteral(" is not a telephone number."));
+    return refused(input, QStringLiteral("is not a telephone number."));
+}
+
+Failure tooShort(const QString& input)
+{
+    return refused(input, QStringLiteral("is too short for a telephone number."));
+}
+
+Failure tooLong(const QString& input)
+{
+    return refused(input, QStringLiteral("is too long for a telephone number of its country."));
+}
+
+bool visualSeparator(QChar c)
+{
+    return c == u'-' || c == u'.' || c == u'(' || c == u')' || c == u' ';
 }
 
 // The digits of an extension as the modem dials them, its visual separators
@@ -51,10 +78,27 @@ QString extensionDigits(const QString& text)
     for (QChar c : text) {
         if (c.isDigit())
             digits += QChar(u'0' + c.digitValue());
-        else if (c != u'-' && c != u'.' && c != u'(' && c != u')' && c != u' ')
+        else if (!visualSeparator(c))
             return {};
     }
     return digits.size() <= MaxExtensionDigits ? digits : QString();
+}
+
+// Digits, pauses, * and # as the modem dials them: digits of every script as
+// ASCII digits, visual separators dropped. Null when it holds anything else
+// or nothing.
+QString dialString(const QString& text)
+{
+    QString dial;
+    for (QChar c : text) {
+        if (c.isDigit())
+            dial += QChar(u'0' + c.digitValue());
+        else if (c == u',' || c == u'*' || c == u'#')
+            dial += c;
+        else if (!visualSeparator(c))
+            return {};
+    }
+    return dial;
 }
 
 QString decoded(const QString& part)
@@ -62,9 +106,37 @@ QString decoded(const QString& part)
     return QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
 }
 
+// Whether code, a number that starts with * or # (separators dropped), is a
+// service code that the exchanges of the region with homeCode take from a
+// landline. The North American plan's exchanges take vertical service codes,
+// a star and two digits (*86, *67); the others' are written in the form of
+// *43#, #43# and *#43#, a number between stars where one goes with it
+// (*21*0301234567#). libphonenumber knows none of them.
+bool serviceCode(const QString& code, int homeCode)
+{
+    static const QRegularExpression northAmerican(QStringLiteral("^\\*[0-9]{2}$"));
+    static const QRegularExpression elsewhere(
+        QStringLiteral("^(?:\\*|#|\\*#|##)[0-9]{2,3}(?:\\*[0-9]{1,20})?#$"));
+    return (homeCode == 1 ? northAmerican : elsewhere).match(code).hasMatch();
+}
+
+// Whether parsed has the shape of its country's numbers: one of the formats
+// of its country's data takes it. A number that none takes is left as its
+// bare digits by the formatter ("0301234567" in the North American plan,
+// whose area codes start with 2 to 9); one that a format takes but no range
+// holds is only unknown to the data ("(555) 555-5555").
+bool shapedAsItsCountrysNumbers(const PhoneNumberUtil& util, const PhoneNumber& parsed)
+{
+    std::string significant;
+    util.GetNationalSignificantNumber(parsed, &significant);
+    std::string national;
+    util.Format(parsed, PhoneNumberUtil::NATIONAL, &national);
+    return national != significant;
+}
+
 } // namespace
 
-Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QString& input)
+Result<DialableNumber> PhoneNumberRules::toDialable(const DialingRules& rules, const QString& input)
 {
     const QString& homeRegion = rules.homeRegion;
     const QString& outsideLine = rules.outsideLine;
@@ -129,13 +201,57 @@ Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QS
             number = context + number;
     }
 
+    // What follows the first pause is dialed after the number as it is
+    // written: the pauses, digits, * and # that answer an exchange's prompts
+    // ("+1 646 555 0100,,123456#").
+    QString afterwards;
+    if (const qsizetype pause = number.indexOf(u','); pause >= 0) {
+        afterwards = dialString(number.mid(pause));
+        if (afterwards.isNull())
+            return notANumber(text);
+        if (afterwards.size() > MaxDialStringLength)
+            return refused(text, QStringLiteral("has more after its number than a modem dials "
+                                                "(%1 characters).")
+                                     .arg(MaxDialStringLength));
+        number.truncate(pause);
+    }
+    auto result = [&](const QString& dial, const QString& doubt = {}) -> Result<DialableNumber> {
+        QString all = dial;
+        if (!extension.isEmpty())
+            all += u',' + extension;
+        all += afterwards;
+        // Nothing leaves here that the modem and the hand-over could not
+        // carry byte for byte.
+        if (std::none_of(all.begin(), all.end(), [](QChar c) { return c.isDigit(); }) ||
+            !std::all_of(all.begin(), all.end(),
+                         [](QChar c) { return NumberCharacterDialed(c.unicode()); }))
+            return notANumber(text);
+        return DialableNumber{outsideLine + all, doubt};
+    };
+
+    // A star code of the home region's exchange, dialed as written.
+    if (const QString code = dialString(number.trimmed());
+        code.startsWith(u'*') || code.startsWith(u'#')) {
+        if (!serviceCode(code, homeCode))
+            return refused(text, QStringLiteral("is no service code that can be dialed in %1.")
+                                     .arg(QString::fromStdString(region)));
+        return result(code);
+    }
+
     PhoneNumber parsed;
-    if (util.Parse(number.toStdString(), region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR)
+    switch (util.ParseAndKeepRawInput(number.toStdString(), region, &parsed)) {
+    case PhoneNumberUtil::NO_PARSING_ERROR:
+        break;
+    case PhoneNumberUtil::INVALID_COUNTRY_CODE_ERROR:
+        return refused(text, QStringLiteral("has no such country code."));
+    case PhoneNumberUtil::TOO_SHORT_AFTER_IDD:
+    case PhoneNumberUtil::TOO_SHORT_NSN:
+        return tooShort(text);
+    case PhoneNumberUtil::TOO_LONG_NSN:
+        return tooLong(text);
+    default:
         return notANumber(text);
-    const PhoneNumberUtil::ValidationResult possible = util.IsPossibleNumberWithReason(parsed);
-    if (possible != PhoneNumberUtil::IS_POSSIBLE &&
-        possible != PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY)
-        return notANumber(text);
+    }
     if (!extensionGiven && parsed.has_extension()) {
         // The number's own digits come out of the formatter in ASCII; an
         // extension is handed back as written.
@@ -145,18 +261,61 @@ Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QS
     }
     parsed.clear_extension();
 
+    // Emergency and service numbers (911, 112, 999) are dialed as they are,
+    // and only where they belong: those of the home region written without
+    // a country code. Abroad they reach nothing.
+    static const ShortNumberInfo shortNumbers;
+    const bool valid = util.IsValidNumber(parsed);
+    if (!valid) {
+        std::string digits;
+        util.GetNationalSignificantNumber(parsed, &digits);
+        if (parsed.country_code() == homeCode &&
+            parsed.country_code_source() == PhoneNumber::FROM_DEFAULT_COUNTRY &&
+            shortNumbers.IsValidShortNumberForRegion(parsed, region)) {
+            // A code that only takes text messages answers no call.
+            if (shortNumbers.IsSmsServiceForRegion(parsed, region))
+                return refused(text, QStringLiteral("is a text-message service, which cannot be "
+                                                    "called."));
+            return result(QString::fromStdString(digits));
+        }
+        if (parsed.country_code() != homeCode && shortNumbers.IsValidShortNumber(parsed))
+            return refused(text, QStringLiteral("can be dialed only inside its own country."));
+    }
+
+    QString doubt;
     std::string formatted;
-    if (possible == PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY) {
+    switch (util.IsPossibleNumberWithReason(parsed)) {
+    case PhoneNumberUtil::IS_POSSIBLE_LOCAL_ONLY:
         // Too short to carry its area code: dialed as it is, and only at home.
         if (parsed.country_code() != homeCode)
-            return refused(quoted(text) +
-                           QStringLiteral(" can be dialed only inside its own area."));
+            return refused(text, QStringLiteral("can be dialed only inside its own area."));
         util.Format(parsed, PhoneNumberUtil::NATIONAL, &formatted);
-    } else {
+        break;
+    case PhoneNumberUtil::IS_POSSIBLE:
+        if (!valid) {
+            // Of the right length, but no range of the data holds it.
+            if (!shapedAsItsCountrysNumbers(util, parsed))
+                return refused(text, QStringLiteral("is not a valid number in its country (no "
+                                                    "such area code, or a wrong length for it)."));
+            doubt = quoted(text) + QStringLiteral(" is in an area code or number range that the "
+                                                  "dialing rules do not know.");
+        } else if (parsed.country_code() != homeCode && !util.CanBeInternationallyDialled(parsed)) {
+            return refused(text, QStringLiteral("cannot be dialed from outside its own country."));
+        }
         // The national form at home (inside the North American plan with the
         // trunk 1, which a long-distance call there needs), the international
         // prefix of the home region and the country code abroad.
         util.FormatOutOfCountryCallingNumber(parsed, region, &formatted);
+        break;
+    case PhoneNumberUtil::INVALID_COUNTRY_CODE:
+        return refused(text, QStringLiteral("has no such country code."));
+    case PhoneNumberUtil::TOO_SHORT:
+        return tooShort(text);
+    case PhoneNumberUtil::TOO_LONG:
+        return tooLong(text);
+    case PhoneNumberUtil::INVALID_LENGTH:
+    default:
+        return refused(text, QStringLiteral("has too few or too many digits for its country."));
     }
 
     QString dial;
@@ -168,16 +327,7 @@ Result<QString> PhoneNumberRules::toDialable(const DialingRules& rules, const QS
         else if (c.isSpace() || c == u'/')
             dial += u' ';
     }
-    dial = dial.simplified();
-    if (std::none_of(dial.begin(), dial.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return notANumber(text);
-    if (!extension.isEmpty())
-        dial += u',' + extension;
-    // Nothing leaves here that the modem, the hand-over and the directory
-    // file could not carry byte for byte.
-    if (!std::all_of(dial.begin(), dial.end(), dialable))
-        return notANumber(text);
-    return QString(outsideLine + dial);
+    return result(dial.simplified(), doubt);
 }
 
 Result<QString> PhoneNumberRules::toInternational(const DialingRules& rules,

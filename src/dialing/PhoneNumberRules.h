@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialing/DialingRules.h"
+#include "dialing/DialingRulesEngine.h"
 #include "platform/Result.h"
 
 // The conversions of DialingRulesEngine, on libphonenumber.
@@ -8,7 +8,7 @@
 // of LinkedDialingRules.
 namespace PhoneNumberRules {
 
-Result<QString> toDialable(const DialingRules& rules, const QString& input);
+Result<DialableNumber> toDialable(const DialingRules& rules, const QString& input);
 Result<QString> toInternational(const DialingRules& rules, const QString& heldNumber);
 
 } // namespace PhoneNumberRules

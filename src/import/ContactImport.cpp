@@ -97,13 +97,13 @@ void ContactImport::buildRows()
         struct Number
         {
             ContactPhone phone;
-            Result<QString> dial;
+            Result<DialableNumber> dial;
         };
         QList<Number> numbers;
         for (const ContactPhone& phone : contact.phones) {
-            Result<QString> dial = m_engine.toDialable(m_rules, phone.value);
+            Result<DialableNumber> dial = m_engine.toDialable(m_rules, phone.value);
             const auto same = std::find_if(numbers.begin(), numbers.end(), [&](const Number& n) {
-                return dial && n.dial && n.dial.value() == dial.value();
+                return dial && n.dial && n.dial.value().number == dial.value().number;
             });
             if (same == numbers.end()) {
                 numbers.append({phone, std::move(dial)});
@@ -123,7 +123,7 @@ void ContactImport::buildRows()
         const QString bare = entryName(contact.name, {}, false);
         for (const Number& number : std::as_const(numbers)) {
             const ContactPhone& phone = number.phone;
-            const Result<QString>& dial = number.dial;
+            const Result<DialableNumber>& dial = number.dial;
             const QString key = shownKind(phone.kind).toCaseFolded();
             const int ordinal = showing.value(key) > 1 ? ++counted[key] : 0;
             Row row;
@@ -139,18 +139,18 @@ void ContactImport::buildRows()
                 refuse(QStringLiteral("It has no name."));
             } else if (!dial) {
                 refuse(dial.error().message);
-            } else if (dial.value().size() > DirectoryEditor::TypingLimit) {
+            } else if (dial.value().number.size() > DirectoryEditor::TypingLimit) {
                 refuse(QStringLiteral("The number is longer than the %1 characters an entry's "
                                       "number may have.")
                            .arg(DirectoryEditor::TypingLimit));
-            } else if (!typeable(dial.value())) {
+            } else if (!typeable(dial.value().number)) {
                 refuse(QStringLiteral("The number holds characters that a number may not hold."));
             } else if (trimBlanks(DirectoryEntry::PadEntryName(row.name).left(18)) ==
                        DirectoryEditor::NamePlaceholder) {
                 refuse(QStringLiteral("The name is the editor's sample name."));
             }
             if (!row.refused) {
-                row.number = dial.value();
+                row.number = dial.value().number;
                 row.entry =
                     DirectoryEntry::BuildEntry(DirectoryEntry::PadEntryName(row.name), row.number);
                 if (existingLines.contains(row.entry)) {
@@ -160,6 +160,8 @@ void ContactImport::buildRows()
                     row.note = QStringLiteral("The same name and number are in the directory.");
                 } else if (seen.contains(row.entry)) {
                     row.note = QStringLiteral("Twice in this file.");
+                } else if (!dial.value().doubt.isEmpty()) {
+                    row.note = dial.value().doubt;
                 } else if (row.kind == u"fax") {
                     row.note = QStringLiteral("A fax number.");
                 } else {

@@ -11,8 +11,9 @@ class MainForm;
 // The import window's logic and its table: one row for each number of each
 // contact, made into the entry that Save New Entry would write for that name
 // and number. Rows whose number cannot be dialed cannot be checked; rows
-// already in the directory, or twice in the file, start unchecked. Import
-// adds the checked entries to the directory list and writes both files once.
+// already in the directory, twice in the file, or whose number the dialing
+// rules doubt, start unchecked. Import adds the checked entries to the
+// directory list and writes both files once.
 class ContactImport final : public QAbstractTableModel
 {
     Q_OBJECT

@@ -121,10 +121,14 @@ int main(int argc, char* argv[])
             QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
         // Every run makes one number dialable: the rules are linked in.
         const LinkedDialingRules engine;
-        const Result<QString> dial = engine.toDialable(rules, arguments.first());
+        const Result<DialableNumber> dial = engine.toDialable(rules, arguments.first());
         if (!dial)
             return refuse(dial.error().message + QStringLiteral(" Nothing was dialed."));
-        number = dial.value();
+        number = dial.value().number;
+        // Offered all the same: the user sees the number before anything is
+        // dialed.
+        if (!dial.value().doubt.isEmpty())
+            printLine(stderr, dial.value().doubt);
     }
     // What the messages say nothing happened to.
     const QString nothing = file.isEmpty() ? QStringLiteral("Nothing was dialed.")

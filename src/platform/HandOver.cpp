@@ -28,7 +28,7 @@ bool isDialableNumber(const QString& text)
     bool digit = false;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (!NumberCharacterHeld(u))
+        if (!NumberCharacterDialed(u))
             return false;
         digit = digit || (u >= '0' && u <= '9');
     }

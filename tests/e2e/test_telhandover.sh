@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # tel: links as a browser hands them on: tarnivel-open with the program not
 # running (it is started) and running, OK in the Manual Dial box dialing the
-# converted number through the modem simulator, Cancel dialing nothing, a
-# hand-over during a dial and a flood of them answered busy, a box that takes
-# no keys typed into another window until the user turns to it, a refused
-# number, a socket left by a crash and one of another user.
+# converted number through the modem simulator (a link's pauses and tone as
+# the link has them), Cancel dialing nothing, a hand-over during a dial and a
+# flood of them answered busy, a box that takes no keys typed into another
+# window until the user turns to it, a refused number, a socket left by a
+# crash and one of another user.
 source "$(dirname "$0")/lib.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 is missing"; exit 77; }
 
@@ -222,7 +223,8 @@ done
 # Turning to it: a click into the box, or switching to it from the keyboard
 # with Alt+Tab; then Enter for OK.
 for way in click Alt+Tab; do
-    if [ "$way" = click ]; then link='(212) 555-0142' dialed='1 (212) 555-0142'; else link='tel:+1-212-555-0100' dialed='1 (212) 555-0100'; fi
+    # The link's pauses and tone reach the modem as the link has them.
+    if [ "$way" = click ]; then link='(212) 555-0142' dialed='1 (212) 555-0142'; else link='tel:+16465550100,,123456#' dialed='1 (646) 555-0100,,123456#'; fi
     xdotool windowactivate --sync "$other" || fail "$way: the other program was not activated"
     hand_over "turn-$way" "$link" || fail "$way: not taken: $(said "turn-$way")"
     box=$(offered_box) || fail "$way: no Manual Dial box"

@@ -1,6 +1,6 @@
 // libFuzzer target: any text as a number handed over by another program, and
 // any line as a hand-over request. A number is either refused with a reason or
-// turned into one the directory editor would accept; a request either gives
+// turned into one the hand-over carries; a request either gives
 // nothing or a number that a request built from it gives back.
 
 #include "dialing/LinkedDialingRules.h"
@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         DialingRules rules;
         rules.homeRegion = QString::fromLatin1(region);
         rules.outsideLine = QStringLiteral("9,");
-        const Result<QString> result = engine.toDialable(rules, input);
-        if (result ? result.value().isEmpty() : result.error().message.isEmpty())
+        const Result<DialableNumber> result = engine.toDialable(rules, input);
+        if (result ? result.value().number.isEmpty() : result.error().message.isEmpty())
             std::abort();
-        if (result && !HandOver::isDialableNumber(result.value()))
+        if (result && !HandOver::isDialableNumber(result.value().number))
             std::abort();
     }
     const QString number = HandOver::numberOfRequest(bytes);
