@@ -14,14 +14,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
@@ -139,6 +142,8 @@ private Q_SLOTS:
     void rulesThatCannotBeLoadedAreToldOnEachRow();
     void aDroppedLinkIsNotFollowed();
     void manyColumnsKeepTheWindowOnScreen();
+    void manyAreCheckedAtOnce();
+    void oneButtonKeepsTheFirstThatFit();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -148,30 +153,40 @@ void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
     QTest::addColumn<bool>("taken");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("heading");
 
     QTest::newRow("a vCard file") << "web-30.vcf"
-                                  << "" << true << 7 << "";
+                                  << "" << true << 7 << ""
+                                  << "Entries from web-30.vcf:";
     QTest::newRow("a CSV file") << "outlook.csv"
-                                << "" << true << 5 << "";
+                                << "" << true << 5 << ""
+                                << "Entries from outlook.csv:";
     QTest::newRow("vCard data") << "phone-21.vcf"
-                                << "text/x-vcard" << true << 6 << "";
+                                << "text/x-vcard" << true << 6 << ""
+                                << "Entries from the dropped contacts:";
     QTest::newRow("vCard data of the newer type") << "desktop-40.vcf"
-                                                  << "text/vcard" << true << 5 << "";
+                                                  << "text/vcard" << true << 5 << ""
+                                                  << "Entries from the dropped contacts:";
     QTest::newRow("CSV data") << "google.csv"
-                              << "text/csv" << true << 5 << "";
+                              << "text/csv" << true << 5 << ""
+                              << "Entries from the dropped CSV text:";
     QTest::newRow("a text file") << "letter.txt"
-                                 << "" << false << 0 << "";
+                                 << "" << false << 0 << ""
+                                 << "";
     QTest::newRow("plain text") << "web-30.vcf"
-                                << "text/plain" << false << 0 << "";
+                                << "text/plain" << false << 0 << ""
+                                << "";
     QTest::newRow("a broken file")
         << "broken-utf8.vcf"
         << "" << true << 0
         << "Tarnivel Pro97|\"broken-utf8.vcf\" cannot be read: Line 3 is not UTF-8 text, as a "
-           "vCard file of version 3.0 must be. Nothing was imported.|exclamation";
+           "vCard file of version 3.0 must be. Nothing was imported.|exclamation"
+        << "";
     QTest::newRow("an empty file")
         << "empty.vcf"
         << "" << true << 0
-        << "Tarnivel Pro97|\"empty.vcf\" is empty. Nothing was imported.|exclamation";
+        << "Tarnivel Pro97|\"empty.vcf\" is empty. Nothing was imported.|exclamation"
+        << "";
 }
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow()
@@ -181,6 +196,7 @@ void TestImportWindow::dropsOnTheListOpenTheImportWindow()
     QFETCH(bool, taken);
     QFETCH(int, rows);
     QFETCH(QString, message);
+    QFETCH(QString, heading);
     Program p(entryLine("Baker, Ann", "555-0101"));
     const QByteArray before = p.s.readFile("TARNIVEL.DIR");
 
@@ -198,6 +214,7 @@ void TestImportWindow::dropsOnTheListOpenTheImportWindow()
         QCOMPARE(window->import().rowCount(), rows);
         QCOMPARE(child<QTreeView>(window, "lstImport")->model()->rowCount(), rows);
         QCOMPARE(child<QLabel>(window, "lblCount")->text(), window->import().countText());
+        QCOMPARE(child<QLabel>(window, "lblFile")->text(), heading);
         window->close();
     } else {
         handlePendingEvents();
@@ -445,6 +462,91 @@ void TestImportWindow::manyColumnsKeepTheWindowOnScreen()
              qPrintable(QString::number(window->frameGeometry().height())));
     QVERIFY(child<QTreeView>(window, "lstImport")->height() > 50);
     window->close();
+}
+
+// Check All, Check None and Check by Kind, by the mouse and by their keys;
+// Enter in the list presses nothing.
+void TestImportWindow::manyAreCheckedAtOnce()
+{
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    const QByteArray before = p.s.readFile("TARNIVEL.DIR");
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
+    auto* count = child<QLabel>(window, "lblCount");
+    auto* list = child<QTreeView>(window, "lstImport");
+    QCOMPARE(count->text(), "6 of 7 checked");
+
+    // Keys go in through the window, as the platform brings them: access
+    // keys first, then the widget with the focus.
+    QWindow* keys = window->windowHandle();
+    QTest::mouseClick(child<QPushButton>(window, "cmdCheckNone"), Qt::LeftButton);
+    QCOMPARE(count->text(), "0 of 7 checked");
+    QVERIFY(!child<QPushButton>(window, "cmdImport")->isEnabled());
+    QTest::keyClick(keys, Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(count->text(), "7 of 7 checked");
+    QTest::keyClick(keys, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(count->text(), "0 of 7 checked");
+
+    // The menu lists the kinds in the list's order; the first is cell.
+    auto* kinds = child<QMenu>(window, "mnuKinds");
+    QStringList offered;
+    for (const QAction* action : kinds->actions())
+        offered << action->text();
+    QCOMPARE(offered, (QStringList{"cell", "work", "Other", "home", "fax"}));
+    QObject::connect(
+        kinds, &QMenu::aboutToShow, kinds,
+        [kinds] {
+            QTimer::singleShot(0, kinds, [kinds] {
+                QTest::keyClick(kinds, Qt::Key_Down);
+                QTest::keyClick(kinds, Qt::Key_Return);
+            });
+        },
+        Qt::SingleShotConnection);
+    QTest::keyClick(keys, Qt::Key_K, Qt::AltModifier);
+    QTRY_COMPARE(count->text(), "2 of 7 checked");
+    QStringList checked;
+    for (const ContactImport::Row& row : window->import().rows()) {
+        if (row.checked)
+            checked << row.name;
+    }
+    QCOMPARE(checked, (QStringList{"Smith, Jane (cell)", "\u00C5ngstr\u00F6m, Zo\u00EB (cell)"}));
+
+    // Enter in the list, with a row just toggled, imports nothing.
+    list->setFocus();
+    QTest::keyClick(keys, Qt::Key_Space);
+    QCOMPARE(count->text(), "1 of 7 checked"); // the first row, a cell, unchecked
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+    handlePendingEvents();
+    QCOMPARE(importWindow(), window);
+    QCOMPARE(p.s.fake.messages(), QStringList());
+    QCOMPARE(p.s.readFile("TARNIVEL.DIR"), before);
+}
+
+// A directory with room for two more: one press keeps the first two checked.
+void TestImportWindow::oneButtonKeepsTheFirstThatFit()
+{
+    QByteArray directory;
+    for (int i = 0; i < DirectoryList::MaxEntries - 2; ++i)
+        directory +=
+            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
+    Program p(directory);
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("desktop-40.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
+    auto* first = child<QPushButton>(window, "cmdCheckFirst");
+    auto* import = child<QPushButton>(window, "cmdImport");
+    QVERIFY(first->isVisible());
+    QCOMPARE(first->text(), "Check only the &first 2");
+    QVERIFY(!import->isEnabled());
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_F, Qt::AltModifier);
+    QTRY_COMPARE(child<QLabel>(window, "lblCount")->text(), "2 of 5 checked");
+    QVERIFY(!first->isVisible());
+    QCOMPARE(child<QLabel>(window, "lblRoom")->text(), QString());
+    QVERIFY(import->isEnabled());
+    QCOMPARE(window->import().rows().at(0).checked, true);
+    QCOMPARE(window->import().rows().at(1).checked, true);
+    QCOMPARE(window->import().rows().at(2).checked, false);
 }
 
 QTEST_MAIN(TestImportWindow)

@@ -190,6 +190,59 @@ void ContactImport::setChecked(int row, bool checked)
     Q_EMIT countChanged();
 }
 
+void ContactImport::checkWhere(const std::function<bool(int row)>& check)
+{
+    bool changed = false;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        Row& row = m_rows[r];
+        const bool checked = !row.refused && check(r);
+        if (row.refused || row.checked == checked)
+            continue;
+        row.checked = checked;
+        m_checked += checked ? 1 : -1;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    Q_EMIT dataChanged(index(0, NameColumn), index(int(m_rows.size()) - 1, NameColumn),
+                       {Qt::CheckStateRole});
+    Q_EMIT countChanged();
+}
+
+void ContactImport::checkAll()
+{
+    checkWhere([](int) { return true; });
+}
+
+void ContactImport::checkNone()
+{
+    checkWhere([](int) { return false; });
+}
+
+void ContactImport::checkKind(const QString& kind)
+{
+    checkWhere([this, &kind](int r) { return m_rows[r].checked || m_rows[r].kind == kind; });
+}
+
+QStringList ContactImport::kinds() const
+{
+    QStringList kinds;
+    QSet<QString> seen;
+    for (const Row& row : m_rows) {
+        if (!row.refused && !row.kind.isEmpty() && !seen.contains(row.kind)) {
+            seen.insert(row.kind);
+            kinds.append(row.kind);
+        }
+    }
+    return kinds;
+}
+
+void ContactImport::checkOnlyWhatFits()
+{
+    int room = roomLeft();
+    checkWhere([this, &room](int r) { return m_rows[r].checked && room-- > 0; });
+}
+
 int ContactImport::roomLeft() const
 {
     return std::max(0, DirectoryList::MaxEntries - m_form.SSList1().count());

@@ -6,6 +6,8 @@
 #include <QAbstractTableModel>
 #include <QSet>
 
+#include <functional>
+
 class MainForm;
 
 // The import window's logic and its table: one row for each number of each
@@ -46,6 +48,16 @@ public:
     const ContactSource& source() const { return m_source; }
     const QList<Row>& rows() const { return m_rows; }
     void setChecked(int row, bool checked);
+    // Every row that can be checked, checked; or none.
+    void checkAll();
+    void checkNone();
+    // The rows of a kind checked, the others left as they are.
+    void checkKind(const QString& kind);
+    // The kinds of the rows that can be checked, each once, in list order.
+    QStringList kinds() const;
+    // While more are checked than fit: the first ones checked that fit stay
+    // checked, the rest are unchecked.
+    void checkOnlyWhatFits();
 
     int checkedCount() const { return m_checked; }
     // Entries the directory can still take.
@@ -84,6 +96,8 @@ Q_SIGNALS:
 
 private:
     void buildRows();
+    // Checks the rows that pass, and tells once what changed.
+    void checkWhere(const std::function<bool(int row)>& check);
 
     MainForm& m_form;
     ContactSource m_source;

@@ -10,7 +10,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeView>
@@ -82,6 +84,32 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
         layout->addWidget(scroll);
     }
 
+    // Checking many at once: all, none, or the numbers of one kind.
+    auto* checks = new QHBoxLayout;
+    auto* all = new QPushButton(QStringLiteral("Check &All"), this);
+    all->setObjectName(QStringLiteral("cmdCheckAll"));
+    auto* none = new QPushButton(QStringLiteral("Check &None"), this);
+    none->setObjectName(QStringLiteral("cmdCheckNone"));
+    auto* byKind = new QPushButton(QStringLiteral("Check by &Kind"), this);
+    byKind->setObjectName(QStringLiteral("cmdCheckKind"));
+    auto* kinds = new QMenu(byKind);
+    kinds->setObjectName(QStringLiteral("mnuKinds"));
+    kinds->setAccessibleName(QStringLiteral("Kinds to check"));
+    for (const QString& kind : m_import.kinds()) {
+        QAction* action = kinds->addAction(QString(kind).replace(u'&', QStringLiteral("&&")));
+        connect(action, &QAction::triggered, this, [this, kind] { m_import.checkKind(kind); });
+    }
+    byKind->setMenu(kinds);
+    byKind->setEnabled(!kinds->isEmpty());
+    for (QPushButton* button : {all, none, byKind}) {
+        button->setAutoDefault(false);
+        checks->addWidget(button);
+    }
+    checks->addStretch();
+    layout->addLayout(checks);
+    connect(all, &QPushButton::clicked, &m_import, &ContactImport::checkAll);
+    connect(none, &QPushButton::clicked, &m_import, &ContactImport::checkNone);
+
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("lstImport"));
     m_list->setAccessibleName(QStringLiteral("Entries to import"));
@@ -100,8 +128,17 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     m_count->setObjectName(QStringLiteral("lblCount"));
     m_room = new QLabel(this);
     m_room->setObjectName(QStringLiteral("lblRoom"));
+    // Past the directory's room, one press keeps the first ones that fit.
+    m_fit = new QPushButton(this);
+    m_fit->setObjectName(QStringLiteral("cmdCheckFirst"));
+    m_fit->setAutoDefault(false);
+    connect(m_fit, &QPushButton::clicked, &m_import, &ContactImport::checkOnlyWhatFits);
+    auto* room = new QHBoxLayout;
+    room->addWidget(m_room);
+    room->addWidget(m_fit);
+    room->addStretch();
     layout->addWidget(m_count);
-    layout->addWidget(m_room);
+    layout->addLayout(room);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -129,9 +166,22 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     showCount();
+    // Enter in the list presses nothing: a user going down the rows with
+    // Space does not import by a slip of the finger.
+    m_list->installEventFilter(this);
     m_list->setFocus(Qt::OtherFocusReason);
     if (m_import.rowCount() > 0)
         m_list->setCurrentIndex(m_import.index(0, ContactImport::NameColumn));
+}
+
+bool ImportWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ImportWindow::showCount()
@@ -140,22 +190,35 @@ void ImportWindow::showCount()
     m_count->setAccessibleName(m_import.countText());
     m_room->setText(m_import.roomText());
     m_room->setAccessibleName(m_import.roomText());
+    const int room = m_import.roomLeft();
+    m_fit->setText(room == 1 ? QStringLiteral("Check only the &first one")
+                             : QStringLiteral("Check only the &first %1").arg(room));
+    m_fit->setVisible(!m_import.roomText().isEmpty() && room > 0);
     m_importButton->setEnabled(m_import.canImport());
 }
 
 ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engine,
                                  const DroppedContacts& contacts, QWidget* parent)
 {
+    const bool data = contacts.path.isEmpty();
     Result<ContactSource, ContactFailure> read =
-        contacts.path.isEmpty()
-            ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
-            : ContactFile::readFile(contacts.path);
+        data ? ContactFile::readData(contacts.data, contacts.name, contacts.format)
+             : ContactFile::readFile(contacts.path);
     if (!read) {
         form.platform().dialogs.message(form.constants().AppTitle, read.error().message,
                                         MessageIcon::Exclamation);
         return nullptr;
     }
-    return openSource(form, engine, std::move(read).value(), parent);
+    ImportWindow* window = openSource(form, engine, std::move(read).value(), parent);
+    // Dropped contacts have no file's name: "Entries from the dropped contacts:".
+    if (data && !contacts.name.isEmpty()) {
+        if (auto* file = window->findChild<QLabel*>(QStringLiteral("lblFile"))) {
+            QString name = contacts.name;
+            name[0] = name[0].toLower();
+            file->setText(QStringLiteral("Entries from %1:").arg(name));
+        }
+    }
+    return window;
 }
 
 ImportWindow* ImportWindow::openOffered(MainForm& form, const DialingRulesEngine& engine,

@@ -13,8 +13,10 @@ class MainForm;
 // The import window: the entries a contacts file gives, each with its check
 // box, kind and number, and a note where it is unchecked or refused; for a
 // CSV file whose columns were guessed, how each column is used. Import adds
-// the checked entries; Cancel changes nothing. Modal; it deletes itself when
-// it closes.
+// the checked entries; Cancel changes nothing. Check All, Check None and
+// Check by Kind check many at once; past the directory's room, one button
+// keeps the first ones that fit. Enter in the list presses nothing. Modal; it
+// deletes itself when it closes.
 class ImportWindow final : public QDialog
 {
     Q_OBJECT
@@ -38,6 +40,9 @@ public:
     static ImportWindow* openOffered(MainForm& form, const DialingRulesEngine& engine,
                                      ContactSource source, QWidget* parent);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showCount();
 
@@ -45,5 +50,6 @@ private:
     QTreeView* m_list = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_room = nullptr;
+    QPushButton* m_fit = nullptr;
     QPushButton* m_importButton = nullptr;
 };
