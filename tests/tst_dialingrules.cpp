@@ -25,6 +25,21 @@ Result<DialableNumber> dialable(const DialingRules& rules, const QString& input)
     return linked;
 }
 
+// The columns of a table of numbers and what is dialed for them, and a row
+// of it: its name, the home region, the outside line, the input, the result.
+auto dialedColumns()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("outsideLine");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("dialed");
+    return [](const char* name, const char* home, const char* outside, const char* input,
+              const char* dialed) {
+        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
+                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
+    };
+}
+
 } // namespace
 
 class TestDialingRules : public QObject
@@ -49,16 +64,7 @@ private Q_SLOTS:
 
 void TestDialingRules::convertsToWhatTheModemDials_data()
 {
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("outsideLine");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("dialed");
-
-    auto row = [](const char* name, const char* home, const char* outside, const char* input,
-                  const char* dialed) {
-        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
-                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
-    };
+    const auto row = dialedColumns();
     // Global numbers: national form at home (with the trunk 1 in the North
     // American plan), the home region's international prefix abroad.
     row("global tel: at home, US", "US", "", "tel:+1-212-555-0100", "1 (212) 555-0100");
@@ -144,15 +150,7 @@ void TestDialingRules::convertsToWhatTheModemDials()
 // its exchanges: dialed as written, digits, * and # only.
 void TestDialingRules::dialsShortNumbersAsWritten_data()
 {
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("outsideLine");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("dialed");
-    auto row = [](const char* name, const char* home, const char* outside, const char* input,
-                  const char* dialed) {
-        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
-                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
-    };
+    const auto row = dialedColumns();
     row("emergency, US", "US", "", "911", "911");
     row("emergency behind an outside line, US", "US", "9,", "911", "9,911");
     row("the European emergency number in the US", "US", "", "112", "112");
@@ -187,15 +185,7 @@ void TestDialingRules::dialsShortNumbersAsWritten()
 // dialable as well as the rules can, with the reason to doubt them.
 void TestDialingRules::dialsWhatItDoubtsWithTheReason_data()
 {
-    QTest::addColumn<QString>("home");
-    QTest::addColumn<QString>("outsideLine");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("dialed");
-    auto row = [](const char* name, const char* home, const char* outside, const char* input,
-                  const char* dialed) {
-        QTest::newRow(name) << QString::fromLatin1(home) << QString::fromLatin1(outside)
-                            << QString::fromUtf8(input) << QString::fromLatin1(dialed);
-    };
+    const auto row = dialedColumns();
     row("an unknown area code, US", "US", "", "+1-555-555-5555", "1 (555) 555-5555");
     row("an unknown area code behind an outside line", "US", "9,", "tel:+1-555-555-5555",
         "9,1 (555) 555-5555");

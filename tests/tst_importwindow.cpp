@@ -111,6 +111,16 @@ struct Program
     MainWindow window;
 };
 
+// A directory file that leaves room for room more entries.
+QByteArray directoryWithRoomFor(int room)
+{
+    QByteArray directory;
+    for (int i = 0; i < DirectoryList::MaxEntries - room; ++i)
+        directory +=
+            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
+    return directory;
+}
+
 template <typename T> T* child(QWidget* window, const char* name)
 {
     return window->findChild<T*>(QString::fromLatin1(name));
@@ -376,11 +386,7 @@ void TestImportWindow::guessedColumnsAreShownAndCanBeChanged()
 
 void TestImportWindow::theWindowSaysHowManyFit()
 {
-    QByteArray directory;
-    for (int i = 0; i < DirectoryList::MaxEntries - 2; ++i)
-        directory +=
-            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
-    Program p(directory);
+    Program p(directoryWithRoomFor(2));
     ImportWindow* window = p.dropFileOnList(QStringLiteral("desktop-40.vcf"));
     QVERIFY2(window, "the drop was refused or opened no import window");
     auto* room = child<QLabel>(window, "lblRoom");
@@ -526,11 +532,7 @@ void TestImportWindow::manyAreCheckedAtOnce()
 // A directory with room for two more: one press keeps the first two checked.
 void TestImportWindow::oneButtonKeepsTheFirstThatFit()
 {
-    QByteArray directory;
-    for (int i = 0; i < DirectoryList::MaxEntries - 2; ++i)
-        directory +=
-            entryLine(QByteArray("Entry " + QByteArray::number(i)).constData(), "555-0100");
-    Program p(directory);
+    Program p(directoryWithRoomFor(2));
     ImportWindow* window = p.dropFileOnList(QStringLiteral("desktop-40.vcf"));
     QVERIFY2(window, "the drop was refused or opened no import window");
     auto* first = child<QPushButton>(window, "cmdCheckFirst");
