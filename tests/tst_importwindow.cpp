@@ -151,7 +151,8 @@ private Q_SLOTS:
     void theWindowSaysHowManyFit();
     void rulesThatCannotBeLoadedAreToldOnEachRow();
     void aDroppedLinkIsNotFollowed();
-    void manyColumnsKeepTheWindowOnScreen();
+    void theWindowFitsALaptopScreen_data();
+    void theWindowFitsALaptopScreen();
     void manyAreCheckedAtOnce();
     void oneButtonKeepsTheFirstThatFit();
 };
@@ -446,28 +447,69 @@ void TestImportWindow::aDroppedLinkIsNotFollowed()
     QVERIFY(!importWindow());
 }
 
-void TestImportWindow::manyColumnsKeepTheWindowOnScreen()
+void TestImportWindow::theWindowFitsALaptopScreen_data()
 {
-    // 400 columns whose names tell nothing: each gets its box, and the boxes
-    // scroll instead of stretching the window past the screen.
-    Program p;
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("mime");
+    QTest::addColumn<int>("askedColumns"); // -1: no grid
+    QTest::addColumn<QString>("rest");
+
+    QTest::newRow("Outlook's 92 columns, all known")
+        << fixtureBytes("outlook-full.csv") << "text/csv" << -1 << QString();
+    // 400 columns whose names tell nothing, each filled: each gets its box,
+    // and the boxes scroll instead of stretching the window past the screen.
     QByteArray header = "Who";
     QByteArray row = "Jane Smith";
     for (int c = 2; c <= 400; ++c) {
         header += ",Field " + QByteArray::number(c);
-        row += c == 2 ? ",+1 212 555 0142" : ",";
+        row += c == 2 ? ",+1 212 555 0142" : ",x";
     }
-    QMimeData mime;
-    mime.setData(QStringLiteral("text/csv"), header + "\r\n" + row + "\r\n");
-    QVERIFY(drop(p.listSurface(), mime));
+    QTest::newRow("400 unknown columns") << header + "\r\n" + row + "\r\n"
+                                         << "text/csv" << 400 << QString();
+    // Known and empty columns are not asked about.
+    QTest::newRow("two guesses among known columns")
+        << QByteArray("Who,Tel#,Home Phone,Nickname,Birthday\r\n"
+                      "Jane Smith,212 555 0142,212 555 0143,Jay,\r\n")
+        << "text/csv" << 3 << "The other 2 columns are known by their names, or empty.";
+}
+
+void TestImportWindow::theWindowFitsALaptopScreen()
+{
+    // A 1366x768 screen with a panel: whatever the file, the entries, the
+    // count and the buttons are on it.
+    QFETCH(QByteArray, file);
+    QFETCH(QString, mime);
+    QFETCH(int, askedColumns);
+    QFETCH(QString, rest);
+    Program p;
+    QMimeData data;
+    data.setData(mime, file);
+    QVERIFY(drop(p.listSurface(), data));
     QTRY_VERIFY(importWindow());
     ImportWindow* window = importWindow();
-    QVERIFY(child<QComboBox>(window, "cboColumn400"));
-    QCOMPARE(window->import().rowCount(), 1);
-    QVERIFY2(window->frameGeometry().height() < 1000,
-             qPrintable(QString::number(window->frameGeometry().height())));
-    QVERIFY(child<QTreeView>(window, "lstImport")->height() > 50);
-    window->close();
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+
+    auto* grid = child<QGroupBox>(window, "fraColumns");
+    QCOMPARE(grid != nullptr, askedColumns >= 0);
+    if (grid) {
+        QCOMPARE(grid->findChildren<QComboBox*>().size(), askedColumns);
+        auto* known = child<QLabel>(window, "lblKnownColumns");
+        QCOMPARE(known ? known->text() : QString(), rest);
+    }
+    const QSize laptop(1366, 768 - 32);
+    QVERIFY2(window->minimumSizeHint().height() <= laptop.height() - 40,
+             qPrintable(QString::number(window->minimumSizeHint().height())));
+    QVERIFY2(window->frameGeometry().height() <= laptop.height() &&
+                 window->frameGeometry().width() <= laptop.width(),
+             qPrintable(QStringLiteral("%1x%2")
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())));
+    QVERIFY(child<QTreeView>(window, "lstImport")->height() > 80);
+    for (const char* name : {"lblCount", "cmdImport", "cmdCancel", "cmdCheckAll"}) {
+        auto* widget = child<QWidget>(window, name);
+        const QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+        QVERIFY2(widget->isVisible() && window->rect().contains(shown), name);
+    }
 }
 
 // Check All, Check None and Check by Kind, by the mouse and by their keys;

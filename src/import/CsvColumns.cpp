@@ -140,17 +140,21 @@ Mapping guessMapping(const CsvTable& table)
     for (qsizetype c = 0; c < table.header.size(); ++c) {
         Column& column = mapping.columns[c];
         const QString k = key(table.header[c]);
+        column.known = filled[c] == 0 || isKindColumn.contains(int(c));
         if (!table.hasHeader)
-            break;
+            continue;
         if (const auto name = nameColumns.constFind(k); name != nameColumns.cend()) {
             column.role = *name;
+            column.known = true;
         } else if (const auto number = numberColumns.constFind(k); number != numberColumns.cend()) {
             column.role = Role::Number;
             column.kind = *number;
+            column.known = true;
         } else if (const QRegularExpressionMatch m = numbered.match(k);
                    m.hasMatch() && m.captured(2) == u"value") {
             column.role = Role::Number;
             column.kindColumn = kindColumns.value(m.captured(1), -1);
+            column.known = true;
         } else if (!isKindColumn.contains(int(c)) && filled[c] > 0 &&
                    (k.contains(u"phone") || k.contains(u"mobile") || k.contains(u"tel") ||
                     k.contains(u"cell"))) {
@@ -175,7 +179,7 @@ Mapping guessMapping(const CsvTable& table)
         bool hasNumber = mapping.hasNumber();
         for (qsizetype c = 0; c < table.header.size(); ++c) {
             Column& column = mapping.columns[c];
-            if (!hasNumber && filled[c] > 0 && mostlyNumbers(c) && column.role == Role::Unused) {
+            if (!hasNumber && !column.known && mostlyNumbers(c) && column.role == Role::Unused) {
                 column.role = Role::Number;
                 hasNumber = true;
             }
@@ -183,7 +187,7 @@ Mapping guessMapping(const CsvTable& table)
         if (!mapping.hasName()) {
             for (qsizetype c = 0; c < table.header.size(); ++c) {
                 Column& column = mapping.columns[c];
-                if (column.role == Role::Unused) {
+                if (column.role == Role::Unused && !column.known) {
                     column.role = Role::FullName;
                     break;
                 }

@@ -29,6 +29,9 @@ struct Column
     Role role = Role::Unused;
     QString kind;        // of a number column: "home", "work", "cell", ...
     int kindColumn = -1; // a column that names each row's kind instead
+    // Its use is certain: its name is one the common exports write, it names
+    // another column's kinds, or it is empty. The window asks only about the rest.
+    bool known = false;
 
     bool operator==(const Column&) const = default;
 };

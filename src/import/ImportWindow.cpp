@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -52,7 +53,12 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
             CsvColumns::Role::FamilyName, CsvColumns::Role::Organization,
             CsvColumns::Role::Number,
         };
+        // Only the columns whose use is a guess: one known by its name, or
+        // empty, is as the export meant it.
+        int shown = 0;
         for (int c = 0; c < table.header.size(); ++c) {
+            if (m_import.mapping().columns[c].known)
+                continue;
             // A column's name is the file's: shown short and without control characters.
             const QString columnName = ContactName::cleaned(table.header[c]).left(40);
             auto* name = new QLabel(columnName, columns);
@@ -65,13 +71,25 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
                 role->addItem(CsvColumns::roleText(r), int(r));
             role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
             name->setBuddy(role);
-            grid->addWidget(name, c / 3, (c % 3) * 2);
-            grid->addWidget(role, c / 3, (c % 3) * 2 + 1);
+            grid->addWidget(name, shown / 3, (shown % 3) * 2);
+            grid->addWidget(role, shown / 3, (shown % 3) * 2 + 1);
+            ++shown;
             connect(role, &QComboBox::activated, this, [this, role, c] {
                 m_import.setColumnRole(c, CsvColumns::Role(role->currentData().toInt()));
                 // A use that was refused is not shown as taken.
                 role->setCurrentIndex(role->findData(int(m_import.mapping().columns[c].role)));
             });
+        }
+        if (const qsizetype others = table.header.size() - shown; others > 0) {
+            auto* rest = new QLabel(
+                others == 1
+                    ? QStringLiteral("The other column is known by its name, or empty.")
+                    : QStringLiteral("The other %1 columns are known by their names, or empty.")
+                          .arg(others),
+                columns);
+            rest->setObjectName(QStringLiteral("lblKnownColumns"));
+            rest->setFont(dialogFont(false));
+            grid->addWidget(rest, (shown + 2) / 3, 0, 1, -1);
         }
         // Many columns scroll in a box of their own, so that the window keeps
         // its size and the list its room.
@@ -166,6 +184,12 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     showCount();
+    // Whatever the file, the window opens whole on its screen, title bar and
+    // frame included; the list gives up room first.
+    if (const QScreen* screen = parent ? parent->screen() : this->screen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(t.px(300), t.px(900));
+        resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
+    }
     // Enter in the list presses nothing: a user going down the rows with
     // Space does not import by a slip of the finger.
     m_list->installEventFilter(this);
