@@ -58,6 +58,8 @@ private Q_SLOTS:
     void readsTheRulesFromTheSettingsFile_data();
     void readsTheRulesFromTheSettingsFile();
     void aMissingSettingsFileGivesTheLocalesRegion();
+    void keepsTheRulesInTheSettingsFile();
+    void knowsItsRegions();
     void internationalFormForAPhone_data();
     void internationalFormForAPhone();
 };
@@ -338,20 +340,21 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
         << ""
         << ""
         << "tel:+1-212-555-0100"
-        << "Tarnivel does not know your home region. Set it in the settings file "
-           "TARNIVEL.INI, for example HomeRegion=US.";
+        << "Tarnivel does not know your home region. Choose it in Tarnivel's import window, "
+           "or add a line such as HomeRegion=US (your country's code) under [Tarnivel] in the "
+           "settings file /home/ann/.local/share/tarnivel/TARNIVEL.INI.";
     QTest::newRow("no such home region")
         << "XY"
         << ""
         << "tel:+1-212-555-0100"
-        << "HomeRegion=XY in the settings file TARNIVEL.INI is not a region code such as US "
-           "or DE.";
+        << "HomeRegion=XY in the settings file /home/ann/.local/share/tarnivel/TARNIVEL.INI is "
+           "not a region code such as US or DE.";
     QTest::newRow("outside line a modem cannot dial")
         << "US"
         << "9;"
         << "tel:+1-212-555-0100"
-        << "OutsideLine=9; in the settings file TARNIVEL.INI holds characters that a modem "
-           "cannot dial.";
+        << "OutsideLine=9; in the settings file /home/ann/.local/share/tarnivel/TARNIVEL.INI "
+           "holds characters that a modem cannot dial.";
 }
 
 void TestDialingRules::refusesWhatIsNoNumber()
@@ -360,7 +363,10 @@ void TestDialingRules::refusesWhatIsNoNumber()
     QFETCH(QString, outsideLine);
     QFETCH(QString, input);
     QFETCH(QString, refusal);
-    const Result<DialableNumber> result = dialable(DialingRules{home, outsideLine}, input);
+    // The messages that send the user to the settings file name where it is.
+    const DialingRules rules{home, outsideLine,
+                             QStringLiteral("/home/ann/.local/share/tarnivel/TARNIVEL.INI")};
+    const Result<DialableNumber> result = dialable(rules, input);
     QVERIFY2(!result, qPrintable(result ? result.value().number : QString()));
     QCOMPARE(result.error().message, refusal);
 }
@@ -410,6 +416,46 @@ void TestDialingRules::aMissingSettingsFileGivesTheLocalesRegion()
     QCOMPARE(
         DialingRules::fromSettingsFile(dir.filePath(QStringLiteral("TARNIVEL.INI"))).homeRegion,
         DialingRules::localeRegion());
+}
+
+// The rules set from a window are kept in the settings file, beside every
+// other line of it, and read back as they were set.
+void TestDialingRules::keepsTheRulesInTheSettingsFile()
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("TARNIVEL.INI"));
+    const QByteArray before = "[Tarnivel]\r\nCommPort=2\r\nHomeRegion=US\r\n[Ports]\r\n"
+                              "COM1=/dev/ttyUSB0\r\n";
+    QVERIFY(writeBytes(ini, before));
+
+    QVERIFY(DialingRules::keep(ini, QStringLiteral("de"), QStringLiteral("0,")));
+    const DialingRules kept = DialingRules::fromSettingsFile(ini);
+    QCOMPARE(kept.homeRegion, "DE");
+    QCOMPARE(kept.outsideLine, "0,");
+    QCOMPARE(kept.settingsFile, ini);
+    QCOMPARE(readBytes(ini), QByteArray("[Tarnivel]\r\nCommPort=2\r\nHomeRegion=DE\r\n"
+                                        "OutsideLine=0,\r\n[Ports]\r\nCOM1=/dev/ttyUSB0\r\n"));
+
+    // What a modem cannot dial, or a region that is no code, is not written.
+    for (const auto& [region, outside] :
+         {std::pair{QStringLiteral("GB"), QStringLiteral("9;")},
+          std::pair{QStringLiteral("GB"), QStringLiteral("9\r\nCommPort=1")},
+          std::pair{QStringLiteral("G\nB"), QString()},
+          std::pair{QStringLiteral("GB"), QString(DialingRules::MaxOutsideLine + 1, u'9')}}) {
+        QVERIFY2(!DialingRules::keep(ini, region, outside), qPrintable(region + outside));
+        QCOMPARE(DialingRules::fromSettingsFile(ini).homeRegion, "DE");
+    }
+}
+
+// The regions a user can choose are those both kinds of rules know.
+void TestDialingRules::knowsItsRegions()
+{
+    const QStringList linked = LinkedDialingRules().regions();
+    QCOMPARE(ModuleDialingRules().regions(), linked);
+    for (const char* code : {"US", "DE", "GB", "JP", "BR"})
+        QVERIFY2(linked.contains(QLatin1String(code)), code);
+    for (const QString& code : linked)
+        QVERIFY2(code.size() == 2 && code == code.toUpper(), qPrintable(code));
 }
 
 // What a mobile phone dials for a directory entry, from the linked rules and

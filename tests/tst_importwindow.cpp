@@ -153,6 +153,7 @@ private Q_SLOTS:
     void aDroppedLinkIsNotFollowed();
     void theWindowFitsALaptopScreen_data();
     void theWindowFitsALaptopScreen();
+    void theRulesAreSetInTheWindow();
     void manyAreCheckedAtOnce();
     void oneButtonKeepsTheFirstThatFit();
 };
@@ -512,6 +513,57 @@ void TestImportWindow::theWindowFitsALaptopScreen()
     }
 }
 
+// The home region and outside line, set in the window by their keys: every
+// number is judged again, and both are kept in the settings file. Enter in the
+// outside line's box sets it and imports nothing.
+void TestImportWindow::theRulesAreSetInTheWindow()
+{
+    Program p;
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/vcard"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\n"
+                                               "TEL;TYPE=HOME:030 1234567\r\n"
+                                               "TEL;TYPE=CELL:+1 212 555 0142\r\nEND:VCARD\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* region = child<QComboBox>(window, "cboHomeRegion");
+    auto* outside = child<QLineEdit>(window, "txtOutsideLine");
+    auto* list = child<QTreeView>(window, "lstImport");
+    const auto numbers = [list] {
+        QStringList shown;
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            shown << list->model()->index(row, ContactImport::NumberColumn).data().toString();
+        return shown;
+    };
+    QCOMPARE(region->currentText(), "United States (US)");
+    // A screen reader names the box by its label.
+    const auto labels =
+        QAccessible::queryAccessibleInterface(region)->relations(QAccessible::Label);
+    QCOMPARE(labels.size(), 1);
+    QCOMPARE(labels.first().first->text(QAccessible::Name), "Home region:");
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "1 (212) 555-0142"}));
+
+    QWindow* keys = window->windowHandle();
+    QTest::keyClick(keys, Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(region->hasFocus());
+    QTest::keyClicks(region, QStringLiteral("Germany"));
+    QCOMPARE(region->currentText(), "Germany (DE)");
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
+    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
+
+    QTest::keyClick(keys, Qt::Key_O, Qt::AltModifier);
+    QTRY_VERIFY(outside->hasFocus());
+    QTest::keyClicks(outside, QStringLiteral("0;,"));
+    QCOMPARE(outside->text(), "0,");
+    QTest::keyClick(outside, Qt::Key_Return);
+    QVERIFY(window->isVisible());
+    QCOMPARE(numbers(), (QStringList{"0,030 1234567", "0,00 1 212-555-0142"}));
+    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("OutsideLine=0,\r\n"));
+    QCOMPARE(p.s.form.SSList1().count(), 0);
+    QCOMPARE(p.s.fake.messages(), QStringList());
+}
+
 // Check All, Check None and Check by Kind, by the mouse and by their keys;
 // Enter in the list presses nothing.
 void TestImportWindow::manyAreCheckedAtOnce()
@@ -538,13 +590,12 @@ void TestImportWindow::manyAreCheckedAtOnce()
     // The menu lists the kinds in the list's order; the first is cell.
     auto* kinds = child<QMenu>(window, "mnuKinds");
     QStringList offered;
-    for (const QAction* action : kinds->actions())
-        offered << action->text();
-    QCOMPARE(offered, (QStringList{"cell", "work", "Other", "home", "fax"}));
     QObject::connect(
         kinds, &QMenu::aboutToShow, kinds,
-        [kinds] {
-            QTimer::singleShot(0, kinds, [kinds] {
+        [kinds, &offered] {
+            QTimer::singleShot(0, kinds, [kinds, &offered] {
+                for (const QAction* action : kinds->actions())
+                    offered << action->text();
                 QTest::keyClick(kinds, Qt::Key_Down);
                 QTest::keyClick(kinds, Qt::Key_Return);
             });
@@ -552,6 +603,7 @@ void TestImportWindow::manyAreCheckedAtOnce()
         Qt::SingleShotConnection);
     QTest::keyClick(keys, Qt::Key_K, Qt::AltModifier);
     QTRY_COMPARE(count->text(), "2 of 7 checked");
+    QCOMPARE(offered, (QStringList{"cell", "work", "Other", "home", "fax"}));
     QStringList checked;
     for (const ContactImport::Row& row : window->import().rows()) {
         if (row.checked)

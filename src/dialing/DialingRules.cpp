@@ -1,5 +1,6 @@
 #include "DialingRules.h"
 
+#include "platform/NumberCharacters.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 
@@ -28,7 +29,32 @@ DialingRules DialingRules::fromSettingsFile(const QString& iniPath)
     // Only an ordinary file is read: opening a pipe would wait for a writer.
     if (QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly))
         contents = file.readAll();
-    return fromSettings(contents, localeRegion());
+    DialingRules rules = fromSettings(contents, localeRegion());
+    rules.settingsFile = iniPath;
+    return rules;
+}
+
+bool DialingRules::dialablePrefix(const QString& outsideLine)
+{
+    for (const QChar c : outsideLine) {
+        if (!NumberCharacterHeld(c.unicode()))
+            return false;
+    }
+    return outsideLine.size() <= MaxOutsideLine;
+}
+
+bool DialingRules::keep(const QString& iniPath, const QString& homeRegion,
+                        const QString& outsideLine)
+{
+    if (!dialablePrefix(outsideLine))
+        return false;
+    const QByteArray region = homeRegion.trimmed().toUpper().toLatin1();
+    for (const char c : region) {
+        if (c < 'A' || c > 'Z')
+            return false;
+    }
+    return WriteSettingText(iniPath, "HomeRegion", region) &&
+           WriteSettingText(iniPath, "OutsideLine", outsideLine.toLatin1());
 }
 
 QString DialingRules::localeRegion()

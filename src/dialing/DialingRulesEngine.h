@@ -3,6 +3,8 @@
 #include "dialing/DialingRules.h"
 #include "platform/Result.h"
 
+#include <QStringList>
+
 // What a number is made into: what the modem dials, and, when the rules
 // could make it dialable but cannot vouch for it (an area code their data does
 // not know), why it may reach nobody.
@@ -48,4 +50,8 @@ public:
     // does one that holds a pause.
     virtual Result<QString> toInternational(const DialingRules& rules,
                                             const QString& heldNumber) const = 0;
+
+    // The ISO codes of the home regions the rules know, such as "DE" and
+    // "US"; empty when the rules cannot be had.
+    virtual QStringList regions() const = 0;
 };

@@ -21,22 +21,20 @@ template <typename Conversion> void guarded(Conversion conversion, QString* refu
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_2(const QString* homeRegion,
-                                                                  const QString* outsideLine,
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_3(const DialingRules* rules,
                                                                   const QString* input,
                                                                   QString* number, QString* doubt,
                                                                   QString* refusal)
 {
     // The entry point has the type that the program calls it by.
     [[maybe_unused]] const DialingRulesModule::DialableEntry checked =
-        &tarnivel_dialingrules_to_dialable_2;
+        &tarnivel_dialingrules_to_dialable_3;
     *number = QString();
     *doubt = QString();
     *refusal = QString();
     guarded(
         [&] {
-            const Result<DialableNumber> result =
-                PhoneNumberRules::toDialable(DialingRules{*homeRegion, *outsideLine}, *input);
+            const Result<DialableNumber> result = PhoneNumberRules::toDialable(*rules, *input);
             if (result) {
                 *number = result.value().number;
                 *doubt = result.value().doubt;
@@ -51,18 +49,18 @@ extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_dialable_2(const QString*
     }
 }
 
-extern "C" Q_DECL_EXPORT void
-tarnivel_dialingrules_to_international_1(const QString* homeRegion, const QString* outsideLine,
-                                         const QString* input, QString* number, QString* refusal)
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_to_international_2(const DialingRules* rules,
+                                                                       const QString* input,
+                                                                       QString* number,
+                                                                       QString* refusal)
 {
     [[maybe_unused]] const DialingRulesModule::Entry checked =
-        &tarnivel_dialingrules_to_international_1;
+        &tarnivel_dialingrules_to_international_2;
     *number = QString();
     *refusal = QString();
     guarded(
         [&] {
-            const Result<QString> result =
-                PhoneNumberRules::toInternational(DialingRules{*homeRegion, *outsideLine}, *input);
+            const Result<QString> result = PhoneNumberRules::toInternational(*rules, *input);
             if (result)
                 *number = result.value();
             else
@@ -71,4 +69,14 @@ tarnivel_dialingrules_to_international_1(const QString* homeRegion, const QStrin
         refusal);
     if (!refusal->isEmpty())
         *number = QString();
+}
+
+extern "C" Q_DECL_EXPORT void tarnivel_dialingrules_regions_1(QStringList* regions)
+{
+    [[maybe_unused]] const DialingRulesModule::RegionsEntry checked =
+        &tarnivel_dialingrules_regions_1;
+    QString failed;
+    guarded([&] { *regions = PhoneNumberRules::regions(); }, &failed);
+    if (!failed.isEmpty())
+        regions->clear();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dialing/DialingRules.h"
+
 #include <QString>
+#include <QStringList>
 
 // The dialing rules module: libphonenumber and libprotobuf, with what they
 // load, kept out of the program's start. The program opens it the first time a
@@ -9,21 +12,24 @@
 namespace DialingRulesModule {
 
 // Refusal empty: number is what the modem dials, and doubt, when not empty,
-// why it may reach nobody. The name carries the interface's version, so a
+// why it may reach nobody. The names carry the interface's version, so a
 // module left over from another version is refused with a missing symbol
-// instead of being called wrongly.
-inline constexpr char EntryName[] = "tarnivel_dialingrules_to_dialable_2";
-using DialableEntry = void (*)(const QString* homeRegion, const QString* outsideLine,
-                               const QString* input, QString* number, QString* doubt,
-                               QString* refusal);
+// instead of being called wrongly: the rules' struct crosses as it is.
+inline constexpr char EntryName[] = "tarnivel_dialingrules_to_dialable_3";
+using DialableEntry = void (*)(const DialingRules* rules, const QString* input, QString* number,
+                               QString* doubt, QString* refusal);
 // The international form a phone dials; input is a held number.
-inline constexpr char InternationalEntryName[] = "tarnivel_dialingrules_to_international_1";
-using Entry = void (*)(const QString* homeRegion, const QString* outsideLine, const QString* input,
-                       QString* number, QString* refusal);
+inline constexpr char InternationalEntryName[] = "tarnivel_dialingrules_to_international_2";
+using Entry = void (*)(const DialingRules* rules, const QString* input, QString* number,
+                       QString* refusal);
+// The region codes the rules know.
+inline constexpr char RegionsEntryName[] = "tarnivel_dialingrules_regions_1";
+using RegionsEntry = void (*)(QStringList* regions);
 struct Entries
 {
     DialableEntry toDialable = nullptr;
     Entry toInternational = nullptr;
+    RegionsEntry regions = nullptr;
 };
 
 // The path of the module that a test names instead of the program's own

@@ -13,3 +13,8 @@ Result<QString> LinkedDialingRules::toInternational(const DialingRules& rules,
 {
     return PhoneNumberRules::toInternational(rules, heldNumber);
 }
+
+QStringList LinkedDialingRules::regions() const
+{
+    return PhoneNumberRules::regions();
+}

@@ -11,4 +11,5 @@ public:
                                       const QString& input) const override;
     Result<QString> toInternational(const DialingRules& rules,
                                     const QString& heldNumber) const override;
+    QStringList regions() const override;
 };

@@ -46,6 +46,9 @@ Result<DialingRulesModule::Entries> load(const QString& path)
             entries.toInternational = reinterpret_cast<DialingRulesModule::Entry>(
                 ::dlsym(handle, DialingRulesModule::InternationalEntryName));
         if (entries.toInternational)
+            entries.regions = reinterpret_cast<DialingRulesModule::RegionsEntry>(
+                ::dlsym(handle, DialingRulesModule::RegionsEntryName));
+        if (entries.regions)
             return entries;
         error = QString::fromLocal8Bit(::dlerror());
         ::dlclose(handle);
@@ -81,8 +84,7 @@ Result<DialableNumber> ModuleDialingRules::toDialable(const DialingRules& rules,
         return notLoaded(loaded.error());
     DialableNumber dialable;
     QString refusal;
-    loaded.value().toDialable(&rules.homeRegion, &rules.outsideLine, &input, &dialable.number,
-                              &dialable.doubt, &refusal);
+    loaded.value().toDialable(&rules, &input, &dialable.number, &dialable.doubt, &refusal);
     if (!refusal.isEmpty())
         return Failure{refusal};
     return dialable;
@@ -96,9 +98,18 @@ Result<QString> ModuleDialingRules::toInternational(const DialingRules& rules,
         return notLoaded(loaded.error());
     QString number;
     QString refusal;
-    loaded.value().toInternational(&rules.homeRegion, &rules.outsideLine, &heldNumber, &number,
-                                   &refusal);
+    loaded.value().toInternational(&rules, &heldNumber, &number, &refusal);
     if (!refusal.isEmpty())
         return Failure{refusal};
     return number;
+}
+
+QStringList ModuleDialingRules::regions() const
+{
+    const Result<DialingRulesModule::Entries> loaded = entries();
+    if (!loaded)
+        return {};
+    QStringList codes;
+    loaded.value().regions(&codes);
+    return codes;
 }

@@ -24,6 +24,7 @@ public:
                                       const QString& input) const override;
     Result<QString> toInternational(const DialingRules& rules,
                                     const QString& heldNumber) const override;
+    QStringList regions() const override;
 
 private:
     Result<DialingRulesModule::Entries> entries() const;

@@ -10,6 +10,7 @@
 #include <phonenumbers/shortnumberinfo.h>
 
 #include <algorithm>
+#include <set>
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
@@ -154,20 +155,24 @@ Result<DialableNumber> PhoneNumberRules::toDialable(const DialingRules& rules, c
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
     const std::string region = homeRegion.trimmed().toUpper().toStdString();
     const int homeCode = util.GetCountryCodeForRegion(region);
+    const QString settingsFile =
+        rules.settingsFile.isEmpty() ? QStringLiteral("TARNIVEL.INI") : rules.settingsFile;
     if (homeCode == 0) {
         if (homeRegion.isEmpty())
-            return refused(QStringLiteral("Tarnivel does not know your home region. Set it in the "
-                                          "settings file TARNIVEL.INI, for example "
-                                          "HomeRegion=US."));
+            return refused(QStringLiteral("Tarnivel does not know your home region. Choose it in "
+                                          "Tarnivel's import window, or add a line such as "
+                                          "HomeRegion=US (your country's code) under [Tarnivel] "
+                                          "in the settings file ") +
+                           settingsFile + u'.');
         return refused(QStringLiteral("HomeRegion=") + homeRegion +
-                       QStringLiteral(" in the settings file TARNIVEL.INI is not a region code "
-                                      "such as US or DE."));
+                       QStringLiteral(" in the settings file ") + settingsFile +
+                       QStringLiteral(" is not a region code such as US or DE."));
     }
     for (QChar c : outsideLine) {
         if (!dialable(c))
             return refused(QStringLiteral("OutsideLine=") + outsideLine +
-                           QStringLiteral(" in the settings file TARNIVEL.INI holds characters "
-                                          "that a modem cannot dial."));
+                           QStringLiteral(" in the settings file ") + settingsFile +
+                           QStringLiteral(" holds characters that a modem cannot dial."));
     }
 
     // A tel: URI: the number, then parameters separated by ";", each of them
@@ -355,4 +360,15 @@ Result<QString> PhoneNumberRules::toInternational(const DialingRules& rules,
     std::string formatted;
     util.Format(parsed, PhoneNumberUtil::E164, &formatted);
     return QString::fromStdString(formatted);
+}
+
+QStringList PhoneNumberRules::regions()
+{
+    std::set<std::string> supported;
+    PhoneNumberUtil::GetInstance()->GetSupportedRegions(&supported);
+    QStringList codes;
+    codes.reserve(qsizetype(supported.size()));
+    for (const std::string& code : supported)
+        codes << QString::fromStdString(code);
+    return codes;
 }

@@ -10,5 +10,6 @@ namespace PhoneNumberRules {
 
 Result<DialableNumber> toDialable(const DialingRules& rules, const QString& input);
 Result<QString> toInternational(const DialingRules& rules, const QString& heldNumber);
+QStringList regions();
 
 } // namespace PhoneNumberRules

@@ -74,6 +74,14 @@ public:
     const CsvColumns::Mapping& mapping() const { return m_source.mapping; }
     void setColumnRole(int column, CsvColumns::Role role);
 
+    // The home region and outside line the numbers are made dialable by.
+    const DialingRules& rules() const { return m_rules; }
+    // Sets them, keeps them in the settings file, and judges every number
+    // again (each row checked or not as at first). A prefix a modem cannot
+    // dial changes nothing; a settings file that cannot be written is told,
+    // and the rules hold for this import.
+    void setRules(const QString& homeRegion, const QString& outsideLine);
+
     // Adds the checked entries at their sorted places, then writes the
     // mirror and the directory, once. Returns how many were added.
     int Import();

@@ -12,12 +12,17 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, ContactSource source,
                            QWidget* parent)
@@ -40,6 +45,39 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     file->setObjectName(QStringLiteral("lblFile"));
     file->setTextFormat(Qt::PlainText);
     layout->addWidget(file);
+
+    // The rules the numbers are made dialable by, as the settings file keeps
+    // them: a change judges every number again.
+    auto* rules = new QHBoxLayout;
+    auto* regionLabel = new QLabel(QStringLiteral("Home &region:"), this);
+    m_region = new QComboBox(this);
+    m_region->setObjectName(QStringLiteral("cboHomeRegion"));
+    m_region->setAccessibleName(QStringLiteral("Home region"));
+    m_region->setFont(dialogFont(false));
+    fillRegions(engine.regions());
+    regionLabel->setBuddy(m_region);
+    auto* outsideLabel = new QLabel(QStringLiteral("&Outside line:"), this);
+    m_outsideLine = new QLineEdit(m_import.rules().outsideLine, this);
+    m_outsideLine->setObjectName(QStringLiteral("txtOutsideLine"));
+    m_outsideLine->setAccessibleName(QStringLiteral("Outside line"));
+    m_outsideLine->setAccessibleDescription(
+        QStringLiteral("Dialed before every number, such as 9, for a line out of an office "
+                       "exchange"));
+    m_outsideLine->setFont(dialogFont(false));
+    m_outsideLine->setMaxLength(DialingRules::MaxOutsideLine);
+    m_outsideLine->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9 ()\\-.*,]*")), m_outsideLine));
+    m_outsideLine->setMaximumWidth(t.px(1200));
+    outsideLabel->setBuddy(m_outsideLine);
+    rules->addWidget(regionLabel);
+    rules->addWidget(m_region);
+    rules->addSpacing(t.px(240));
+    rules->addWidget(outsideLabel);
+    rules->addWidget(m_outsideLine);
+    rules->addStretch();
+    layout->addLayout(rules);
+    connect(m_region, &QComboBox::activated, this, &ImportWindow::applyRules);
+    connect(m_outsideLine, &QLineEdit::editingFinished, this, &ImportWindow::applyRules);
 
     if (m_import.showsMapping()) {
         // Column names that tell nothing certain: the guess, for the user to check.
@@ -113,12 +151,19 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     auto* kinds = new QMenu(byKind);
     kinds->setObjectName(QStringLiteral("mnuKinds"));
     kinds->setAccessibleName(QStringLiteral("Kinds to check"));
-    for (const QString& kind : m_import.kinds()) {
-        QAction* action = kinds->addAction(QString(kind).replace(u'&', QStringLiteral("&&")));
-        connect(action, &QAction::triggered, this, [this, kind] { m_import.checkKind(kind); });
-    }
+    // The kinds as the rows hold them when the menu opens: a column's use
+    // or the rules may have changed them.
+    connect(kinds, &QMenu::aboutToShow, this, [this, kinds] {
+        kinds->clear();
+        for (const QString& kind : m_import.kinds()) {
+            QAction* action = kinds->addAction(QString(kind).replace(u'&', QStringLiteral("&&")));
+            connect(action, &QAction::triggered, this, [this, kind] { m_import.checkKind(kind); });
+        }
+    });
     byKind->setMenu(kinds);
-    byKind->setEnabled(!kinds->isEmpty());
+    byKind->setEnabled(!m_import.kinds().isEmpty());
+    connect(&m_import, &QAbstractItemModel::modelReset, byKind,
+            [this, byKind] { byKind->setEnabled(!m_import.kinds().isEmpty()); });
     for (QPushButton* button : {all, none, byKind}) {
         button->setAutoDefault(false);
         checks->addWidget(button);
@@ -193,6 +238,7 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     // Enter in the list presses nothing: a user going down the rows with
     // Space does not import by a slip of the finger.
     m_list->installEventFilter(this);
+    m_outsideLine->installEventFilter(this);
     m_list->setFocus(Qt::OtherFocusReason);
     if (m_import.rowCount() > 0)
         m_list->setCurrentIndex(m_import.index(0, ContactImport::NameColumn));
@@ -200,12 +246,53 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
 
 bool ImportWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
+    if ((watched == m_list || watched == m_outsideLine) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // In the outside line's box, Enter sets it.
+            if (watched == m_outsideLine)
+                applyRules();
             return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void ImportWindow::fillRegions(const QStringList& codes)
+{
+    // By the region's name, as people look for it; the code beside it.
+    QList<std::pair<QString, QString>> regions;
+    regions.reserve(codes.size());
+    for (const QString& code : codes) {
+        const QLocale::Territory territory = QLocale::codeToTerritory(code);
+        const QString name =
+            territory == QLocale::AnyTerritory
+                ? code
+                : QStringLiteral("%1 (%2)").arg(QLocale::territoryToString(territory), code);
+        regions.append({name, code});
+    }
+    std::sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
+    const QString current = m_import.rules().homeRegion;
+    if (!codes.contains(current)) {
+        // The settings file's own word, even when the rules know no such region.
+        m_region->addItem(current.isEmpty() ? QStringLiteral("Not set")
+                                            : QStringLiteral("%1 (unknown)").arg(current),
+                          current);
+    }
+    for (const auto& [name, code] : std::as_const(regions))
+        m_region->addItem(name, code);
+    m_region->setCurrentIndex(m_region->findData(current));
+}
+
+void ImportWindow::applyRules()
+{
+    m_import.setRules(m_region->currentData().toString(), m_outsideLine->text());
+    // What holds now, whether or not the change was taken.
+    m_region->setCurrentIndex(m_region->findData(m_import.rules().homeRegion));
+    if (m_outsideLine->text() != m_import.rules().outsideLine)
+        m_outsideLine->setText(m_import.rules().outsideLine);
 }
 
 void ImportWindow::showCount()

@@ -5,7 +5,9 @@
 
 #include <QDialog>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 class MainForm;
@@ -45,8 +47,13 @@ protected:
 
 private:
     void showCount();
+    void fillRegions(const QStringList& codes);
+    // Takes the home region and outside line as the user set them.
+    void applyRules();
 
     ContactImport m_import;
+    QComboBox* m_region = nullptr;
+    QLineEdit* m_outsideLine = nullptr;
     QTreeView* m_list = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_room = nullptr;

@@ -92,9 +92,11 @@ void WriteSetting(const QString& iniPath, const char* key, qint32 value)
                       ProfileFile::withValue(old, SettingsSection, key, FormatSettingValue(value)));
 }
 
-bool WritePortDevice(const QString& iniPath, int port, const QString& device)
+namespace {
+
+bool writeText(const QString& iniPath, const char* section, const QByteArray& key,
+               const QByteArray& value)
 {
-    const QByteArray value = QFile::encodeName(device);
     // A line end in the value would break the file's lines.
     if (value.contains('\r') || value.contains('\n'))
         return false;
@@ -102,7 +104,18 @@ bool WritePortDevice(const QString& iniPath, int port, const QString& device)
     const QByteArray old = readFile(iniPath, &readable);
     if (!readable)
         return false;
-    return AtomicFile::write(
-        iniPath, ProfileFile::withValue(old, PortsSection,
-                                        QByteArray("COM" + QByteArray::number(port)), value));
+    return AtomicFile::write(iniPath, ProfileFile::withValue(old, section, key, value));
+}
+
+} // namespace
+
+bool WriteSettingText(const QString& iniPath, const char* key, const QByteArray& value)
+{
+    return writeText(iniPath, SettingsSection, key, value);
+}
+
+bool WritePortDevice(const QString& iniPath, int port, const QString& device)
+{
+    return writeText(iniPath, PortsSection, QByteArray("COM" + QByteArray::number(port)),
+                     QFile::encodeName(device));
 }

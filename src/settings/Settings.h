@@ -46,6 +46,9 @@ QByteArray FormatSettingValue(qint32 value);
 // file is replaced atomically, so a failure leaves the old file whole; failures
 // are not reported, and the value stays in effect in memory.
 void WriteSetting(const QString& iniPath, const char* key, qint32 value);
+// A text value of [Tarnivel], as written; false when the file could not be
+// read or written, or the value holds a line end.
+bool WriteSettingText(const QString& iniPath, const char* key, const QByteArray& value);
 
 // Writes the device chosen for a port into [Ports] of iniPath at once; an
 // empty device puts the standard one back. False when the file could not be
