@@ -64,6 +64,10 @@ private Q_SLOTS:
     void abortDuringTheDialWaitOpensNothing();
     void abortDuringTheWaitRunsTheWholeHangup();
     void closeDuringADialEndsAfterTheHangup();
+    void modemsFinalWordShowsWhileTheWaitGoesOn_data();
+    void modemsFinalWordShowsWhileTheWaitGoesOn();
+    void okAfterAFinalWordStillEndsTheDial();
+    void nextDialStartsWithoutTheWord();
     void secondRequestWhileBusyOnlySaysBusy();
     void portErrorsAreReportedAndTheWindowRestored_data();
     void portErrorsAreReportedAndTheWindowRestored();
@@ -221,6 +225,129 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     QCOMPARE(d.s.fake.endCount, 1);
     QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
     QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+}
+
+void TestDialCycle::modemsFinalWordShowsWhileTheWaitGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("word");
+    const auto row = [](const char* name, const QByteArray& reply, const char* word) {
+        const QString w = QString::fromLatin1(word);
+        QTest::newRow(name) << reply
+                            << (w.isEmpty() ? QStringLiteral("Waiting for modem OK")
+                                            : QStringLiteral("Modem: ") + w)
+                            << w;
+    };
+    row("NO DIALTONE", "\r\nNO DIALTONE\r\n", "NO DIALTONE");
+    row("BUSY", "\r\nBUSY\r\n", "BUSY");
+    row("NO CARRIER", "\r\nNO CARRIER\r\n", "NO CARRIER");
+    row("NO ANSWER", "\r\nNO ANSWER\r\n", "NO ANSWER");
+    row("ERROR", "\r\nERROR\r\n", "ERROR");
+    row("numeric 3", "3\r", "NO CARRIER");
+    row("numeric 4", "4\r", "ERROR");
+    row("numeric 6", "6\r", "NO DIALTONE");
+    row("numeric 7", "7\r", "BUSY");
+    row("numeric 8", "8\r", "NO ANSWER");
+    row("small letters", "\r\nbusy\r\n", "BUSY");
+    row("part of a longer line", "\r\nLINE BUSY\r\n", "");
+    row("a code among digits", "\r\n77\r\n", "");
+}
+
+void TestDialCycle::modemsFinalWordShowsWhileTheWaitGoesOn()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    QFETCH(QString, word);
+    Dialer d;
+    d.comm().onOutput = [&d, reply](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + reply);
+    };
+    // Once the word is read, the modem rings on; the user aborts once that
+    // too has been read, so the wait has gone on past the word.
+    bool stillWaiting = false;
+    bool ringRead = false;
+    d.comm().onInput = [&d, &stillWaiting, &ringRead](const QByteArray& taken) {
+        if (taken.contains("RING")) {
+            ringRead = true;
+            QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+            return;
+        }
+        QTimer::singleShot(0, [&d, &stillWaiting] {
+            stillWaiting = d.s.form.dial().DialInProgress() &&
+                           d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
+            d.comm().feed("\r\nRING\r\n");
+        });
+    };
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(stillWaiting);
+    QVERIFY(ringRead);
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number", shown,
+                                      "Hanging up modem", "555-0101"}));
+    // Abort hangs up exactly as it does without a word.
+    const QStringList tail =
+        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
+    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
+                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+    QCOMPARE(d.cycle.LastFinalWord(), word);
+}
+
+void TestDialCycle::okAfterAFinalWordStillEndsTheDial()
+{
+    // The user picked up and dialed by hand; the modem's OK ends the cycle as ever.
+    Dialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + "\r\nNO DIALTONE\r\n");
+    };
+    d.comm().onInput = [&d](const QByteArray& taken) {
+        if (taken.contains("NO DIALTONE"))
+            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nOK\r\n"); });
+    };
+    QString wordAtTheEnd;
+    QObject::connect(&d.cycle, &DialCycle::dialInProgressChanged, [&d, &wordAtTheEnd](bool on) {
+        if (!on)
+            wordAtTheEnd = d.cycle.LastFinalWord();
+    });
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Modem: NO DIALTONE", "Hanging up modem", "555-0101"}));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QCOMPARE(wordAtTheEnd, QStringLiteral("NO DIALTONE"));
+}
+
+void TestDialCycle::nextDialStartsWithoutTheWord()
+{
+    Dialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + "\r\nBUSY\r\n");
+    };
+    d.comm().onInput = [&d](const QByteArray& taken) {
+        if (taken.contains("BUSY"))
+            QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+    };
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.cycle.LastFinalWord(), QStringLiteral("BUSY"));
+
+    d.comm().onInput = nullptr;
+    d.answerOkAfter(50);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+    QVERIFY(d.cycle.LastFinalWord().isEmpty());
 }
 
 void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()

@@ -35,6 +35,9 @@ private Q_SLOTS:
     void endingKeepsTheEscapesGuardTime();
     void okSplitOverTwoReadsIsFound();
     void noiseKeepsTheReplyBounded();
+    void finalWordsAreTakenFromWholeLines_data();
+    void finalWordsAreTakenFromWholeLines();
+    void aFloodWithoutLineEndsKeepsTheLineBounded();
     void absentOrRefusedPortsAreTold();
     void vanishedDeviceIsLetGo();
     void pauseEndsAfterItsLength_data();
@@ -135,6 +138,87 @@ void TestSerialLine::noiseKeepsTheReplyBounded()
     l.pty.send("K");
     QTRY_VERIFY(l.comm.inBufferCount() > 0);
     QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::OkSeen);
+    l.comm.setPortOpen(false, nullptr);
+}
+
+void TestSerialLine::finalWordsAreTakenFromWholeLines_data()
+{
+    QTest::addColumn<QByteArrayList>("reads");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<bool>("ok");
+    const auto row = [](const char* name, const QByteArrayList& reads, const char* word,
+                        bool ok = false) {
+        QTest::newRow(name) << reads << QString::fromLatin1(word) << ok;
+    };
+    row("NO CARRIER", {"ATDT1;\r\r\nNO CARRIER\r\n"}, "NO CARRIER");
+    row("ERROR", {"ATDT1;\r\r\nERROR\r\n"}, "ERROR");
+    row("NO DIALTONE", {"ATDT1;\r\r\nNO DIALTONE\r\n"}, "NO DIALTONE");
+    row("BUSY", {"ATDT1;\r\r\nBUSY\r\n"}, "BUSY");
+    row("NO ANSWER", {"ATDT1;\r\r\nNO ANSWER\r\n"}, "NO ANSWER");
+    row("3 is NO CARRIER", {"ATDT1;\r3\r"}, "NO CARRIER");
+    row("4 is ERROR", {"ATDT1;\r4\r"}, "ERROR");
+    row("6 is NO DIALTONE", {"ATDT1;\r6\r"}, "NO DIALTONE");
+    row("7 is BUSY", {"ATDT1;\r7\r"}, "BUSY");
+    row("8 is NO ANSWER", {"ATDT1;\r8\r"}, "NO ANSWER");
+    row("small letters", {"\r\nNo Dialtone\r\n"}, "NO DIALTONE");
+    row("blanks and a tab around", {"\r\n \t BUSY  \r\n"}, "BUSY");
+    row("many leading blanks", {"\r\n" + QByteArray(500, ' ') + "BUSY\r\n"}, "BUSY");
+    row("lone LF ends a line", {"\nBUSY\n"}, "BUSY");
+    row("split over two reads", {"\r\nNO DIAL", "TONE\r\n"}, "NO DIALTONE");
+    row("the last word counts", {"\r\nBUSY\r\n", "\r\nNO CARRIER\r\n"}, "NO CARRIER");
+    row("a word once said stays", {"\r\nBUSY\r\n", "\r\nRING\r\n7 7\r\n"}, "BUSY");
+    row("part of a longer line", {"\r\nLINE BUSY\r\nBUSY NOW\r\n"}, "");
+    row("in the echo of the number", {"ATDTBUSY;\r"}, "");
+    row("a code among other digits", {"\r\n17\r\n07\r\n7.\r\n"}, "");
+    row("0 is no refusal", {"0\r"}, "");
+    row("not yet ended", {"\r\nBUSY"}, "");
+    row("after a long line", {QByteArray(1000, 'x') + "\r\nERROR\r\n"}, "ERROR");
+    row("ending a long line", {QByteArray(1000, 'x') + "BUSY\r\n"}, "");
+    row("OK after a word", {"\r\nNO DIALTONE\r\n", "\r\nOK\r\n"}, "NO DIALTONE", true);
+}
+
+void TestSerialLine::finalWordsAreTakenFromWholeLines()
+{
+    QFETCH(QByteArrayList, reads);
+    QFETCH(QString, word);
+    QFETCH(bool, ok);
+    OnPty l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    l.line.SendDialCommand(QStringLiteral("1"));
+    ModemLine::PollResult last = ModemLine::PollResult::NothingWaiting;
+    for (const QByteArray& read : reads) {
+        l.pty.send(read);
+        QTRY_COMPARE(l.comm.inBufferCount(), int(read.size()));
+        last = l.line.PollModemReply();
+    }
+    QCOMPARE(last == ModemLine::PollResult::OkSeen, ok);
+    QCOMPARE(l.line.finalWord(), word);
+    QCOMPARE(l.line.finalWordText(), word.isEmpty() ? QString() : QStringLiteral("Modem: ") + word);
+    // The next dial starts without one.
+    l.comm.setPortOpen(false, nullptr);
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    QVERIFY(l.line.finalWord().isEmpty());
+    l.comm.setPortOpen(false, nullptr);
+}
+
+void TestSerialLine::aFloodWithoutLineEndsKeepsTheLineBounded()
+{
+    // Many reads with no line end are no word, cost no memory, and a word
+    // after their end still counts.
+    OnPty l;
+    QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
+    const QByteArray flood(1000, 'B');
+    for (int i = 0; i < 200; ++i) {
+        l.pty.send(flood);
+        QTRY_VERIFY(l.comm.inBufferCount() > 0);
+        QCOMPARE(l.line.PollModemReply(), ModemLine::PollResult::ReceivedWithoutOk);
+    }
+    l.pty.send("USY\r\nBUSY\r\n");
+    const auto pollForTheWord = [&l] {
+        l.line.PollModemReply();
+        return l.line.finalWord();
+    };
+    QTRY_COMPARE(pollForTheWord(), QStringLiteral("BUSY"));
     l.comm.setPortOpen(false, nullptr);
 }
 

@@ -69,6 +69,7 @@ void DialCycle::DialNumber(QString& number)
         m_manualDialPending.clear();
         setDialInProgress(false);
     };
+    m_lastFinalWord.clear();
 
     if (m_abortRequested) {
         m_abortRequested = false;
@@ -108,13 +109,18 @@ void DialCycle::DialNumber(QString& number)
         progress = m_line.progress();
         if (progress != Line::Progress::Waiting)
             break;
-        f.setStatus(f.progressText());
+        // What the line said about the call (the modem's BUSY) stays shown
+        // until the cycle ends; the wait goes on, since the user may still be
+        // on the handset.
+        const QString said = m_line.finalWordText();
+        f.setStatus(said.isEmpty() ? f.progressText() : said);
         if (m_abortRequested) {
             m_abortRequested = false;
             break;
         }
     }
 
+    m_lastFinalWord = m_line.finalWord();
     f.setProgressText(m_line.waitingText());
     m_line.hangUp();
 

@@ -41,6 +41,11 @@ public:
     void setLastManualNumber(const QString& number) { m_lastManualNumber = number; }
     // A manual dial runs, and ends with its own status.
     bool ManualDialPending() const { return !m_manualDialPending.isEmpty(); }
+    // The line's last final word of the last dial run other than its
+    // acceptance ("BUSY", "NO DIALTONE"); empty when it said none or nothing
+    // was dialed. Set before dialInProgressChanged(false) ends the run, for a
+    // record of the call.
+    QString LastFinalWord() const { return m_lastFinalWord; }
 
     void DialRequest();
     // TimerDial has fired.
@@ -73,4 +78,5 @@ private:
     QString m_currentNumber;
     QString m_lastManualNumber;
     QString m_manualDialPending;
+    QString m_lastFinalWord;
 };

@@ -57,6 +57,13 @@ public:
     virtual Progress progress() = 0;
     // Why the call failed, once progress() says Failed.
     virtual QString failureMessage() const { return {}; }
+    // The last final word the line said about the call since the dial other
+    // than its acceptance ("BUSY", "NO DIALTONE"); empty while it said none.
+    // It does not end the wait: the user may still be on the handset, and
+    // ends it with Abort. Kept until the next dial, for a record of the call.
+    virtual QString finalWord() const { return {}; }
+    // What the status panel says once finalWord() is set ("Modem: BUSY").
+    virtual QString finalWordText() const { return {}; }
 
     // Ends the call and lets the line go. Always runs to its end, also once
     // the program is told to end.

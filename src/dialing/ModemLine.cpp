@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <array>
+#include <utility>
+
 ModemLine::ModemLine(MainForm& form, CommControl& comm) : m_form(form), m_comm(comm) {}
 
 QString ModemLine::PortNotAvailable(int port)
@@ -47,6 +50,34 @@ Line::Progress ModemLine::progress()
 {
     // Only "OK" ends the wait: after BUSY or NO CARRIER the user aborts.
     return PollModemReply() == PollResult::OkSeen ? Progress::Accepted : Progress::Waiting;
+}
+
+QString ModemLine::finalWordText() const
+{
+    return m_finalWord.isEmpty() ? QString() : QStringLiteral("Modem: ") + m_finalWord;
+}
+
+QString ModemLine::FinalWordOf(QByteArrayView line)
+{
+    struct Final
+    {
+        char code; // the numeric reply of a modem set to ATV0
+        QLatin1StringView word;
+    };
+    static constexpr std::array<Final, 5> Finals{{
+        {'3', QLatin1StringView("NO CARRIER")},
+        {'4', QLatin1StringView("ERROR")},
+        {'6', QLatin1StringView("NO DIALTONE")},
+        {'7', QLatin1StringView("BUSY")},
+        {'8', QLatin1StringView("NO ANSWER")},
+    }};
+    const QByteArrayView said = line.trimmed();
+    for (const Final& f : Finals) {
+        if ((said.size() == 1 && said.front() == f.code) ||
+            QLatin1StringView(said).compare(f.word, Qt::CaseInsensitive) == 0)
+            return f.word;
+    }
+    return {};
 }
 
 void ModemLine::hangUp()
@@ -97,6 +128,9 @@ ModemLine::OpenResult ModemLine::OpenPortForDial(QString* rejection)
     m_comm.setDTREnable(true);
     m_comm.setRTSEnable(s.RTSEnabled != 0);
     m_reply.clear();
+    m_replyLine.clear();
+    m_replyLineTooLong = false;
+    m_finalWord.clear();
     m_comm.setInputLen(0);
     m_comm.setSettings(QStringLiteral("300,N,8,1"));
     return m_comm.setPortOpen(true, nullptr) ? OpenResult::Opened : OpenResult::NotOpened;
@@ -137,10 +171,30 @@ ModemLine::PollResult ModemLine::PollModemReply()
     // "O" ending one read and a "K" starting the next still count.
     const qsizetype from = std::max<qsizetype>(0, m_reply.size() - 1);
     m_reply += arrived;
+    takeReplyLines(arrived);
     const bool ok = m_reply.indexOf("OK", from) >= 0;
     if (m_reply.size() > MaxReplyKept)
         m_reply.remove(0, m_reply.size() - MaxReplyKept);
     return ok ? PollResult::OkSeen : PollResult::ReceivedWithoutOk;
+}
+
+void ModemLine::takeReplyLines(QByteArrayView arrived)
+{
+    for (const char c : arrived) {
+        if (c == '\r' || c == '\n') {
+            if (!m_replyLineTooLong) {
+                if (QString word = FinalWordOf(m_replyLine); !word.isEmpty())
+                    m_finalWord = std::move(word);
+            }
+            m_replyLine.clear();
+            m_replyLineTooLong = false;
+        } else if (m_replyLine.size() >= MaxWordLineKept) {
+            m_replyLineTooLong = true;
+        } else if (!m_replyLine.isEmpty() || (c != ' ' && c != '\t')) {
+            // Leading blanks are not kept, so they cannot make a word too long.
+            m_replyLine += c;
+        }
+    }
 }
 
 void ModemLine::HangUpModem()

@@ -3,6 +3,7 @@
 #include "dialing/Line.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class CommControl;
@@ -24,6 +25,8 @@ public:
     QString waitingText() const override { return QStringLiteral("Waiting for modem OK"); }
     void waitForNews() override;
     Progress progress() override;
+    QString finalWord() const override { return m_finalWord; }
+    QString finalWordText() const override;
     void hangUp() override;
     Result<void, LineFailure> selectConfigured() override;
     Result<void, LineFailure> openForHangUp() override;
@@ -76,8 +79,23 @@ public:
     QByteArray ModemReply() const { return m_reply; }
     static constexpr int MaxReplyKept = 4096;
 
+    // The final result other than OK that a whole line of the modem's reply
+    // stands for, as its words: "BUSY" for "busy" or, from a modem set to
+    // numeric replies (ATV0), for "7". Blanks around it do not count; any
+    // other line gives an empty text.
+    static QString FinalWordOf(QByteArrayView line);
+    // A line longer than this (leading blanks aside) is no final word; only
+    // that much of it is kept, so a flood without line ends costs no memory.
+    static constexpr int MaxWordLineKept = 40;
+
 private:
+    // Notes the final words among the reply's lines as they end.
+    void takeReplyLines(QByteArrayView arrived);
+
     MainForm& m_form;
     CommControl& m_comm;
     QByteArray m_reply;
+    QByteArray m_replyLine; // the reply's line so far, up to MaxWordLineKept
+    bool m_replyLineTooLong = false;
+    QString m_finalWord;
 };

@@ -19,6 +19,8 @@ public:
     void waitForNews() override { m_current->waitForNews(); }
     Progress progress() override { return m_current->progress(); }
     QString failureMessage() const override { return m_current->failureMessage(); }
+    QString finalWord() const override { return m_current->finalWord(); }
+    QString finalWordText() const override { return m_current->finalWordText(); }
     void hangUp() override { m_current->hangUp(); }
     Result<void, LineFailure> selectConfigured() override;
     Result<void, LineFailure> openForHangUp() override { return m_current->openForHangUp(); }

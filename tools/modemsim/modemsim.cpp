@@ -2,8 +2,9 @@
 //
 // It prints the device to open, echoes what it receives, answers "OK" CR LF
 // to each AT command line, answers a voice dial ("ATD...;") only after a dial
-// time that grows with the number's length, recognises "+++" and "ATH", and
-// logs every byte it receives, with its time, to a log file.
+// time that grows with the number's length (or with NO DIALTONE, BUSY or ERROR
+// instead, when asked to), recognises "+++" and "ATH", and logs every byte it
+// receives, with its time, to a log file.
 
 #include <cctype>
 #include <cerrno>
@@ -31,6 +32,7 @@ struct Options
     int digitMs = 60;       // dial time for each character of the number
     int answerDelayMs = -1; // a fixed dial time instead, when set
     bool neverAnswer = false;
+    std::string dialResult; // a dial's answer instead of the usual one, when set
     bool echo = true;
     int noisePerSecond = 0; // bytes of noise a second, none by default
 };
@@ -54,6 +56,7 @@ void usage()
                  "usage: tarnivel-modemsim [--link PATH] [--log FILE] [--digit-ms MS]\n"
                  "                         [--answer-delay MS] [--never-answer] [--no-echo]\n"
                  "                         [--noise BYTES_PER_SECOND]\n"
+                 "                         [--no-dialtone | --busy | --error]\n"
                  "Prints the device to open, then plays a modem on it until stopped.\n");
 }
 
@@ -84,6 +87,12 @@ bool parse(int argc, char** argv, Options& o)
             o.neverAnswer = true;
         else if (arg == "--no-echo")
             o.echo = false;
+        else if (arg == "--no-dialtone")
+            o.dialResult = "NO DIALTONE";
+        else if (arg == "--busy")
+            o.dialResult = "BUSY";
+        else if (arg == "--error")
+            o.dialResult = "ERROR";
         else
             return false;
     }
@@ -172,7 +181,10 @@ private:
                 return;
             const int delay = m_options.answerDelayMs >= 0 ? m_options.answerDelayMs
                                                            : m_options.digitMs * int(number.size());
-            later(delay, voice ? "\r\nOK\r\n" : "\r\nNO CARRIER\r\n");
+            if (!m_options.dialResult.empty())
+                later(delay, "\r\n" + m_options.dialResult + "\r\n");
+            else
+                later(delay, voice ? "\r\nOK\r\n" : "\r\nNO CARRIER\r\n");
             return;
         }
         if (line.rfind('H', 0) == 0)
