@@ -2,6 +2,7 @@
 #include "dialing/ModuleDialingRules.h"
 #include "import/ImportWindow.h"
 #include "PendingEvents.h"
+#include "platform/WindowMenu.h"
 #include "StartedForm.h"
 #include "windows/MainWindow.h"
 
@@ -154,6 +155,8 @@ private Q_SLOTS:
     void theWindowFitsALaptopScreen_data();
     void theWindowFitsALaptopScreen();
     void theRulesAreSetInTheWindow();
+    void theLastImportIsUndone_data();
+    void theLastImportIsUndone();
     void manyAreCheckedAtOnce();
     void oneButtonKeepsTheFirstThatFit();
 };
@@ -562,6 +565,96 @@ void TestImportWindow::theRulesAreSetInTheWindow()
     QVERIFY(p.s.readFile("TARNIVEL.INI").contains("OutsideLine=0,\r\n"));
     QCOMPARE(p.s.form.SSList1().count(), 0);
     QCOMPARE(p.s.fake.messages(), QStringList());
+}
+
+// The last import undone from its report, or later from the window menu by
+// its keys: its entries leave the list, and both files are written as the
+// editor writes them; an entry deleted since is not looked for.
+void TestImportWindow::theLastImportIsUndone_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QList<int>>("answers"); // the report's button, then the menu's box's
+    QTest::addColumn<bool>("undone");
+    QTest::addColumn<QStringList>("messages");
+    const QString added = QStringLiteral("Tarnivel Pro97|6 entries added|information");
+    const QString ask = QStringLiteral("Tarnivel Pro97|Remove the 6 entries that the last import "
+                                       "added?|none");
+    QTest::newRow("Undo Import in the report")
+        << "report" << QList<int>{1} << true
+        << QStringList{added, "Tarnivel Pro97|6 entries removed|information"};
+    QTest::newRow("the window menu later, Remove")
+        << "menu" << QList<int>{0, 0} << true
+        << QStringList{added, ask, "Tarnivel Pro97|6 entries removed|information"};
+    QTest::newRow("the window menu later, Escape")
+        << "menu" << QList<int>{0} << false << QStringList{added, ask};
+    QTest::newRow("the window menu, one entry deleted since")
+        << "deleted" << QList<int>{0, 0} << true
+        << QStringList{added, ask,
+                       "Tarnivel Pro97|5 entries removed. The other 1 of the last import were "
+                       "changed or deleted since, and are left as they are.|information"};
+}
+
+void TestImportWindow::theLastImportIsUndone()
+{
+    QFETCH(QString, way);
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, undone);
+    QFETCH(QStringList, messages);
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    const QByteArray before = p.s.readFile("TARNIVEL.DIR");
+    QMenu* menu = p.window.windowMenu()->menu();
+    const auto undoItem = [menu] {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("&Undo Last Import..."))
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    // Opens the window menu by its key and chooses by the item's access key;
+    // whether the item could be chosen.
+    const auto chooseUndo = [&p, menu, &undoItem] {
+        bool enabled = false;
+        QObject::connect(
+            menu, &QMenu::aboutToShow, menu,
+            [menu, &enabled, &undoItem] {
+                QTimer::singleShot(0, menu, [menu, &enabled, &undoItem] {
+                    enabled = undoItem()->isEnabled();
+                    QTest::keyClick(menu, enabled ? Qt::Key_U : Qt::Key_Escape);
+                });
+            },
+            Qt::SingleShotConnection);
+        p.window.activateWindow();
+        [&p] {
+            QTRY_VERIFY(p.window.isActiveWindow());
+        }();
+        QTest::keyClick(p.window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+        return enabled;
+    };
+    QVERIFY(undoItem());
+    QVERIFY2(!chooseUndo(), "nothing to undo, and the item could be chosen");
+
+    p.s.fake.choiceAnswers = answers;
+    ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
+    QVERIFY2(window, "the drop was refused or opened no import window");
+    QTest::mouseClick(child<QPushButton>(window, "cmdImport"), Qt::LeftButton);
+    QTRY_VERIFY(!importWindow());
+    QVERIFY(p.s.fake.log.contains("buttons|OK|&Undo Import"));
+    if (way == QStringLiteral("deleted")) {
+        DirectoryList& list = p.s.form.SSList1();
+        list.removeAt(list.count() - 1);
+    }
+    if (way != QStringLiteral("report")) {
+        QCOMPARE(p.s.form.SSList1().count(), way == QStringLiteral("deleted") ? 6 : 7);
+        QVERIFY(chooseUndo());
+        QTRY_COMPARE(p.s.fake.messages().size(), messages.size());
+    }
+    QCOMPARE(p.s.fake.messages(), messages);
+    QCOMPARE(p.s.form.SSList1().count(), undone ? 1 : 7);
+    QCOMPARE(p.window.list()->model()->rowCount(), p.s.form.SSList1().count());
+    QCOMPARE(p.s.readFile("TARNIVEL.DIR") == before, undone);
+    QCOMPARE(p.s.readFile("TARNIVEL.DI$"), p.s.readFile("TARNIVEL.DIR"));
+    // Undone, there is nothing more to undo; kept, it can still be undone.
+    QCOMPARE(chooseUndo(), !undone);
 }
 
 // Check All, Check None and Check by Kind, by the mouse and by their keys;

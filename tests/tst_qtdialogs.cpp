@@ -24,6 +24,8 @@ private Q_SLOTS:
     void messageBoxSpeaksItsTitleAndText_data();
     void messageBoxSpeaksItsTitleAndText();
     void inputBoxNamesItsBoxByThePrompt();
+    void choiceAnswersByItsKeys_data();
+    void choiceAnswersByItsKeys();
     void messageBeforeTheWindowShowsIsCentredOnTheScreen();
     void offeredBoxTakesNoKeysUntilTurnedTo();
 };
@@ -128,6 +130,41 @@ void TestQtDialogs::inputBoxNamesItsBoxByThePrompt()
     QCOMPARE(name, QStringLiteral("1.  Enter telephone number.\n2.  Click OK button to dial."));
     QCOMPARE(value, QStringLiteral("555-0101"));
     QCOMPARE(typed, QStringLiteral("9"));
+}
+
+// A box with buttons of its own: Enter presses the first, Escape the one
+// named for it, an access key its button.
+void TestQtDialogs::choiceAnswersByItsKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("escapeButton");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << 0;
+    QTest::newRow("Escape, the second the escape")
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 1 << 1;
+    QTest::newRow("Escape, the first the escape")
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0 << 0;
+    QTest::newRow("Alt+U") << int(Qt::Key_U) << int(Qt::AltModifier) << 0 << 1;
+}
+
+void TestQtDialogs::choiceAnswersByItsKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, escapeButton);
+    QFETCH(int, chosen);
+    QtDialogs dialogs;
+    QString text;
+    whenModalShows([&](QWidget* box) {
+        text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+        QTest::keyClick(box->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    });
+    QCOMPARE(dialogs.choose(QStringLiteral("Tarnivel Pro97"), QStringLiteral("6 entries added"),
+                            MessageIcon::Information,
+                            {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, escapeButton),
+             chosen);
+    QCOMPARE(text, "6 entries added");
 }
 
 void TestQtDialogs::messageBeforeTheWindowShowsIsCentredOnTheScreen()

@@ -2,6 +2,7 @@
 
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEntry.h"
+#include "import/ImportUndo.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
 #include "ui/DirectoryEditor.h"
@@ -314,20 +315,29 @@ int ContactImport::Import()
     if (!canImport())
         return 0;
     DirectoryList& list = m_form.SSList1();
-    int added = 0;
+    QStringList added;
     for (const Row& row : std::as_const(m_rows)) {
-        if (row.checked && list.insert(row.entry) >= 0)
-            ++added;
+        if (!row.checked)
+            continue;
+        // As the list holds it, for the undo to find.
+        if (const int position = list.insert(row.entry); position >= 0)
+            added << list.at(position);
     }
-    if (added == 0)
+    if (added.isEmpty())
         return 0;
+    const int count = int(added.size());
+    m_form.setLastImport(std::move(added));
     // As Save New Entry writes them, but once for the whole import. A
     // failure has been told by then, and the entries stay in the list, as
-    // after a failed save in the editor.
-    if (DirectoryEditor::SaveBothFiles(m_form))
-        m_form.platform().dialogs.message(m_form.constants().AppTitle, addedText(added),
-                                          MessageIcon::Information);
-    return added;
+    // after a failed save in the editor; the undo can still take them out.
+    if (DirectoryEditor::SaveBothFiles(m_form)) {
+        const int chosen = m_form.platform().dialogs.choose(
+            m_form.constants().AppTitle, addedText(count), MessageIcon::Information,
+            {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, 0);
+        if (chosen == 1)
+            ImportUndo::undo(m_form);
+    }
+    return count;
 }
 
 QString ContactImport::addedText(int count)

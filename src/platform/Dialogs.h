@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 enum class MessageIcon
 {
@@ -20,6 +21,11 @@ public:
 
     // A message with one OK button; returns when the user has pressed it.
     virtual void message(const QString& title, const QString& text, MessageIcon icon) = 0;
+    // A message with a button for each text (mnemonics as in "&Undo"); the
+    // first is the default. Returns the index of the button pressed, or
+    // escapeButton when the box is closed or Escape pressed.
+    virtual int choose(const QString& title, const QString& text, MessageIcon icon,
+                       const QStringList& buttons, int escapeButton) = 0;
     // The typed text, or an empty text when the user cancels.
     virtual QString inputText(const QString& prompt, const QString& title,
                               const QString& defaultText) = 0;

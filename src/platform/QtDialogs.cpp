@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -59,6 +60,30 @@ void QtDialogs::message(const QString& title, const QString& text, MessageIcon i
     if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+}
+
+int QtDialogs::choose(const QString& title, const QString& text, MessageIcon icon,
+                      const QStringList& buttons, int escapeButton)
+{
+    const bool parentShown = m_parent && m_parent->isVisible();
+    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::NoButton,
+                    parentShown ? m_parent : nullptr);
+    box.setObjectName(QStringLiteral("messageBox"));
+    box.setTextFormat(Qt::PlainText);
+    if (!parentShown)
+        box.setWindowModality(Qt::ApplicationModal);
+    if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QList<QPushButton*> pressed;
+    for (const QString& label : buttons)
+        pressed << box.addButton(label, QMessageBox::ActionRole);
+    if (!pressed.isEmpty())
+        box.setDefaultButton(pressed.first());
+    if (escapeButton >= 0 && escapeButton < pressed.size())
+        box.setEscapeButton(pressed.at(escapeButton));
+    box.exec();
+    const auto chosen = pressed.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
+    return chosen >= 0 ? int(chosen) : escapeButton;
 }
 
 QString QtDialogs::inputText(const QString& prompt, const QString& title,

@@ -13,6 +13,8 @@ public:
     void setParentWindow(QWidget* parent) { m_parent = parent; }
 
     void message(const QString& title, const QString& text, MessageIcon icon) override;
+    int choose(const QString& title, const QString& text, MessageIcon icon,
+               const QStringList& buttons, int escapeButton) override;
     QString inputText(const QString& prompt, const QString& title,
                       const QString& defaultText) override;
     QString offeredText(const QString& prompt, const QString& title,

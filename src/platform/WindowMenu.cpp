@@ -24,6 +24,8 @@ WindowMenu::WindowMenu(QWidget* window)
         const bool minimized = m_minimized ? m_minimized() : m_window->isMinimized();
         actions[0]->setEnabled(minimized);
         actions[1]->setEnabled(!minimized);
+        for (const auto& [action, enabled] : std::as_const(m_enabled))
+            action->setEnabled(enabled());
     });
 }
 
@@ -40,14 +42,28 @@ bool WindowMenu::opensMenu(const QKeyEvent* event)
     return keys().contains(pressed);
 }
 
-void WindowMenu::append(const QString& text, int command)
+void WindowMenu::appendOwn(const QString& text, int command, std::function<bool()> enabled)
 {
-    if (text.isEmpty()) {
-        m_menu->addSeparator();
-        return;
-    }
+    if (!m_ownItems)
+        m_ownItems = m_menu->addSeparator();
     QAction* action = m_menu->addAction(text);
     action->setData(command);
+    if (enabled)
+        m_enabled.append({action, std::move(enabled)});
+    connect(action, &QAction::triggered, this, [this, command] { choose(command); });
+}
+
+void WindowMenu::append(const QString& text, int command, std::function<bool()> enabled)
+{
+    if (text.isEmpty()) {
+        m_menu->insertSeparator(m_ownItems);
+        return;
+    }
+    auto* action = new QAction(text, m_menu);
+    m_menu->insertAction(m_ownItems, action);
+    action->setData(command);
+    if (enabled)
+        m_enabled.append({action, std::move(enabled)});
     connect(action, &QAction::triggered, this, [this, command] { choose(command); });
 }
 

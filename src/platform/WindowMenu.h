@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
+class QAction;
 class QKeyEvent;
 class QKeySequence;
 class QMenu;
@@ -36,8 +38,12 @@ public:
     static QList<QKeySequence> keys();
     static bool opensMenu(const QKeyEvent* event);
 
-    // An empty text appends a separator.
-    void append(const QString& text, int command);
+    // An empty text appends a separator. enabled, when given, is asked each
+    // time the menu opens whether the item can be chosen.
+    void append(const QString& text, int command, std::function<bool()> enabled = {});
+    // The same for the program's own items, which stay last, after a
+    // separator, whenever the others are appended.
+    void appendOwn(const QString& text, int command, std::function<bool()> enabled = {});
     // Opens the menu under the window's top-left corner and waits for it.
     void popup();
 
@@ -56,4 +62,6 @@ private:
     QWidget* m_window;
     QMenu* m_menu;
     std::function<bool()> m_minimized;
+    QList<std::pair<QAction*, std::function<bool()>>> m_enabled;
+    QAction* m_ownItems = nullptr; // the separator before them
 };

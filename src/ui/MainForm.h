@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -67,6 +68,10 @@ public:
     // user's one other copy of them.
     QString directoryReadError() const { return m_directoryReadError; }
     void setDirectoryReadError(const QString& error) { m_directoryReadError = error; }
+    // The entries the last import added, as the list holds them, while it can
+    // be undone; empty when there is nothing to undo. Kept for this run only.
+    const QStringList& lastImport() const { return m_lastImport; }
+    void setLastImport(QStringList lines) { m_lastImport = std::move(lines); }
 
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
@@ -227,6 +232,7 @@ private:
     bool m_popupOpen = false;
     bool m_listPaintedOnce = false;
     QString m_directoryReadError;
+    QStringList m_lastImport;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;

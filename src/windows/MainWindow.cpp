@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "import/ImportUndo.h"
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
 #include "platform/WindowMenu.h"
@@ -178,7 +179,15 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     buildOptionsMenu();
     m_windowMenu = new WindowMenu(this);
     m_windowMenu->setMinimizedQuery([this] { return appearsMinimized(); });
+    // The program's own items, which stay below those start-up appends.
+    m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
+                            [this] { return !m_form.lastImport().isEmpty(); });
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
+        if (command == CommandUndoImport) {
+            ImportUndo::askAndUndo(m_form);
+            *handled = true;
+            return;
+        }
         m_form.WindowMenuCommand(command, *handled);
         if (*handled)
             return;

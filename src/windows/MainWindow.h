@@ -65,6 +65,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The window menu's own commands, past the start-up's numbers.
+    static constexpr int CommandUndoImport = 1000;
+
     QPushButton* pictureButton(const char* name, const QString& accessibleName, const QIcon& icon,
                                QRect twips);
     void buildOptionsMenu();

@@ -62,7 +62,7 @@ start_display() {
         exit 77
     fi
     exec 3>"$E2E_WORK/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     local _
     for _ in $(seq 300); do [ -s "$E2E_WORK/display" ] && break; sleep 0.1; done

@@ -40,6 +40,14 @@ void FakePlatform::FakeDialogs::message(const QString& title, const QString& tex
     --p->modalShown;
 }
 
+int FakePlatform::FakeDialogs::choose(const QString& title, const QString& text, MessageIcon icon,
+                                      const QStringList& buttons, int escapeButton)
+{
+    message(title, text, icon);
+    p->log << QStringLiteral("buttons|") + buttons.join(u'|');
+    return p->choiceAnswers.isEmpty() ? escapeButton : p->choiceAnswers.takeFirst();
+}
+
 QString FakePlatform::FakeDialogs::inputText(const QString& prompt, const QString& title,
                                              const QString& defaultText)
 {

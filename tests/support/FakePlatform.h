@@ -75,6 +75,10 @@ public:
     // box as "input|prompt|title|text", or "offer|..." for a text handed over.
     QStringList inputAnswers;
     QList<qint32> colourAnswers; // answers of the colour picker; none: cancel
+    // Buttons pressed in boxes that offer a choice, first first; none: Escape.
+    // Such a box is in messages() as a message, and its buttons in the log
+    // as "buttons|OK|&Undo Import".
+    QList<int> choiceAnswers;
     // Runs while a message is "on screen", as a modal box lets handlers run.
     std::function<void(const QString& text)> whileMessageShown;
     // Runs while the input box is "on screen".
@@ -113,6 +117,8 @@ private:
         explicit FakeDialogs(FakePlatform* owner) : p(owner) {}
         FakePlatform* p;
         void message(const QString& title, const QString& text, MessageIcon icon) override;
+        int choose(const QString& title, const QString& text, MessageIcon icon,
+                   const QStringList& buttons, int escapeButton) override;
         QString inputText(const QString& prompt, const QString& title,
                           const QString& defaultText) override;
         QString offeredText(const QString& prompt, const QString& title,
