@@ -93,6 +93,14 @@ int main(int argc, char* argv[])
     PortLine line(form, modem, phone);
     DialCycle dialCycle(form, shell, line);
     phone.setGiveUp([&dialCycle] { return dialCycle.AbortRequested(); });
+    // Each call that reaches the line goes into the log of recent calls,
+    // beside the settings file; the start never reads it.
+    const CallLog callLog(files.dataFolder, form.constants().IniFilePath);
+    dialCycle.setCallRecorder([&callLog](const CallRecord& call) {
+        if (!callLog.append(call) && callLog.enabled())
+            qWarning().noquote() << "tarnivel: the call could not be added to" << callLog.path();
+    });
+    window.setRecentCalls(&callLog, &dialCycle);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

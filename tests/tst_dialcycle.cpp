@@ -52,6 +52,9 @@ struct Dialer
 
 } // namespace
 
+Q_DECLARE_METATYPE(CallRecord::Source)
+Q_DECLARE_METATYPE(CallRecord::Outcome)
+
 class TestDialCycle : public QObject
 {
     Q_OBJECT
@@ -82,6 +85,9 @@ private Q_SLOTS:
     void hangupOnAnAbsentPort_data();
     void hangupOnAnAbsentPort();
     void hangupWithARefusedNumberGoesOn();
+    void eachDialThatReachesTheLineIsRecorded_data();
+    void eachDialThatReachesTheLineIsRecorded();
+    void aRedialSendsWhatTheFirstDialSent();
 };
 
 void TestDialCycle::completeDialShowsEveryStepInOrder()
@@ -564,6 +570,134 @@ void TestDialCycle::hangupWithARefusedNumberGoesOn()
     QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=1 at 9600,n,8,1 on COM1")));
     QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=0")));
     QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
+}
+
+// How each dial that reaches the line is told to the log: where it came from,
+// the name and number, the line, and how it ended. A dial aborted before it
+// reaches the line is no call.
+void TestDialCycle::eachDialThatReachesTheLineIsRecorded_data()
+{
+    QTest::addColumn<QString>("how");   // how the dial is asked for and ended
+    QTest::addColumn<QString>("modem"); // what the modem answers the dial with
+    QTest::addColumn<CallRecord::Source>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<CallRecord::Outcome>("outcome");
+    QTest::addColumn<QString>("detail");
+    using S = CallRecord::Source;
+    using O = CallRecord::Outcome;
+    QTest::newRow("an entry, OK") << "list"
+                                  << "OK" << S::Directory << "Ann"
+                                  << "555-0101" << O::Dialed << "";
+    QTest::newRow("an entry, BUSY, then Abort") << "list, abort"
+                                                << "BUSY" << S::Directory << "Ann"
+                                                << "555-0101" << O::Aborted << "BUSY";
+    QTest::newRow("an entry, no answer, Abort") << "list, abort"
+                                                << "" << S::Directory << "Ann"
+                                                << "555-0101" << O::Aborted << "";
+    QTest::newRow("an entry, NO DIALTONE, then the window closed")
+        << "list, close"
+        << "NO DIALTONE" << S::Directory << "Ann"
+        << "555-0101" << O::Ended << "NO DIALTONE";
+    QTest::newRow("Manual Dial") << "manual"
+                                 << "OK" << S::ManualDial << ""
+                                 << "9,555.0148" << O::Dialed << "";
+    QTest::newRow("a link") << "link"
+                            << "OK" << S::Link << ""
+                            << "+1 212 555 0150" << O::Dialed << "";
+    QTest::newRow("an absent port")
+        << "list, absent"
+        << "" << S::Directory << "Ann"
+        << "555-0101" << O::NotOpened << "Comm port  1  not currently available.";
+}
+
+void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, modem);
+    QFETCH(CallRecord::Source, source);
+    QFETCH(QString, name);
+    QFETCH(QString, number);
+    QFETCH(CallRecord::Outcome, outcome);
+    QFETCH(QString, detail);
+    Dialer d;
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.comm().openFails = how.endsWith(u"absent");
+    d.comm().onOutput = [&d, modem, how](const QByteArray& data) {
+        if (!data.startsWith("ATD"))
+            return;
+        if (!modem.isEmpty())
+            d.comm().feed("\r\n" + modem.toLatin1() + "\r\n");
+        if (how.endsWith(u"abort"))
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+        if (how.endsWith(u"close"))
+            QTimer::singleShot(50, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+    };
+
+    // A dial aborted in its wait, before the line, is no call.
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    d.s.form.cmdAbort_Click();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(calls.isEmpty());
+
+    const QDateTime before = QDateTime::currentDateTime();
+    if (how.startsWith(u"list")) {
+        d.s.form.ListDoubleClicked();
+    } else if (how == u"manual") {
+        d.s.fake.inputAnswers = {number};
+        d.cycle.ManualDial();
+    } else {
+        d.s.fake.inputAnswers = {number};
+        d.cycle.ManualDialHandedOver(number);
+    }
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(calls.size(), 1);
+    const CallRecord& call = calls.first();
+    QCOMPARE(call.source, source);
+    QCOMPARE(call.name, name);
+    QCOMPARE(call.number, number);
+    QCOMPARE(call.line, QStringLiteral("COM1 /dev/ttyS0"));
+    QCOMPARE(call.outcome, outcome);
+    QCOMPARE(call.detail, detail);
+    QVERIFY(call.time >= before.addSecs(-1) && call.time <= QDateTime::currentDateTime());
+}
+
+// A redial of a recorded call sends the modem what the first dial sent, and
+// is recorded as a redial of the same name and number.
+void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
+{
+    Dialer d;
+    d.answerOkAfter(0);
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.s.select(1);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(calls.size(), 1);
+    d.s.select(0);
+    QVERIFY(d.cycle.Redial(calls.first()));
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             (QStringList{"Output=ATDT5550202;<CR>", "Output=ATDT5550202;<CR>"}));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls[1].source, CallRecord::Source::Redial);
+    QCOMPARE(calls[1].name, "Bob");
+    QCOMPARE(calls[1].number, "555.0202");
+    QCOMPARE(d.s.form.SSList1().selectedIndex(), -1);
+    QCOMPARE(d.s.form.status(), QStringLiteral("555.0202"));
+
+    // While a dial runs, a redial is only busy.
+    d.comm().onOutput = {};
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(!d.cycle.Redial(calls.first()));
+    QCOMPARE(d.s.form.status(), QStringLiteral("Busy, please wait..."));
+    d.s.form.cmdAbort_Click();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestDialCycle)

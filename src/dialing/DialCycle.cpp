@@ -2,10 +2,23 @@
 
 #include "dialing/Line.h"
 #include "directory/DirectoryEntry.h"
+#include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
+
+namespace {
+
+CallRecord requestFrom(CallRecord::Source source, const QString& name = {})
+{
+    CallRecord call;
+    call.source = source;
+    call.name = name;
+    return call;
+}
+
+} // namespace
 
 DialCycle::DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent)
     : QObject(parent), m_form(form), m_shell(shell), m_line(line)
@@ -37,11 +50,15 @@ void DialCycle::DialRequest()
 {
     MainForm& f = m_form;
     if (m_dialInProgress) {
+        m_requested.reset();
         f.setStatus(f.constants().BusyText);
         return;
     }
     setDialInProgress(true);
     m_abortRequested = false;
+    // A request from the list, unless Manual Dial, a link or a redial made it.
+    m_call = m_requested.value_or(CallRecord{});
+    m_requested.reset();
     f.setStatus(f.dialPrompt());
     f.setProgressText(m_line.waitingText());
     const int seconds = f.settings.DialWaitSecs;
@@ -79,7 +96,27 @@ void DialCycle::DialNumber(QString& number)
     }
 
     f.setStatus(QStringLiteral("Dialing number"));
+    // The call as it reaches the line: its number now (a click on another
+    // entry during the wait changed it), and the entry's name where the
+    // number is the selected entry's.
+    m_call.time = QDateTime::currentDateTime();
+    m_call.number = number;
+    const Settings& s = f.settings;
+    m_call.line = QStringLiteral("COM%1 %2")
+                      .arg(s.CommPort)
+                      .arg(CommControl::deviceFor(s.CommPort, s.PortDevices.value(s.CommPort)));
+    if (m_call.source == CallRecord::Source::Directory) {
+        const DirectoryList& list = f.SSList1();
+        const int selected = list.selectedIndex();
+        const DirectoryEntry::EditorFields entry =
+            selected >= 0 ? DirectoryEntry::SplitEntryForEditor(list.at(selected))
+                          : DirectoryEntry::EditorFields{};
+        m_call.name = DirectoryEntry::trimBlanks(entry.number) == DirectoryEntry::trimBlanks(number)
+                          ? DirectoryEntry::trimBlanks(entry.name)
+                          : QString();
+    }
     if (const Result<void, LineFailure> opened = m_line.openForDial(); !opened) {
+        record(CallRecord::Outcome::NotOpened, opened.error().message);
         f.setStatus(QStringLiteral("Error"));
         dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Exclamation);
         if (opened.error().kind == LineFailure::Kind::Refused) {
@@ -122,6 +159,16 @@ void DialCycle::DialNumber(QString& number)
 
     m_lastFinalWord = m_line.finalWord();
     f.setProgressText(m_line.waitingText());
+    // Known before the hang-up, which may take seconds and during which the
+    // program may be killed: a log then still holds the call.
+    if (progress == Line::Progress::Accepted)
+        record(CallRecord::Outcome::Dialed, m_lastFinalWord);
+    else if (progress == Line::Progress::Failed)
+        record(CallRecord::Outcome::Failed, m_line.failureMessage());
+    else if (f.ended() || m_delayedUnload)
+        record(CallRecord::Outcome::Ended, m_lastFinalWord);
+    else
+        record(CallRecord::Outcome::Aborted, m_lastFinalWord);
     m_line.hangUp();
 
     if (progress == Line::Progress::Failed) {
@@ -160,8 +207,37 @@ void DialCycle::ManualDialHandedOver(const QString& number)
     const QString prompt = QStringLiteral("This number came from a link or another program.") +
                            m_form.constants().LineBreak + m_form.constants().LineBreak +
                            ManualDialPrompt();
-    ManualDialAnswered(m_form.platform().dialogs.offeredText(
-        prompt, QStringLiteral("Dial Number Manually    "), number));
+    const QString answer = m_form.platform().dialogs.offeredText(
+        prompt, QStringLiteral("Dial Number Manually    "), number);
+    m_requested = requestFrom(CallRecord::Source::Link);
+    ManualDialAnswered(answer);
+    m_requested.reset();
+}
+
+bool DialCycle::Redial(const CallRecord& call)
+{
+    if (call.number.isEmpty())
+        return false;
+    if (m_dialInProgress) {
+        DialRequest(); // says busy
+        return false;
+    }
+    // As a number dialed by hand: no entry of the list stays selected, and
+    // the run ends with the number.
+    m_currentNumber = call.number;
+    m_form.view().focusCancelButton();
+    m_form.SSList1().setSelectedIndex(-1);
+    m_requested = requestFrom(CallRecord::Source::Redial, call.name);
+    DialRequest();
+    return true;
+}
+
+void DialCycle::record(CallRecord::Outcome outcome, const QString& detail)
+{
+    m_call.outcome = outcome;
+    m_call.detail = detail;
+    if (m_recorder)
+        m_recorder(m_call);
 }
 
 void DialCycle::ManualDialAnswered(const QString& text)
@@ -170,6 +246,8 @@ void DialCycle::ManualDialAnswered(const QString& text)
     m_manualDialPending = text;
     if (text.isEmpty())
         return;
+    if (!m_requested)
+        m_requested = requestFrom(CallRecord::Source::ManualDial);
     m_currentNumber = DirectoryEntry::trimBlanks(text);
     m_form.view().focusCancelButton();
     m_form.SSList1().setSelectedIndex(-1);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "dialing/CallLog.h"
 #include "ui/DialState.h"
 
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
+#include <optional>
 
 class Line;
 class MainForm;
@@ -59,6 +63,14 @@ public:
     // so, and waits for the user to turn to it.
     void ManualDialHandedOver(const QString& number);
     void HangupModem();
+    // Dials a recent call's number again, through the dial request as a
+    // directory entry is dialed; while a dial runs, the request is busy, as
+    // any other. False when nothing was dialed.
+    bool Redial(const CallRecord& call);
+
+    // Told of each dial that reached the line, once its end is known.
+    using CallRecorder = std::function<void(const CallRecord& call)>;
+    void setCallRecorder(CallRecorder recorder) { m_recorder = std::move(recorder); }
 
 Q_SIGNALS:
     void dialInProgressChanged(bool running);
@@ -67,6 +79,8 @@ private:
     QString ManualDialPrompt() const;
     void ManualDialAnswered(const QString& text);
     void setDialInProgress(bool running);
+    // The call being dialed, told to the recorder with its outcome.
+    void record(CallRecord::Outcome outcome, const QString& detail);
 
     MainForm& m_form;
     Shell& m_shell;
@@ -79,4 +93,8 @@ private:
     QString m_lastManualNumber;
     QString m_manualDialPending;
     QString m_lastFinalWord;
+    // Where the next dial request comes from, when not from the list.
+    std::optional<CallRecord> m_requested;
+    CallRecord m_call; // the dial under way, for its record
+    CallRecorder m_recorder;
 };

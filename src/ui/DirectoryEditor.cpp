@@ -62,6 +62,19 @@ void DirectoryEditor::Load()
     Q_EMIT boxesChanged();
 }
 
+void DirectoryEditor::offerNewEntry(const QString& name, const QString& number)
+{
+    Text1 = InsertableText(name).left(TypingLimit);
+    QString held;
+    for (const QChar c : number) {
+        if (NumberCharacterHeld(c.unicode()))
+            held += c;
+    }
+    Text2 = held.trimmed().left(TypingLimit);
+    Q_EMIT boxesChanged();
+    Q_EMIT focusRequested(Text1.trimmed().isEmpty() ? Control::Text1 : Control::cmdSave);
+}
+
 void DirectoryEditor::cmdSave_Click()
 {
     if (trimBlanks(Text1).isEmpty() || trimBlanks(Text2).isEmpty()) {

@@ -44,6 +44,10 @@ public:
     // Fills the boxes as the window opens: the placeholders in the add pane,
     // the current entry's name and number in the edit pane.
     void Load();
+    // Puts a name and number into the add pane, as if typed there (what a
+    // box would not take left out), for the user to save or change; the
+    // focus goes to the name when there is none, else to Save.
+    void offerNewEntry(const QString& name, const QString& number);
 
     void cmdSave_Click();
     void cmdSaveEdited_Click();

@@ -15,6 +15,7 @@
 #include "ui/TextFit.h"
 #include "ui/Twips.h"
 #include "windows/DirectoryEditorWindow.h"
+#include "windows/RecentCallsWindow.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -180,11 +181,22 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     m_windowMenu = new WindowMenu(this);
     m_windowMenu->setMinimizedQuery([this] { return appearsMinimized(); });
     // The program's own items, which stay below those start-up appends.
+    m_windowMenu->appendOwn(QStringLiteral("R&ecent Calls...\tF9"), CommandRecentCalls,
+                            [this] { return m_callLog != nullptr; });
     m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
                             [this] { return !m_form.lastImport().isEmpty(); });
+    // A function key: the list and the hot caption take every letter, with
+    // or without Ctrl and Alt.
+    auto* recent = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    connect(recent, &QShortcut::activated, this, &MainWindow::showRecentCalls);
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
         if (command == CommandUndoImport) {
             ImportUndo::askAndUndo(m_form);
+            *handled = true;
+            return;
+        }
+        if (command == CommandRecentCalls) {
+            showRecentCalls();
             *handled = true;
             return;
         }
@@ -403,6 +415,39 @@ void MainWindow::showDirectoryEditor()
     editor->show();
     editor->raise();
     editor->activateWindow();
+}
+
+void MainWindow::setRecentCalls(const CallLog* log, DialCycle* dial)
+{
+    m_callLog = log;
+    m_dial = dial;
+}
+
+RecentCallsWindow* MainWindow::recentCallsWindow() const
+{
+    return m_recentCalls;
+}
+
+void MainWindow::showRecentCalls()
+{
+    if (!m_callLog || !m_dial)
+        return;
+    if (!m_recentCalls) {
+        m_recentCalls = new RecentCallsWindow(m_form, *m_dial, *m_callLog, *this);
+        m_recentCalls->setAttribute(Qt::WA_DeleteOnClose);
+    } else {
+        m_recentCalls->reload();
+    }
+    m_recentCalls->show();
+    m_recentCalls->raise();
+    m_recentCalls->activateWindow();
+}
+
+void MainWindow::offerNewEntry(const QString& name, const QString& number)
+{
+    m_form.DirectoryEntriesCommand();
+    if (m_editor)
+        m_editor->editor().offerNewEntry(name, number);
 }
 
 void MainWindow::setDirectoryEditorTopmost(bool on)

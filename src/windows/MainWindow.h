@@ -7,7 +7,10 @@
 #include <QPointer>
 #include <QWidget>
 
+class CallLog;
+class DialCycle;
 class DialingRulesEngine;
+class RecentCallsWindow;
 class QAction;
 class QLabel;
 class QFrame;
@@ -51,6 +54,17 @@ public:
 
     DirectoryEditorWindow* directoryEditor() const { return m_editor; }
 
+    // The calls log and the dial cycle that Recent Calls shows and redials
+    // through; without them, Recent Calls cannot be chosen.
+    void setRecentCalls(const CallLog* log, DialCycle* dial);
+    // Opens Recent Calls, or brings it to the front; from the window menu
+    // and its key F9.
+    void showRecentCalls();
+    RecentCallsWindow* recentCallsWindow() const;
+    // Opens the directory editor as Directory Entries does, with a name and
+    // number in its add pane.
+    void offerNewEntry(const QString& name, const QString& number);
+
     QListView* list() const { return m_list; }
     QMenu* optionsMenu() const { return m_options; }
     WindowMenu* windowMenu() const { return m_windowMenu; }
@@ -67,6 +81,7 @@ protected:
 private:
     // The window menu's own commands, past the start-up's numbers.
     static constexpr int CommandUndoImport = 1000;
+    static constexpr int CommandRecentCalls = 1001;
 
     QPushButton* pictureButton(const char* name, const QString& accessibleName, const QIcon& icon,
                                QRect twips);
@@ -87,6 +102,9 @@ private:
     WindowMenu* m_windowMenu = nullptr;
     QHash<QObject*, MainForm::Control> m_controls;
     QPointer<DirectoryEditorWindow> m_editor;
+    QPointer<RecentCallsWindow> m_recentCalls;
+    const CallLog* m_callLog = nullptr;
+    DialCycle* m_dial = nullptr;
     bool m_shownOnce = false;
     RollUp* m_rollUp = nullptr;
     void showCaption(const QString& caption);

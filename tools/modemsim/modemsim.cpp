@@ -122,6 +122,10 @@ public:
         for (auto it = m_pending.begin(); it != m_pending.end();) {
             if (it->due <= now) {
                 send(it->text);
+                // A dial's own answer is logged, so that a test knows it went out.
+                if (!m_options.dialResult.empty() &&
+                    it->text == "\r\n" + m_options.dialResult + "\r\n")
+                    event("ANSWERED " + m_options.dialResult);
                 it = m_pending.erase(it);
             } else {
                 ++it;
