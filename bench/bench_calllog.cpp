@@ -1,10 +1,17 @@
-// The call log at its size limit: reading a log of 1,000 calls, and one call
-// appended to it, which drops the oldest and so rewrites the file (goal:
-// under 20 ms each).
+// The call log at its size limit: reading a log of 1,000 calls, one call
+// appended to it, which drops the oldest and so rewrites the file, and the
+// Recent Calls window opened on it, read and shown (goal: under 20 ms each).
 
 #include "dialing/CallLog.h"
+#include "dialing/DialCycle.h"
+#include "dialing/LinkedDialingRules.h"
+#include "dialing/ModemLine.h"
+#include "StartedForm.h"
+#include "windows/MainWindow.h"
+#include "windows/RecentCallsWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -39,10 +46,9 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
+    QApplication app(argc, argv);
+    StartedForm s;
+    const QTemporaryDir& dir = s.dir;
     const CallLog log(dir.path(), dir.filePath(QStringLiteral("TARNIVEL.INI")));
     int next = 0;
     for (; next < CallLog::MaxCalls; ++next) {
@@ -72,5 +78,30 @@ int main(int argc, char** argv)
                 "worst %.2f ms over %d appends (goal: under 20 ms)\n",
                 CallLog::MaxCalls, median(appends),
                 *std::max_element(appends.begin(), appends.end()), Rounds);
+
+    // The window as F9 opens it: the log read, the table built and painted.
+    const LinkedDialingRules rules;
+    MainWindow window(s.form, s.shell, rules);
+    ModemLine line(s.form, s.fake.comm);
+    DialCycle cycle(s.form, s.shell, line);
+    window.setRecentCalls(&log, &cycle);
+    s.form.setView(&window);
+    window.show();
+    QCoreApplication::processEvents();
+    std::vector<double> opens;
+    for (int i = 0; i < Rounds; ++i) {
+        clock.restart();
+        window.showRecentCalls();
+        RecentCallsWindow* shown = window.recentCallsWindow();
+        shown->findChild<QTreeView*>()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+        count = shown->calls().rowCount();
+        delete shown;
+    }
+    std::printf("Recent Calls opened on %lld calls: median %.2f ms, worst %.2f ms over %d "
+                "openings (goal: under 20 ms)\n",
+                static_cast<long long>(count), median(opens),
+                *std::max_element(opens.begin(), opens.end()), Rounds);
     return 0;
 }

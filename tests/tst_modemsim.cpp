@@ -1,6 +1,7 @@
 // The modem line against tarnivel-modemsim on its pseudo-terminal: the
 // simulator answers a dial as each of its options says.
 
+#include "dialing/DialCycle.h"
 #include "dialing/ModemLine.h"
 #include "platform/SerialPortComm.h"
 #include "StartedForm.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -20,7 +22,8 @@ class SimulatedModem
 {
 public:
     explicit SimulatedModem(const QStringList& mode)
-        : s({}, "[Tarnivel]\r\nPause1=0\r\nPause2=0\r\nPause3=0\r\nPause4=100\r\n"),
+        : s(entryLine("Ann", "555.0101"),
+            "[Tarnivel]\r\nDialWaitSecs=0\r\nPause1=0\r\nPause2=0\r\nPause3=0\r\nPause4=100\r\n"),
           line(s.form, comm)
     {
         QFile::remove(QStringLiteral("modemsim.log"));
@@ -57,12 +60,16 @@ QByteArray simulatorLog()
 
 } // namespace
 
+Q_DECLARE_METATYPE(CallRecord::Outcome)
+
 class TestModemSim : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
     void answersADialAsItsOptionsSay_data();
     void answersADialAsItsOptionsSay();
+    void eachOutcomeIsRecorded_data();
+    void eachOutcomeIsRecorded();
 };
 
 void TestModemSim::answersADialAsItsOptionsSay_data()
@@ -98,6 +105,62 @@ void TestModemSim::answersADialAsItsOptionsSay()
     m.line.HangUpModem();
     QTRY_VERIFY_WITH_TIMEOUT(simulatorLog().contains(" HANGUP\n"), Patience);
     QVERIFY(simulatorLog().contains(" DIAL 5550101 (voice)\n"));
+}
+
+// A whole dial from the list through the dial cycle: the record of the call
+// holds what the simulator answered. The user aborts a dial the modem said
+// no to once its word shows, or one it never answers.
+void TestModemSim::eachOutcomeIsRecorded_data()
+{
+    QTest::addColumn<QStringList>("mode");
+    QTest::addColumn<CallRecord::Outcome>("outcome");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("OK") << QStringList() << CallRecord::Outcome::Dialed << QString();
+    QTest::newRow("NO DIALTONE") << QStringList{"--no-dialtone"} << CallRecord::Outcome::Aborted
+                                 << QStringLiteral("NO DIALTONE");
+    QTest::newRow("BUSY") << QStringList{"--busy"} << CallRecord::Outcome::Aborted
+                          << QStringLiteral("BUSY");
+    QTest::newRow("ERROR") << QStringList{"--error"} << CallRecord::Outcome::Aborted
+                           << QStringLiteral("ERROR");
+    QTest::newRow("no answer") << QStringList{"--never-answer"} << CallRecord::Outcome::Aborted
+                               << QString();
+}
+
+void TestModemSim::eachOutcomeIsRecorded()
+{
+    QFETCH(QStringList, mode);
+    QFETCH(CallRecord::Outcome, outcome);
+    QFETCH(QString, detail);
+    SimulatedModem m(mode);
+    QVERIFY(!m.device.isEmpty());
+    DialCycle cycle(m.s.form, m.s.shell, m.line);
+    QList<CallRecord> calls;
+    cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    QObject::connect(&m.s.form, &MainForm::statusChanged, &m.s.form,
+                     [&m, detail](const QString& status) {
+                         if (!detail.isEmpty() && status == QStringLiteral("Modem: ") + detail)
+                             m.s.form.cmdAbort_Click();
+                     });
+    // The wait for OK runs inside the event loop: a modem that never answers
+    // is given up from a timer, once the dial has reached it.
+    QTimer giveUp;
+    QObject::connect(&giveUp, &QTimer::timeout, &m.s.form, [&m, &giveUp] {
+        if (simulatorLog().contains(" DIAL 5550101 (voice)\n")) {
+            giveUp.stop();
+            m.s.form.cmdAbort_Click();
+        }
+    });
+    if (mode == QStringList{"--never-answer"})
+        giveUp.start(20);
+    m.s.select(0);
+    m.s.form.ListDoubleClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(!m.s.form.dial().DialInProgress(), Patience);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].outcome, outcome);
+    QCOMPARE(calls[0].detail, detail);
+    QCOMPARE(calls[0].number, "555.0101");
+    QCOMPARE(calls[0].line, QStringLiteral("COM1 ") + QString::fromLocal8Bit(m.device));
+    QTRY_VERIFY_WITH_TIMEOUT(simulatorLog().contains(" HANGUP\n"), Patience);
 }
 
 QTEST_GUILESS_MAIN(TestModemSim)

@@ -92,6 +92,7 @@ private Q_SLOTS:
     void aCallIsDialedAgainFromTheWindow_data();
     void aCallIsDialedAgainFromTheWindow();
     void theWindowMenuOpensIt();
+    void f9OpensItWhileRolledUp();
     void aCallIsAddedToTheDirectory_data();
     void aCallIsAddedToTheDirectory();
     void callsAreDeletedAndCleared();
@@ -171,6 +172,22 @@ void TestRecentCalls::theWindowMenuOpensIt()
         QVERIFY2(!child<QPushButton>(window, name)->isEnabled(), name);
     QTest::keyClick(child<QTreeView>(window, "lstCalls"), Qt::Key_Escape);
     QTRY_VERIFY(!p.window.recentCallsWindow());
+}
+
+// Rolled up by the hot caption, the window gives its letters to the hot
+// caption's search; F9 is none of its keys, and still opens Recent Calls.
+void TestRecentCalls::f9OpensItWhileRolledUp()
+{
+    Program p(QuickSettings + "ActiveCaption=-1\r\n");
+    p.s.select(0);
+    p.window.activateWindow();
+    QTRY_VERIFY(p.window.isActiveWindow());
+    p.window.setWindowState(Qt::WindowMinimized);
+    QTRY_VERIFY(p.window.appearsMinimized() && p.window.height() == 1);
+    QWidget* focused = p.window.focusWidget() ? p.window.focusWidget() : &p.window;
+    QTest::keyClick(focused, Qt::Key_F9);
+    QTRY_VERIFY(p.window.recentCallsWindow() && p.window.recentCallsWindow()->isVisible());
+    p.window.recentCallsWindow()->close();
 }
 
 // Add to Directory opens the editor with the call's name and number in its

@@ -160,7 +160,8 @@ bool RollUp::hotCaptionKey(QObject* watched, QEvent* event)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers mods = key->modifiers();
-    if (WindowMenu::opensMenu(key))
+    if (WindowMenu::opensMenu(key) ||
+        (key->modifiers() == Qt::NoModifier && m_passed.contains(key->key())))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept(); // no shortcut: the key press comes to the handler

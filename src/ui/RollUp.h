@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLoggingCategory>
+#include <QList>
 #include <QObject>
 #include <QSize>
 
@@ -39,6 +40,10 @@ public:
     void captionChanged();
     void windowManagerStateChanged();
 
+    // A key of the program's own that works while rolled up too, as the
+    // window menu's keys do; one the hot caption's handler takes is ignored.
+    void passKey(int key) { m_passed.append(key); }
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
@@ -62,4 +67,5 @@ private:
     QSize m_normalSize;
     bool m_rolledUp = false;
     int m_reapplied = 0;
+    QList<int> m_passed;
 };

@@ -188,6 +188,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     // A function key: the list and the hot caption take every letter, with
     // or without Ctrl and Alt.
     auto* recent = new QShortcut(QKeySequence(Qt::Key_F9), this);
+    m_rollUp->passKey(Qt::Key_F9);
     connect(recent, &QShortcut::activated, this, &MainWindow::showRecentCalls);
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
         if (command == CommandUndoImport) {
