@@ -11,11 +11,11 @@
 #include "windows/RecentCallsWindow.h"
 
 #include <QApplication>
-#include <QTreeView>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>

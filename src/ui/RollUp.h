@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QLoggingCategory>
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QSize>
 

@@ -78,3 +78,19 @@ wait_for 200 grep -q HANGUP "$E2E_WORK/modem.log" || fail "Escape did not hang u
 wait_for 50 bash -c "[ \$(wc -l <'$log') -eq 4 ]" || fail "the log holds: $(cat "$log")"
 tail -n1 "$log" | grep -qP "\tdirectory\tCorner Bakery\t555-0123\tCOM1 $TARNIVEL_COM1\taborted\tNO DIALTONE$" || fail "the log holds: $(cat "$log")"
 pass "NO DIALTONE shows in the status panel; Escape ends the wait, and the call is logged with the modem's word"
+
+# Add to Directory: the editor opens with the call's name and number in its
+# new-entry boxes, and Save New Entry (Alt+S) keeps them.
+wait_for 100 port_closed "$TARNIVEL_PID" "$device" || fail "the port stayed open after the abort"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key F9
+calls=$(window_named 'Recent Calls') || fail "F9 opened no Recent Calls window"
+xdotool windowactivate --sync "$calls" 2>/dev/null || true
+xdotool key --clearmodifiers alt+a
+editor=$(window_named 'Add or Change Tarnivel Pro97 Entries        ') || fail "Add to Directory opened no editor"
+wait_window_gone 'Recent Calls' || fail "Recent Calls stayed open"
+xdotool windowactivate --sync "$editor" 2>/dev/null || true
+xdotool key --clearmodifiers alt+s
+wait_for 50 bash -c "[ \$(grep -c 'Corner Bakery *555-0123' '$folder/TARNIVEL.DIR') -eq 2 ]" ||
+    fail "Save New Entry did not keep the call: $(cat "$folder/TARNIVEL.DIR")"
+pass "Add to Directory opens the editor with the call's name and number, and Save New Entry keeps them"
