@@ -79,25 +79,6 @@ int openOwnFile(const QString& path, int flags, struct stat* st)
     return fd;
 }
 
-bool writeAll(int fd, QByteArrayView bytes)
-{
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        p += written;
-        left -= written;
-    }
-    return true;
-}
-
 // As much as can be read of length bytes at offset; short when the file is.
 QByteArray readAt(int fd, qint64 offset, qint64 length)
 {
@@ -325,7 +306,7 @@ bool CallLog::append(const CallRecord& call) const
     record += line;
     // One write, so that a crash or a second copy of the program appending at
     // the same moment never splits a line.
-    if (!writeAll(file.fd(), record) || ::fstat(file.fd(), &st) != 0)
+    if (!AtomicFile::writeAll(file.fd(), record) || ::fstat(file.fd(), &st) != 0)
         return false;
     if (st.st_size <= qint64(sizeof Header - 1) + (MaxCalls + 1) * MinCallBytes)
         return true;

@@ -34,10 +34,12 @@ QString randomSuffix()
     return suffix;
 }
 
-bool writeAll(int fd, const QByteArray& contents)
+} // namespace
+
+bool writeAll(int fd, QByteArrayView bytes)
 {
-    const char* p = contents.constData();
-    qsizetype left = contents.size();
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, p, size_t(left));
         if (written < 0) {
@@ -54,8 +56,6 @@ bool writeAll(int fd, const QByteArray& contents)
     }
     return true;
 }
-
-} // namespace
 
 bool write(const QString& path, const QByteArray& contents, QString* error)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,11 @@
 // file as it was; a process killed before its rename leaves the temporary
 // file, which removeLeftovers takes away at the next start.
 namespace AtomicFile {
+
+// Writes all of bytes to the descriptor fd, going on after an interrupted or
+// short write. False with errno set when the rest cannot be written (ENOSPC
+// where the system takes nothing more without saying why).
+bool writeAll(int fd, QByteArrayView bytes);
 
 // True on success; otherwise false and, when error is given, why.
 bool write(const QString& path, const QByteArray& contents, QString* error = nullptr);

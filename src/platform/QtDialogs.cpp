@@ -46,34 +46,32 @@ void setUpInputBox(QInputDialog& dialog, const QString& prompt, const QString& t
 
 void QtDialogs::message(const QString& title, const QString& text, MessageIcon icon)
 {
+    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok);
+    setUpBox(box);
+    box.exec();
+}
+
+void QtDialogs::setUpBox(QMessageBox& box) const
+{
     // A parent that is not shown yet (start-up) must not hide the box, nor
     // place it: it may not have its own place yet, so the box is centred on
     // the screen as a box without a parent is.
-    const bool parentShown = m_parent && m_parent->isVisible();
-    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::Ok,
-                    parentShown ? m_parent : nullptr);
+    if (m_parent && m_parent->isVisible())
+        box.setParent(m_parent, box.windowFlags());
+    else
+        box.setWindowModality(Qt::ApplicationModal);
     box.setObjectName(QStringLiteral("messageBox"));
     // Messages name files and quote what came from outside: never markup.
     box.setTextFormat(Qt::PlainText);
-    if (!parentShown)
-        box.setWindowModality(Qt::ApplicationModal);
     if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.exec();
 }
 
 int QtDialogs::choose(const QString& title, const QString& text, MessageIcon icon,
                       const QStringList& buttons, int escapeButton)
 {
-    const bool parentShown = m_parent && m_parent->isVisible();
-    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::NoButton,
-                    parentShown ? m_parent : nullptr);
-    box.setObjectName(QStringLiteral("messageBox"));
-    box.setTextFormat(Qt::PlainText);
-    if (!parentShown)
-        box.setWindowModality(Qt::ApplicationModal);
-    if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::NoButton);
+    setUpBox(box);
     QList<QPushButton*> pressed;
     for (const QString& label : buttons)
         pressed << box.addButton(label, QMessageBox::ActionRole);

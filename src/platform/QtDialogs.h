@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QMessageBox;
+
 // Dialogs as Qt's modal message box, input dialog and colour dialog.
 class QtDialogs final : public Dialogs
 {
@@ -23,5 +25,8 @@ public:
     void beep() override;
 
 private:
+    // Over the parent window when it is shown, plain text, on top with it.
+    void setUpBox(QMessageBox& box) const;
+
     QPointer<QWidget> m_parent;
 };
