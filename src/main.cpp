@@ -6,6 +6,7 @@
 #include "dialing/PortLine.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
+#include "platform/AtomicFile.h"
 #include "platform/BluezPhoneConnector.h"
 #include "platform/DesktopPhoneCalls.h"
 #include "platform/EditorLauncher.h"
@@ -115,6 +116,9 @@ int main(int argc, char* argv[])
         return 0;
     if (form.ended())
         return 0;
+    // What a trim of the log left when the program was killed in it; the
+    // log itself is not read.
+    AtomicFile::removeLeftovers({callLog.path()});
     window.show();
 
     // Numbers handed over by tarnivel-open (a tel: link, another program)

@@ -46,7 +46,8 @@ struct CallRecord
 //
 //   time  source  name  number  line  outcome  detail
 //
-// time is ISO 8601 with the offset ("2026-12-17T16:30:05+01:00"); source is
+// time is ISO 8601 with the offset ("2026-12-17T16:30:05+01:00", or "Z" where
+// local time is UTC); source is
 // directory, manual, link or redial; outcome is dialed, aborted, not-opened,
 // failed or ended. A field never holds a tab or a line end (each becomes a
 // blank) and is cut to a bounded length, so a line is at most MaxLineBytes.
