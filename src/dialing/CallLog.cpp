@@ -276,8 +276,11 @@ bool CallLog::enabled() const
     const QByteArray value = ProfileFile::readValue(contents, SettingsSection, "CallLog", &found);
     // Only a number that reads as 0 turns the log off; a value that holds no
     // number at all is taken as a slip, not as a wish to stop recording.
+    // A view of the value itself: a slice of the QByteArray would be a
+    // temporary copy, gone before the view is read.
+    const QByteArrayView whole(value);
     const QByteArrayView digits =
-        value.startsWith('+') || value.startsWith('-') ? value.sliced(1) : QByteArrayView(value);
+        whole.startsWith('+') || whole.startsWith('-') ? whole.sliced(1) : whole;
     const bool number = !digits.isEmpty() && digits.front() >= '0' && digits.front() <= '9';
     return !number || ProfileFile::parseLeadingInt(value) != 0;
 }
