@@ -8,6 +8,7 @@
 #include "import/ImportWindow.h"
 #include "platform/AtomicFile.h"
 #include "platform/BluezPhoneConnector.h"
+#include "platform/Logging.h"
 #include "platform/DesktopPhoneCalls.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
@@ -49,6 +50,9 @@ int main(int argc, char* argv[])
     // a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    // The lines' logs (off unless QT_LOGGING_RULES turns them on) carry times.
+    if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
+        qSetMessagePattern(QString::fromLatin1(Logging::Pattern));
     const XsmpSessionLink::Address session = XsmpSessionLink::takeFromEnvironment();
     QApplication app(toolkitArgc, toolkitArgv);
     XsmpSessionLink::giveBackToEnvironment(session);

@@ -117,6 +117,19 @@ bool closedAtFarEnd(int fd)
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
+// The connector's answer to listPhones(), waited for.
+Result<QList<PairedPhone>> listed(PhoneConnector& connector)
+{
+    QSignalSpy phones(&connector, &PhoneConnector::phonesListed);
+    QSignalSpy failed(&connector, &PhoneConnector::listFailed);
+    connector.listPhones();
+    if (!QTest::qWaitFor([&] { return !phones.isEmpty() || !failed.isEmpty(); }, Patience))
+        return Failure{QStringLiteral("no answer")};
+    if (!failed.isEmpty())
+        return Failure{failed.at(0).at(0).toString()};
+    return phones.at(0).at(0).value<QList<PairedPhone>>();
+}
+
 } // namespace
 
 class TestBluezPhoneConnector : public QObject
@@ -270,7 +283,7 @@ void TestBluezPhoneConnector::listsPairedGateways()
                        QStringList{QStringLiteral("00001108-0000-1000-8000-00805f9b34fb"),
                                    QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb")}}});
 
-    const auto phones = m_connector->pairedPhones();
+    const auto phones = listed(*m_connector);
     QVERIFY2(phones.ok(), qPrintable(phones.ok() ? QString() : phones.error().message));
     QCOMPARE(phones.value().size(), 2);
     QCOMPARE(phones.value().at(0).name, QStringLiteral("alpha"));
@@ -295,7 +308,7 @@ void TestBluezPhoneConnector::listTakesOnlyWellFormedValues()
     updateProperties(devicePath(QStringLiteral("AA:BB:CC:DD:EE:03")), DeviceInterface,
                      {{QStringLiteral("Address"), QStringLiteral("not an address")}});
 
-    const auto phones = m_connector->pairedPhones();
+    const auto phones = listed(*m_connector);
     QVERIFY(phones.ok());
     QCOMPARE(phones.value().size(), 1);
     QCOMPARE(phones.value().at(0).address, Phone);
@@ -328,7 +341,7 @@ void TestBluezPhoneConnector::listFailures()
         updateProperties(QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"),
                          {{QStringLiteral("Powered"), false}});
     }
-    const auto phones = m_connector->pairedPhones();
+    const auto phones = listed(*m_connector);
     QVERIFY(!phones.ok());
     QVERIFY2(phones.error().message.contains(says), qPrintable(phones.error().message));
 

@@ -32,7 +32,7 @@ constexpr int Patience = 30000;
 class SimulatedPhone final : public PhoneConnector
 {
 public:
-    Result<QList<PairedPhone>> pairedPhones() override { return QList<PairedPhone>{}; }
+    void listPhones() override { Q_EMIT phonesListed({}); }
 
     void connectPhone(const QString& address) override
     {

@@ -131,6 +131,10 @@ void DialCycle::DialNumber(QString& number)
     }
 
     m_line.dial(number);
+    // The call is kept under the number the line was sent, so that a redial
+    // sends the same.
+    if (const QString sent = m_line.sentNumber(); !sent.isEmpty())
+        m_call.number = sent;
 
     // No time-out: the wait ends when the line accepts or refuses the call,
     // on an abort, or when the program is told to end. Each pass sleeps until

@@ -36,6 +36,11 @@ public:
     // Sends the number to dial on a line openForDial has taken.
     virtual void dial(const QString& number) = 0;
 
+    // The number as dial() sent it to the line, where the line changes it (a
+    // phone is sent a number's international form); empty where the line
+    // sends the number as given, or sent nothing.
+    virtual QString sentNumber() const { return {}; }
+
     // What the status panel says while the wait for the line's answer runs.
     virtual QString waitingText() const = 0;
     // One step of the wait for the line's answer: handles the window events

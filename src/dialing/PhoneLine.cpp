@@ -3,17 +3,28 @@
 #include "dialing/DialingRules.h"
 #include "dialing/DialingRulesEngine.h"
 #include "platform/CommControl.h"
+#include "platform/Logging.h"
 #include "platform/PhoneCallService.h"
 #include "platform/PhoneConnector.h"
 #include "platform/SocketLink.h"
 #include "ui/MainForm.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
+
+// The digit a phone's keypad gives a letter.
+QChar keypadDigit(QChar letter)
+{
+    static constexpr char Digits[] = "22233344455566677778889999";
+    const int index = letter.toUpper().unicode() - 'A';
+    return index >= 0 && index < 26 ? QChar::fromLatin1(Digits[index]) : letter;
+}
 
 // The device the settings name for the port: a phone's, or a serial one.
 QString configuredDevice(const MainForm& form)
@@ -29,13 +40,21 @@ PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService
     : QObject(parent), m_form(form), m_connector(connector), m_calls(calls), m_rules(rules)
 {
     m_answerTimer.setSingleShot(true);
-    m_answerTimer.setInterval(AnswerTimeoutMs);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
-        if (m_dialogue && m_dialogue->awaitingAnswer())
+        if (m_dialogue && m_dialogue->awaitingAnswer()) {
+            qCDebug(lcPhoneDialogue) << "no answer in time";
             m_dialogue->timedOut();
+        }
+    });
+    m_refind.setSingleShot(true);
+    connect(&m_refind, &QTimer::timeout, this, [this] {
+        if (m_stage == Stage::Refinding)
+            m_calls.find(m_address);
     });
     connect(&m_connector, &PhoneConnector::linked, this, &PhoneLine::linked);
     connect(&m_connector, &PhoneConnector::failed, this, &PhoneLine::connectFailed);
+    connect(&m_connector, &PhoneConnector::heldElsewhere, this, &PhoneLine::heldElsewhere);
+    connect(&m_connector, &PhoneConnector::linkEndRequested, this, &PhoneLine::linkEndRequested);
     connect(&m_calls, &PhoneCallService::found, this, &PhoneLine::serviceFound);
     connect(&m_calls, &PhoneCallService::notFound, this, &PhoneLine::serviceNotFound);
     connect(&m_calls, &PhoneCallService::dialed, this, [this] {
@@ -107,6 +126,7 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     m_hungUp = false;
     m_receivedBytes = 0;
     m_viaService = false;
+    m_sent.clear();
     m_stage = Stage::Finding;
     m_calls.find(m_address);
 
@@ -114,7 +134,7 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     QTimer tick;
     tick.start(100); // looks at the user's abort and the deadline
     while (m_stage == Stage::Finding || m_stage == Stage::Connecting ||
-           m_stage == Stage::SettingUp) {
+           m_stage == Stage::Refinding || m_stage == Stage::SettingUp) {
         if (m_form.ended() || (mayGiveUp && m_giveUp && m_giveUp())) {
             m_calls.cancel();
             m_connector.cancel();
@@ -134,8 +154,10 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
+    m_refind.stop();
     if (m_stage == Stage::Ready)
         return {};
+    m_calls.cancel();
     m_connector.cancel();
     release();
     return LineFailure{LineFailure::Kind::Unavailable, m_failure};
@@ -152,7 +174,8 @@ void PhoneLine::linked(int descriptor)
     connect(m_link, &SocketLink::received, this, &PhoneLine::received);
     connect(m_link, &SocketLink::closed, this, &PhoneLine::linkClosed);
     connect(m_dialogue, &HandsFreeDialogue::send, this, [this](const QByteArray& bytes) {
-        m_answerTimer.start();
+        qCDebug(lcPhoneDialogue).noquote() << "sent" << Logging::printable(bytes);
+        m_answerTimer.start(m_dialing ? 2 * m_answerMs : m_answerMs);
         if (m_link)
             m_link->write(bytes);
     });
@@ -184,9 +207,34 @@ void PhoneLine::connectFailed(const QString& message)
     m_failure = message;
 }
 
+void PhoneLine::heldElsewhere(const QString& message)
+{
+    if (m_stage != Stage::Connecting)
+        return;
+    // The holder's telephony service, where it has one, appears once the
+    // holder has set up the link BlueZ gave it.
+    qCDebug(lcPhoneBus) << "the link is held elsewhere: looking for a telephony service again";
+    m_stage = Stage::Refinding;
+    m_heldMessage = message;
+    m_refindUntil = QDateTime::currentMSecsSinceEpoch() + RefindMs;
+    m_calls.find(m_address);
+}
+
+void PhoneLine::linkEndRequested()
+{
+    if (!m_link)
+        return;
+    qCDebug(lcPhoneDialogue) << "the Bluetooth service ended the link";
+    m_link->disconnect(this);
+    m_link->close();
+    m_link->deleteLater();
+    if (m_dialogue)
+        m_dialogue->linkClosed();
+}
+
 void PhoneLine::serviceFound()
 {
-    if (m_stage != Stage::Finding)
+    if (m_stage != Stage::Finding && m_stage != Stage::Refinding)
         return;
     m_viaService = true;
     m_stage = Stage::Ready;
@@ -194,6 +242,16 @@ void PhoneLine::serviceFound()
 
 void PhoneLine::serviceNotFound()
 {
+    if (m_stage == Stage::Refinding) {
+        const qint64 left = m_refindUntil - QDateTime::currentMSecsSinceEpoch();
+        if (left > 0) {
+            m_refind.start(int(std::min<qint64>(left, RefindEveryMs)));
+            return;
+        }
+        m_stage = Stage::Broken;
+        m_failure = m_heldMessage;
+        return;
+    }
     if (m_stage != Stage::Finding)
         return;
     m_stage = Stage::Connecting;
@@ -221,6 +279,12 @@ void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QStrin
 
 void PhoneLine::received(const QByteArray& bytes)
 {
+    if (lcPhoneDialogue().isDebugEnabled()) {
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (!line.trimmed().isEmpty())
+                qCDebug(lcPhoneDialogue).noquote() << "received" << Logging::phoneLine(line);
+        }
+    }
     m_receivedBytes += bytes.size();
     if (m_receivedBytes > MaxReceived) {
         dialogueFailed(HandsFreeDialogue::FailureKind::Garbage,
@@ -250,19 +314,23 @@ void PhoneLine::dial(const QString& number)
             return;
         }
         m_dialSent = true;
+        m_sent = dialed.value();
         m_calls.dial(dialed.value());
         return;
     }
+    m_dialing = true;
     Result<void, HandsFreeDialogue::Failure> sent =
         dialed ? m_dialogue->dial(dialed.value())
                : Result<void, HandsFreeDialogue::Failure>(HandsFreeDialogue::Failure{
                      HandsFreeDialogue::FailureKind::NotDialable, dialed.error().message});
+    m_dialing = false;
     if (!sent) {
         m_failure = sent.error().message;
         m_progress = Progress::Failed;
         return;
     }
     m_dialSent = true;
+    m_sent = dialed.value();
 }
 
 Result<QString> PhoneLine::phoneNumber(const QString& held) const
@@ -270,16 +338,47 @@ Result<QString> PhoneLine::phoneNumber(const QString& held) const
     const DialingRules rules = DialingRules::fromSettingsFile(m_form.constants().IniFilePath);
     if (Result<QString> international = m_rules.toInternational(rules, held))
         return international;
+    // Otherwise the number goes as it is written, less the blanks and marks
+    // that only group its digits. A letter is never dropped silently: a
+    // vanity number and an extension would be dialed as another number.
+    const QString shown = held.trimmed().left(40);
+    static const QRegularExpression extension(
+        QStringLiteral("(?<![A-Za-z])(?:x|ext|extn|extension)\\.?\\s*(\\d+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     QString digits;
+    QString keypad;
+    bool letters = false;
     for (const QChar c : held) {
         if (c == u',')
             return Failure{QStringLiteral("\"%1\" holds a pause (,). A phone cannot wait for "
                                           "one: dial the rest on the phone once the call is "
                                           "answered.")
-                               .arg(held.trimmed().left(40))};
-        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#')
+                               .arg(shown)};
+        if ((c >= u'0' && c <= u'9') || c == u'+' || c == u'*' || c == u'#') {
             digits += c;
+            keypad += c;
+        } else if (c.isLetter() && c.unicode() < 128) {
+            letters = true;
+            keypad += keypadDigit(c);
+        } else if (c == u' ' || c == u'-' || c == u'(' || c == u')' || c == u'.') {
+            keypad += c;
+        } else {
+            return Failure{QStringLiteral("\"%1\" holds \"%2\", which a phone cannot dial.")
+                               .arg(shown, QString(c))};
+        }
     }
+    if (const QRegularExpressionMatch ext = extension.match(held);
+        letters && ext.hasMatch() && ext.capturedStart() > 0) {
+        return Failure{QStringLiteral("\"%1\" holds an extension (%2). A phone cannot dial one "
+                                      "before the call is answered: dial %3 and then the "
+                                      "extension on the phone.")
+                           .arg(shown, ext.captured(1), held.left(ext.capturedStart()).trimmed())};
+    }
+    if (letters)
+        return Failure{QStringLiteral("\"%1\" holds letters, which a phone does not dial. "
+                                      "Written with the digits of a phone's keypad it is %2: "
+                                      "dial that, if it is what you mean.")
+                           .arg(shown, keypad.trimmed())};
     if (digits.isEmpty())
         return Failure{QStringLiteral("There is no number to dial.")};
     return digits;

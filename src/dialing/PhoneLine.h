@@ -35,9 +35,17 @@ class SocketLink;
 // instead: its Dial answers as the OK does, and its HangupAll stands for
 // "AT+CHUP". The program's own hands-free link is for where none does.
 //
+// Where BlueZ hands the link to another program (the audio server holds the
+// Hands-Free role, or the phone's hands-free link is held already), the
+// telephony services are looked for again for a few seconds, since the
+// holder's appears once it has set up its link; where none comes, the
+// connector's message says what to change.
+//
 // Every wait is bounded: the connection by ConnectTimeoutMs (and the
-// connector's own limit), each command's answer by the answer timeout, and
-// what the phone may send in one connection by MaxReceived bytes.
+// connector's own limit), each command's answer by the answer timeout (the
+// dial's by twice that: a phone holds its OK back until its network is
+// dialing, up to ten seconds on Android), and what the phone may send in one
+// connection by MaxReceived bytes.
 class PhoneLine final : public QObject, public Line
 {
     Q_OBJECT
@@ -45,6 +53,11 @@ class PhoneLine final : public QObject, public Line
 public:
     static constexpr int ConnectTimeoutMs = 60000;
     static constexpr int AnswerTimeoutMs = 10000;
+    static constexpr int DialAnswerTimeoutMs = 2 * AnswerTimeoutMs;
+    // How long a holder of the phone's link is given to offer its telephony
+    // service, and how often it is looked for meanwhile.
+    static constexpr int RefindMs = 5000;
+    static constexpr int RefindEveryMs = 500;
     static constexpr int MaxReceived = 64 * 1024;
 
     PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService& calls,
@@ -53,12 +66,13 @@ public:
 
     // The user's abort: a connection under way is given up when it says so.
     void setGiveUp(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
-    // For the tests: a shorter wait for each answer.
-    void setAnswerTimeout(int ms) { m_answerTimer.setInterval(ms); }
+    // For the tests: a shorter wait for each answer (the dial's twice as long).
+    void setAnswerTimeout(int ms) { m_answerMs = ms; }
 
     // The line as the dial cycle sees it.
     Result<void, LineFailure> openForDial() override;
     void dial(const QString& number) override;
+    QString sentNumber() const override { return m_sent; }
     QString waitingText() const override { return QStringLiteral("Waiting for phone OK"); }
     void waitForNews() override;
     Progress progress() override { return m_progress; }
@@ -78,6 +92,8 @@ private:
     Result<void, LineFailure> connectAndSetUp(bool mayGiveUp);
     void linked(int descriptor);
     void connectFailed(const QString& message);
+    void heldElsewhere(const QString& message);
+    void linkEndRequested();
     void serviceFound();
     void serviceNotFound();
     void serviceFailed(const QString& message);
@@ -92,6 +108,7 @@ private:
         Idle,
         Finding, // looks for a telephony service that holds the phone
         Connecting,
+        Refinding, // another program took the link: its service is looked for
         SettingUp,
         Ready,
         Given,  // the user gave up while it connected
@@ -115,4 +132,12 @@ private:
     QPointer<SocketLink> m_link;
     HandsFreeDialogue* m_dialogue = nullptr;
     QTimer m_answerTimer;
+    int m_answerMs = AnswerTimeoutMs;
+    // The dial is the command waited for.
+    bool m_dialing = false;
+    QString m_sent;
+    // What to say where no service comes while Refinding, and until when it is looked for.
+    QString m_heldMessage;
+    QTimer m_refind;
+    qint64 m_refindUntil = 0;
 };

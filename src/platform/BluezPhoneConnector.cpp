@@ -1,6 +1,8 @@
 #include "BluezPhoneConnector.h"
 
 #include "platform/BusObjects.h"
+#include "platform/HandsFreeRole.h"
+#include "platform/Logging.h"
 
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -8,6 +10,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -24,6 +27,7 @@ using BluezNames::Service;
 using BluezNames::UnitUuid;
 const QString AdapterInterface = QStringLiteral("org.bluez.Adapter1");
 const QString Rejected = QStringLiteral("org.bluez.Error.Rejected");
+const QString PropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 constexpr int ListTimeoutMs = 4000;
 constexpr int RegisterTimeoutMs = 5000;
@@ -35,8 +39,9 @@ constexpr int MaxUuids = 256;
 // A Bluetooth device name is at most 248 bytes.
 constexpr int MaxName = 248;
 constexpr int MaxServiceText = 200;
-// NewConnection calls checked at the same time; more are refused outright.
-constexpr int MaxJudging = 4;
+// Adapters looked under for the phone, and the introspection data read.
+constexpr int MaxAdapters = 16;
+constexpr int MaxIntrospection = 64 * 1024;
 
 // The Hands-Free unit's features: caller id shown.
 constexpr quint16 UnitFeatures = 4;
@@ -77,6 +82,18 @@ QString notRunning()
         "Bluetooth is not available on this computer: the bluetooth service is not "
         "running. Start it (\"systemctl start bluetooth\"), or install BlueZ (the "
         "\"bluez\" package) if it is missing.");
+}
+
+QString noAdapter()
+{
+    return QStringLiteral("No Bluetooth adapter was found on this computer. Plug one in, or "
+                          "check that it is not switched off (\"rfkill list\").");
+}
+
+QString bluetoothOff()
+{
+    return QStringLiteral("Bluetooth is off. Turn it on (in the desktop's Bluetooth settings, "
+                          "or with \"bluetoothctl power on\") and try again.");
 }
 
 // The failure of a call to the service, for the user.
@@ -133,13 +150,9 @@ Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing
             objects.devices.append(device);
     }
     if (objects.adapters == 0)
-        return Failure{QStringLiteral(
-            "No Bluetooth adapter was found on this computer. Plug one in, or check that "
-            "it is not switched off (\"rfkill list\").")};
+        return Failure{noAdapter()};
     if (!objects.powered)
-        return Failure{QStringLiteral(
-            "Bluetooth is off. Turn it on (in the desktop's Bluetooth settings, or with "
-            "\"bluetoothctl power on\") and try again.")};
+        return Failure{bluetoothOff()};
     return objects;
 }
 
@@ -148,9 +161,38 @@ QDBusMessage managedObjectsCall()
     return BusObjects::managedObjectsCall(Service, QStringLiteral("/"));
 }
 
+// BlueZ names a device's object after its adapter's and the device's address
+// (device_create in BlueZ's src/device.c): /org/bluez/hci0/dev_AA_BB_CC_DD_EE_FF.
+QString deviceObject(const QString& adapterPath, const QString& address)
+{
+    return adapterPath + QStringLiteral("/dev_") + QString(address).replace(u':', u'_');
+}
+
+// The adapters BlueZ lists under /org/bluez, from its introspection data.
+QStringList adapterPaths(const QDBusMessage& reply)
+{
+    QStringList paths;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return paths;
+    const QString xml = reply.arguments().constFirst().toString();
+    if (xml.size() > MaxIntrospection)
+        return paths;
+    static const QRegularExpression node(QStringLiteral("<node\\s+name=\"([A-Za-z0-9_]{1,64})\""));
+    for (auto match = node.globalMatch(xml); match.hasNext() && paths.size() < MaxAdapters;) {
+        paths.append(QStringLiteral("/org/bluez/") + match.next().captured(1));
+    }
+    return paths;
+}
+
+QString interfaceOf(const QDBusMessage& message)
+{
+    return message.interface() + u'.' + message.member();
+}
+
 } // namespace
 
 // The Hands-Free unit as BlueZ sees it: org.bluez.Profile1 at ProfilePath.
+// Every call names its sender, which the connector checks.
 class HandsFreeProfile : public QObject
 {
     Q_OBJECT
@@ -162,27 +204,36 @@ public:
     {}
 
 public Q_SLOTS:
-    void Release() {}
+    void Release(const QDBusMessage& message) { m_connector->released(message); }
     void NewConnection(const QDBusObjectPath& device, const QDBusUnixFileDescriptor& fd,
                        const QVariantMap& /*properties*/, const QDBusMessage& message)
     {
         m_connector->takeConnection(device, fd, message);
     }
-    void RequestDisconnection(const QDBusObjectPath& /*device*/) {}
+    void RequestDisconnection(const QDBusObjectPath& device, const QDBusMessage& message)
+    {
+        m_connector->disconnectionRequested(device, message);
+    }
 
 private:
     BluezPhoneConnector* m_connector;
 };
 
-BluezPhoneConnector::BluezPhoneConnector(QObject* parent)
-    : PhoneConnector(parent), m_bus(QDBusConnection::systemBus()),
+BluezPhoneConnector::BluezPhoneConnector(QObject* parent, const QString& procRoot)
+    : PhoneConnector(parent), m_bus(QDBusConnection::systemBus()), m_procRoot(procRoot),
       m_profile(new HandsFreeProfile(this))
 {
     qDBusRegisterMetaType<QVariantMap>();
+    // Who owns org.bluez is followed from the first connect on, so that a
+    // call from anybody else is refused at once, whatever their number.
     auto* restarts =
         new QDBusServiceWatcher(Service, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(restarts, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this] { m_registered = false; });
+            [this](const QString&, const QString&, const QString& owner) {
+                qCDebug(lcPhoneBus) << "org.bluez is now owned by" << owner;
+                m_owner = owner;
+                m_registered = false;
+            });
     m_deadline.setSingleShot(true);
     setConnectTimeout(DefaultConnectTimeout);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -209,25 +260,37 @@ void BluezPhoneConnector::setConnectTimeout(std::chrono::milliseconds timeout)
     m_deadline.setInterval(timeout);
 }
 
-Result<QList<PairedPhone>> BluezPhoneConnector::pairedPhones()
+void BluezPhoneConnector::listPhones()
 {
-    if (!m_bus.isConnected())
-        return Failure{notRunning()};
-    const QString doing = QStringLiteral("listing the paired phones");
-    const Result<BluezObjects> objects =
-        readObjects(m_bus.call(managedObjectsCall(), QDBus::Block, ListTimeoutMs), doing);
-    if (!objects)
-        return objects.error();
-    QList<PairedPhone> phones;
-    for (const BluezDevice& device : objects.value().devices) {
-        if (device.paired && device.gateway)
-            phones.append({device.address, device.name});
+    if (!m_bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT listFailed(notRunning()); }, Qt::QueuedConnection);
+        return;
     }
-    std::sort(phones.begin(), phones.end(), [](const PairedPhone& a, const PairedPhone& b) {
-        const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
-        return byName != 0 ? byName < 0 : a.address < b.address;
+    qCDebug(lcPhoneBus) << "call org.freedesktop.DBus.ObjectManager.GetManagedObjects /";
+    auto* watcher =
+        new QDBusPendingCallWatcher(m_bus.asyncCall(managedObjectsCall(), ListTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const Result<BluezObjects> objects =
+            readObjects(watcher->reply(), QStringLiteral("listing the paired phones"));
+        if (!objects) {
+            qCDebug(lcPhoneBus) << "listing failed:" << watcher->reply().errorName();
+            Q_EMIT listFailed(objects.error().message);
+            return;
+        }
+        QList<PairedPhone> phones;
+        for (const BluezDevice& device : objects.value().devices) {
+            if (device.paired && device.gateway)
+                phones.append({device.address, device.name});
+        }
+        std::sort(phones.begin(), phones.end(), [](const PairedPhone& a, const PairedPhone& b) {
+            const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+            return byName != 0 ? byName < 0 : a.address < b.address;
+        });
+        qCDebug(lcPhoneBus) << "listed" << phones.size() << "paired phones";
+        Q_EMIT phonesListed(phones);
     });
-    return phones;
 }
 
 void BluezPhoneConnector::connectPhone(const QString& address)
@@ -236,6 +299,7 @@ void BluezPhoneConnector::connectPhone(const QString& address)
     m_address = address.toUpper();
     m_name.clear();
     m_devicePath.clear();
+    m_adapters.clear();
     m_deadline.start();
     m_step = Step::Finding;
     if (!m_bus.isConnected()) {
@@ -248,7 +312,12 @@ void BluezPhoneConnector::connectPhone(const QString& address)
                       .arg(BusObjects::shown(address, 40)));
         return;
     }
-    call(managedObjectsCall(), ListTimeoutMs, [this](const QDBusMessage& reply) { found(reply); });
+    qCDebug(lcPhoneBus) << "connecting the phone" << m_address;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    ask << Service;
+    call(ask, OwnerTimeoutMs, [this](const QDBusMessage& reply) { ownerKnown(reply); });
 }
 
 void BluezPhoneConnector::cancel()
@@ -261,37 +330,127 @@ void BluezPhoneConnector::cancel()
 void BluezPhoneConnector::call(const QDBusMessage& message, int timeoutMs,
                                std::function<void(const QDBusMessage&)> then)
 {
+    qCDebug(lcPhoneBus).noquote() << "call" << interfaceOf(message) << message.path();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, attempt = m_attempt, then = std::move(then)] {
+            [this, watcher, attempt = m_attempt, then = std::move(then),
+             what = interfaceOf(message)] {
                 watcher->deleteLater();
+                const QDBusMessage reply = watcher->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    qCDebug(lcPhoneBus).noquote() << "answer to" << what;
+                else
+                    qCDebug(lcPhoneBus).noquote()
+                        << "error to" << what << reply.errorName()
+                        << BusObjects::shown(reply.errorMessage(), MaxServiceText);
                 if (attempt == m_attempt && m_step != Step::Idle)
-                    then(watcher->reply());
+                    then(reply);
             });
 }
 
-void BluezPhoneConnector::found(const QDBusMessage& reply)
+void BluezPhoneConnector::ownerKnown(const QDBusMessage& reply)
 {
-    const Result<BluezObjects> objects =
-        readObjects(reply, QStringLiteral("looking for the phone %1").arg(m_address));
-    if (!objects) {
-        fail(objects.error().message);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        fail(notRunning());
         return;
     }
-    const QList<BluezDevice>& devices = objects.value().devices;
-    const auto device = std::find_if(devices.begin(), devices.end(), [this](const auto& d) {
-        return d.address == m_address && d.paired;
+    m_owner = reply.arguments().value(0).toString();
+    // The phone's own object is asked for by its name under each adapter: a
+    // crowded neighbourhood lists more devices than are worth reading.
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        Service, QStringLiteral("/org/bluez"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect"));
+    ask.setAutoStartService(false);
+    call(ask, ListTimeoutMs, [this](const QDBusMessage& answer) { adaptersKnown(answer); });
+}
+
+void BluezPhoneConnector::adaptersKnown(const QDBusMessage& reply)
+{
+    const QString doing = QStringLiteral("looking for the phone %1").arg(m_address);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        fail(callFailure(reply, doing).message);
+        return;
+    }
+    m_adapters = adapterPaths(reply);
+    if (m_adapters.isEmpty()) {
+        fail(noAdapter());
+        return;
+    }
+    askDevice(0);
+}
+
+void BluezPhoneConnector::askDevice(int adapter)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        Service, deviceObject(m_adapters.at(adapter), m_address), PropertiesInterface,
+        QStringLiteral("GetAll"));
+    ask << DeviceInterface;
+    ask.setAutoStartService(false);
+    call(ask, ListTimeoutMs,
+         [this, adapter](const QDBusMessage& answer) { deviceKnown(adapter, answer); });
+}
+
+void BluezPhoneConnector::deviceKnown(int adapter, const QDBusMessage& reply)
+{
+    std::optional<QVariantMap> device = BusObjects::properties(reply);
+    if (!device) {
+        // No such object, or not a device: BlueZ never saw the phone there.
+        const QString error = reply.errorName();
+        const bool unknown = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                             error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+                             error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+                             error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
+                             reply.type() == QDBusMessage::ReplyMessage;
+        if (!unknown) {
+            fail(callFailure(reply, QStringLiteral("looking for the phone %1").arg(m_address))
+                     .message);
+            return;
+        }
+        if (adapter + 1 < m_adapters.size()) {
+            askDevice(adapter + 1);
+            return;
+        }
+        device = QVariantMap();
+        adapter = 0;
+    } else {
+        m_devicePath = deviceObject(m_adapters.at(adapter), m_address);
+    }
+    QDBusMessage ask = QDBusMessage::createMethodCall(Service, m_adapters.at(adapter),
+                                                      PropertiesInterface, QStringLiteral("GetAll"));
+    ask << AdapterInterface;
+    ask.setAutoStartService(false);
+    call(ask, ListTimeoutMs, [this, device = *device](const QDBusMessage& answer) {
+        adapterKnown(device, answer);
     });
-    if (device == devices.end()) {
+}
+
+void BluezPhoneConnector::adapterKnown(const QVariantMap& device, const QDBusMessage& reply)
+{
+    const std::optional<QVariantMap> adapter = BusObjects::properties(reply);
+    if (!adapter) {
+        fail(reply.type() == QDBusMessage::ReplyMessage
+                 ? noAdapter()
+                 : callFailure(reply, QStringLiteral("looking for the phone %1").arg(m_address))
+                       .message);
+        return;
+    }
+    if (!BusObjects::isTrue(*adapter, QStringLiteral("Powered"))) {
+        fail(bluetoothOff());
+        return;
+    }
+    const bool same =
+        BusObjects::text(device, QStringLiteral("Address"), MaxName).toUpper() == m_address;
+    if (!same || !BusObjects::isTrue(device, QStringLiteral("Paired"))) {
         fail(QStringLiteral("The phone %1 is not paired with this computer. Pair it with "
                             "bluetoothctl (\"pair %1\", then \"trust %1\") or the desktop's "
                             "Bluetooth settings, and try again.")
                  .arg(m_address));
         return;
     }
-    m_name = device->name;
-    m_devicePath = device->path;
-    if (!device->gateway) {
+    m_name = BusObjects::text(device, QStringLiteral("Alias"), MaxName);
+    if (m_name.isEmpty())
+        m_name = BusObjects::text(device, QStringLiteral("Name"), MaxName);
+    if (!offersGateway(device)) {
         fail(QStringLiteral("The device %1 does not offer hands-free calls: it is not a phone, "
                             "or its Bluetooth calls are switched off.")
                  .arg(phoneText()));
@@ -344,23 +503,46 @@ void BluezPhoneConnector::registered(const QDBusMessage& reply)
         fail(callFailure(reply, QStringLiteral("taking the Hands-Free role")).message);
         return;
     }
-    // Say which program it is when the bus shows it.
+    // Another program is the Hands-Free unit (the audio server, on a stock
+    // desktop). The phone's audio gateway is connected all the same: BlueZ
+    // hands that link to the program holding the role, whose telephony
+    // service, where it has one, then holds the phone and places the call.
+    m_step = Step::ConnectingForHolder;
+    QDBusMessage message = QDBusMessage::createMethodCall(Service, m_devicePath, DeviceInterface,
+                                                          QStringLiteral("ConnectProfile"));
+    message << GatewayUuid;
+    call(message, ConnectProfileTimeoutMs,
+         [this](const QDBusMessage& answer) { connectedForHolder(answer); });
+}
+
+void BluezPhoneConnector::connectedForHolder(const QDBusMessage& reply)
+{
+    const QString name = reply.errorName();
+    const bool linked = reply.type() == QDBusMessage::ReplyMessage ||
+                        name == QLatin1String("org.bluez.Error.AlreadyConnected") ||
+                        name == QLatin1String("org.bluez.Error.InProgress");
+    if (!linked) {
+        connected(reply);
+        return;
+    }
+    // Say which program holds the role, where the bus shows it.
     QDBusMessage ask = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     ask << QStringLiteral("org.ofono");
     call(ask, OwnerTimeoutMs, [this](const QDBusMessage& answer) {
-        const bool ofono = answer.type() == QDBusMessage::ReplyMessage &&
-                           answer.arguments().value(0).typeId() == QMetaType::Bool &&
-                           answer.arguments().value(0).toBool();
-        const QString holder =
-            ofono ? QStringLiteral("ofono, the telephony service,")
-                  : QStringLiteral("another program (such as the audio server or ofono)");
-        fail(QStringLiteral("Bluetooth calls cannot be placed from here: %1 has taken the "
-                            "Hands-Free role. Stop it or switch off its hands-free support, "
-                            "and try again.")
-                 .arg(holder));
+        roleHolderKnown(answer.type() == QDBusMessage::ReplyMessage &&
+                        answer.arguments().value(0).typeId() == QMetaType::Bool &&
+                        answer.arguments().value(0).toBool());
     });
+}
+
+void BluezPhoneConnector::roleHolderKnown(bool ofono)
+{
+    const QString advice =
+        HandsFreeRole::advice(HandsFreeRole::holders(m_procRoot, ofono), phoneText());
+    finish();
+    Q_EMIT heldElsewhere(advice);
 }
 
 void BluezPhoneConnector::connectProfile()
@@ -374,25 +556,42 @@ void BluezPhoneConnector::connectProfile()
 
 void BluezPhoneConnector::connected(const QDBusMessage& reply)
 {
-    // On success the link comes, or has come, to NewConnection.
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return;
     const QString name = reply.errorName();
     const QString said = BusObjects::shown(reply.errorMessage(), MaxServiceText);
+    const QString held = QStringLiteral(
+        "The phone %1 is already linked for hands-free calls: by this computer's Bluetooth "
+        "service or another program, not by Tarnivel, so Tarnivel cannot place the call. "
+        "Where that program has a way to place calls, use it; or disconnect the phone (in the "
+        "desktop's Bluetooth settings, or \"bluetoothctl disconnect %2\"), connect it again and "
+        "dial once more.");
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        // BlueZ answers a connect only once the link it made has been handed
+        // over (new_conn_reply in BlueZ's src/profile.c comes before the
+        // connect's answer), and answers at once, handing nothing over,
+        // where the profile is connected already (the -EALREADY path of
+        // connect_profiles in src/device.c). Here no link came: another
+        // program's, or a link of ours BlueZ still holds, stands in its way.
+        finish();
+        Q_EMIT heldElsewhere(held.arg(phoneText(), m_address));
+        return;
+    }
     if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
         name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
         fail(notRunning());
     } else if (name == QLatin1String("org.bluez.Error.AlreadyConnected") ||
                name == QLatin1String("org.bluez.Error.InProgress")) {
-        fail(QStringLiteral("The phone %1 is already linked for hands-free calls, perhaps to "
-                            "another program. Disconnect it and try again. (Bluetooth said: "
-                            "%2)")
-                 .arg(phoneText(), said));
+        finish();
+        Q_EMIT heldElsewhere(held.arg(phoneText(), m_address));
     } else {
         fail(QStringLiteral("The phone %1 cannot be reached: is it switched on, in range and "
                             "with Bluetooth on? (Bluetooth said: %2)")
                  .arg(phoneText(), said.isEmpty() ? name : said));
     }
+}
+
+bool BluezPhoneConnector::fromBluez(const QDBusMessage& message) const
+{
+    return !m_owner.isEmpty() && message.service() == m_owner;
 }
 
 void BluezPhoneConnector::takeConnection(const QDBusObjectPath& device,
@@ -402,42 +601,15 @@ void BluezPhoneConnector::takeConnection(const QDBusObjectPath& device,
     // Every answer is sent here, not by the adaptor. Anything not wanted is
     // refused at once; the descriptor goes with the message.
     message.setDelayedReply(true);
-    const bool wanted = m_step == Step::Connecting && device.path() == m_devicePath && fd.isValid();
-    if (!wanted || m_judging >= MaxJudging) {
-        m_bus.send(message.createErrorReply(Rejected, QStringLiteral("No link was asked for.")));
-        return;
-    }
-    // Who owns org.bluez now, asked of the bus without blocking.
-    ++m_judging;
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
-    ask << Service;
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(ask, OwnerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, message, fd, attempt = m_attempt] {
-                watcher->deleteLater();
-                --m_judging;
-                const QDBusMessage answer = watcher->reply();
-                const QString owner = answer.type() == QDBusMessage::ReplyMessage
-                                          ? answer.arguments().value(0).toString()
-                                          : QString();
-                judgeConnection(message, fd, owner, attempt);
-            });
-}
-
-void BluezPhoneConnector::judgeConnection(const QDBusMessage& message,
-                                          const QDBusUnixFileDescriptor& fd, const QString& owner,
-                                          quint64 attempt)
-{
     const auto reject = [&](const QString& why) {
+        qCDebug(lcPhoneBus).noquote() << "refused a link from" << message.service() << ":" << why;
         m_bus.send(message.createErrorReply(Rejected, why));
     };
-    if (owner.isEmpty() || message.service() != owner) {
+    if (!fromBluez(message)) {
         reject(QStringLiteral("Only the bluetooth service hands over links."));
         return;
     }
-    if (attempt != m_attempt || m_step != Step::Connecting) {
+    if (m_step != Step::Connecting || device.path() != m_devicePath || !fd.isValid()) {
         reject(QStringLiteral("No link was asked for."));
         return;
     }
@@ -457,9 +629,43 @@ void BluezPhoneConnector::judgeConnection(const QDBusMessage& message,
                  .arg(phoneText()));
         return;
     }
+    qCDebug(lcPhoneBus).noquote() << "took the link to" << device.path();
     m_bus.send(message.createReply());
+    m_linkedPath = device.path();
     finish();
     Q_EMIT linked(ours);
+}
+
+void BluezPhoneConnector::disconnectionRequested(const QDBusObjectPath& device,
+                                                 const QDBusMessage& message)
+{
+    message.setDelayedReply(true);
+    if (!fromBluez(message)) {
+        m_bus.send(message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
+        return;
+    }
+    qCDebug(lcPhoneBus).noquote() << "BlueZ asks to end the link to" << device.path();
+    m_bus.send(message.createReply());
+    if (!m_linkedPath.isEmpty() && device.path() == m_linkedPath) {
+        m_linkedPath.clear();
+        Q_EMIT linkEndRequested();
+    }
+}
+
+void BluezPhoneConnector::released(const QDBusMessage& message)
+{
+    message.setDelayedReply(true);
+    if (!fromBluez(message)) {
+        m_bus.send(message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
+        return;
+    }
+    qCDebug(lcPhoneBus) << "BlueZ let our profile go";
+    m_bus.send(message.createReply());
+    m_registered = false;
+    if (!m_linkedPath.isEmpty()) {
+        m_linkedPath.clear();
+        Q_EMIT linkEndRequested();
+    }
 }
 
 void BluezPhoneConnector::fail(const QString& message)

@@ -57,6 +57,14 @@ std::optional<QList<Object>> read(const QDBusMessage& reply)
     return objects;
 }
 
+std::optional<QVariantMap> properties(const QDBusMessage& reply)
+{
+    if (reply.type() != QDBusMessage::ReplyMessage ||
+        reply.signature() != QLatin1String("a{sv}") || reply.arguments().size() != 1)
+        return std::nullopt;
+    return readProperties(reply.arguments().constFirst().value<QDBusArgument>());
+}
+
 QString shown(const QString& text, int limit)
 {
     QString out;

@@ -29,6 +29,11 @@ struct Object
 // nothing when reply is another answer.
 std::optional<QList<Object>> read(const QDBusMessage& reply);
 
+// The properties in reply, a successful answer of the signature a{sv} (as
+// to Properties.GetAll), at most MaxProperties of them; nothing when reply is
+// another answer.
+std::optional<QVariantMap> properties(const QDBusMessage& reply);
+
 // Text from a service, for the user to read: printable, at most limit
 // characters, trimmed.
 QString shown(const QString& text, int limit);

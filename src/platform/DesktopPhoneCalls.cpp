@@ -1,6 +1,7 @@
 #include "DesktopPhoneCalls.h"
 
 #include "platform/BusObjects.h"
+#include "platform/Logging.h"
 #include "platform/PhoneConnector.h"
 
 #include <QDBusMessage>
@@ -19,6 +20,12 @@ constexpr int FindTimeoutMs = 3000;
 constexpr int DialTimeoutMs = 30000;
 constexpr int HangUpTimeoutMs = 10000;
 constexpr int MaxText = 200;
+// Calls ended one by one on a phone, at most.
+constexpr int MaxCalls = 16;
+// How long the audio server waits for the phone's answer to a command
+// (hfp_hf_wait_for_reply in PipeWire's spa/plugins/bluez5/backend-native.c).
+constexpr int AudioServerReplySeconds = 2;
+const QString CallInterface = QStringLiteral("org.bluez.Call1");
 
 QString serviceName(bool audioServer)
 {
@@ -183,6 +190,10 @@ void DesktopPhoneCalls::hangUpAll()
         failLater(QStringLiteral("No telephony service holds the phone %1.").arg(m_address));
         return;
     }
+    if (m_kind == Kind::Bluetooth) {
+        hangUpEach();
+        return;
+    }
     call(gatewayBus(), gatewayCall(QStringLiteral("HangupAll")), HangUpTimeoutMs,
          [this](const QDBusMessage& reply) {
              // A phone without a call has nothing left to end.
@@ -194,6 +205,55 @@ void DesktopPhoneCalls::hangUpAll()
          });
 }
 
+// BlueZ's gateway ends calls one by one: its HangupAll answers NotSupported
+// (profiles/audio/telephony.c), each call under it has Hangup (org.bluez.Call1).
+void DesktopPhoneCalls::hangUpEach()
+{
+    QDBusMessage ask = BusObjects::managedObjectsCall(BluezNames::Service, QStringLiteral("/"));
+    ask.setAutoStartService(false);
+    call(system(), ask, FindTimeoutMs, [this](const QDBusMessage& reply) {
+        const std::optional<QList<BusObjects::Object>> objects = BusObjects::read(reply);
+        if (!objects) {
+            Q_EMIT failed(failure(reply, false));
+            return;
+        }
+        QStringList calls;
+        const QString under = m_path + u'/';
+        for (const BusObjects::Object& object : *objects) {
+            if (object.interfaces.contains(CallInterface) && object.path.startsWith(under) &&
+                calls.size() < MaxCalls)
+                calls.append(object.path);
+        }
+        m_callsLeft = int(calls.size());
+        m_hangUpFailure.clear();
+        if (calls.isEmpty()) {
+            Q_EMIT hungUp();
+            return;
+        }
+        for (const QString& path : calls) {
+            QDBusMessage hangUp = QDBusMessage::createMethodCall(BluezNames::Service, path,
+                                                                 CallInterface,
+                                                                 QStringLiteral("Hangup"));
+            hangUp.setAutoStartService(false);
+            call(system(), hangUp, HangUpTimeoutMs, [this](const QDBusMessage& answer) {
+                // A call that ended meanwhile is no failure.
+                const QString error = answer.errorName();
+                if (answer.type() != QDBusMessage::ReplyMessage &&
+                    error != QLatin1String("org.freedesktop.DBus.Error.UnknownObject") &&
+                    error != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") &&
+                    !error.endsWith(QLatin1String(".InvalidState")) && m_hangUpFailure.isEmpty())
+                    m_hangUpFailure = failure(answer, false);
+                if (--m_callsLeft > 0)
+                    return;
+                if (m_hangUpFailure.isEmpty())
+                    Q_EMIT hungUp();
+                else
+                    Q_EMIT failed(m_hangUpFailure);
+            });
+        }
+    });
+}
+
 void DesktopPhoneCalls::cancel()
 {
     ++m_request;
@@ -202,12 +262,24 @@ void DesktopPhoneCalls::cancel()
 void DesktopPhoneCalls::call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
                              std::function<void(const QDBusMessage&)> then)
 {
+    const QString what = message.interface() + u'.' + message.member();
+    if (message.member() == u"Dial")
+        qCDebug(lcPhoneBus).noquote() << "call" << what << message.path()
+                                      << message.arguments().value(0).toString();
+    else
+        qCDebug(lcPhoneBus).noquote() << "call" << what << message.path();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, request = m_request, then = std::move(then)] {
+            [this, watcher, request = m_request, then = std::move(then), what] {
                 watcher->deleteLater();
+                const QDBusMessage reply = watcher->reply();
+                if (reply.type() == QDBusMessage::ReplyMessage)
+                    qCDebug(lcPhoneBus).noquote() << "answer to" << what;
+                else
+                    qCDebug(lcPhoneBus).noquote() << "error to" << what << reply.errorName()
+                                                  << BusObjects::shown(reply.errorMessage(), MaxText);
                 if (request == m_request)
-                    then(watcher->reply());
+                    then(reply);
             });
 }
 
@@ -240,6 +312,17 @@ QString DesktopPhoneCalls::failure(const QDBusMessage& reply, bool dialing) cons
                               "range and connected, and try again.")
             .arg(m_address, by);
     const QString because = said.isEmpty() ? BusObjects::shown(name, MaxText) : said;
+    // The audio server answers Failed where the phone said ERROR, and where
+    // the phone took more than its two seconds to answer: a phone holds its
+    // OK back until its network is dialing, and goes on dialing.
+    if (dialing && m_kind == Kind::AudioServer &&
+        name == QLatin1String("org.pipewire.Telephony.Error.Failed"))
+        return QStringLiteral("The phone %1 refused the call, or took longer than the %2 seconds "
+                              "the audio server waits for its answer (%3). A slow phone may be "
+                              "dialing all the same: look at the phone before you dial again.")
+            .arg(m_address)
+            .arg(AudioServerReplySeconds)
+            .arg(because);
     if (dialing && name.endsWith(QLatin1String(".InvalidState")))
         return QStringLiteral("The phone %1 cannot place a call now (%2).").arg(m_address, because);
     return dialing

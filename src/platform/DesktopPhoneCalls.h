@@ -15,7 +15,9 @@ class QDBusMessage;
 // - the Bluetooth service's (BlueZ's org.bluez.Telephony1 on the system bus,
 //   experimental), one under each linked phone's device object.
 // Either holds the Hands-Free role when it runs, and places a call with the
-// gateway's Dial and ends the phone's calls with its HangupAll.
+// gateway's Dial (answered with the new call's object, or with nothing). The
+// audio server ends the phone's calls with its HangupAll; BlueZ, whose
+// HangupAll is not supported, with each call's own Hangup.
 //
 // Only the named services are asked (a service that is not running is never
 // started for this), every answer is bounded in time and size, and nothing
@@ -54,6 +56,7 @@ private:
     void call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
               std::function<void(const QDBusMessage&)> then);
     void askBluetooth();
+    void hangUpEach();
     void foundAt(Kind kind, const QString& path);
     QDBusMessage gatewayCall(const QString& method) const;
     QString failure(const QDBusMessage& reply, bool dialing) const;
@@ -66,4 +69,8 @@ private:
     QString m_address;
     Kind m_kind = Kind::None;
     QString m_path;
+    // Calls of BlueZ's gateway still to answer their Hangup, and the first
+    // failure among them.
+    int m_callsLeft = 0;
+    QString m_hangUpFailure;
 };

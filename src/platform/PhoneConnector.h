@@ -34,11 +34,15 @@ bool isAddress(const QString& text);
 // Bluetooth service and hands over the link to it: a connected stream socket
 // on which the hands-free AT dialogue runs.
 //
-// One connection at a time: connectPhone() ends in exactly one of linked() or
-// failed(), unless cancel() comes first, after which neither comes. Failures
-// carry a message for the user that says what is wrong and what to do
-// (Bluetooth off or absent, the phone not paired or out of reach, the
-// Hands-Free role held by another program).
+// Nothing blocks: every answer comes from the event loop, within the
+// service's time limits.
+//
+// listPhones() ends in phonesListed() or listFailed().
+//
+// One connection at a time: connectPhone() ends in exactly one of linked(),
+// failed() or heldElsewhere(), unless cancel() comes first, after which none
+// comes. Failures carry a message for the user that says what is wrong and
+// what to do (Bluetooth off or absent, the phone not paired or out of reach).
 class PhoneConnector : public QObject
 {
     Q_OBJECT
@@ -46,14 +50,26 @@ class PhoneConnector : public QObject
 public:
     using QObject::QObject;
 
-    // The paired phones that offer the Hands-Free audio gateway, by name; a
-    // failure says why none can be listed.
-    virtual Result<QList<PairedPhone>> pairedPhones() = 0;
+    // Asks for the paired phones that offer the Hands-Free audio gateway.
+    virtual void listPhones() = 0;
     virtual void connectPhone(const QString& address) = 0;
     virtual void cancel() = 0;
 
 Q_SIGNALS:
+    // The paired phones, by name.
+    void phonesListed(const QList<PairedPhone>& phones);
+    // Why no phone can be listed.
+    void listFailed(const QString& message);
     // The link's socket: a descriptor the receiver now owns and closes.
     void linked(int descriptor);
     void failed(const QString& message);
+    // No link will come to us: the phone's hands-free link is held by
+    // another program (the desktop's audio server, the Bluetooth service's
+    // own hands-free unit), which may offer its own way to place calls. The
+    // message says what to do where none does.
+    void heldElsewhere(const QString& message);
+    // The Bluetooth service asked for the link it handed over to end (the
+    // phone or the user disconnected, the service let our profile go). The
+    // receiver shuts the link down.
+    void linkEndRequested();
 };

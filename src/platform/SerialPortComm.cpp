@@ -1,5 +1,7 @@
 #include "SerialPortComm.h"
 
+#include "platform/Logging.h"
+
 #include <poll.h>
 
 SerialPortComm::SerialPortComm(QObject* parent) : CommControl(parent)
@@ -28,6 +30,7 @@ bool SerialPortComm::setCommPort(int port, QString* error)
 
 void SerialPortComm::setDTREnable(bool on)
 {
+    qCDebug(lcModem) << "DTR" << on;
     m_dtr = on;
     if (m_serial.isOpen())
         m_serial.setDataTerminalReady(on);
@@ -113,6 +116,7 @@ bool SerialPortComm::setPortOpen(bool open, QString* error)
 {
     if (!open) {
         if (m_serial.isOpen()) {
+            qCDebug(lcModem) << "closing" << m_serial.portName();
             // Hand what is still queued to the device before letting go.
             m_serial.flush();
             m_serial.close();
@@ -124,10 +128,13 @@ bool SerialPortComm::setPortOpen(bool open, QString* error)
     m_serial.setPortName(deviceFor(m_port, m_chosen ? m_chosen(m_port) : QString()));
     applySettings();
     if (!m_serial.open(QIODevice::ReadWrite)) {
+        qCDebug(lcModem) << "could not open" << m_serial.portName() << m_serial.errorString();
         if (error)
             *error = m_serial.errorString();
         return false;
     }
+    qCDebug(lcModem) << "opened" << m_serial.portName() << m_settings << "DTR" << m_dtr << "RTS"
+                     << m_rts;
     // A pseudo-terminal has no modem lines; their errors change nothing.
     m_serial.setDataTerminalReady(m_dtr);
     m_serial.setRequestToSend(m_rts);
@@ -137,13 +144,18 @@ bool SerialPortComm::setPortOpen(bool open, QString* error)
 
 void SerialPortComm::output(const QByteArray& data)
 {
-    if (m_serial.isOpen())
-        m_serial.write(data);
+    if (!m_serial.isOpen())
+        return;
+    qCDebug(lcModem).noquote() << "sent" << Logging::printable(data);
+    m_serial.write(data);
 }
 
 QByteArray SerialPortComm::input()
 {
     if (!m_serial.isOpen())
         return {};
-    return m_inputLen > 0 ? m_serial.read(m_inputLen) : m_serial.readAll();
+    QByteArray got = m_inputLen > 0 ? m_serial.read(m_inputLen) : m_serial.readAll();
+    if (!got.isEmpty())
+        qCDebug(lcModem).noquote() << "received" << Logging::modemBytes(got);
+    return got;
 }

@@ -45,6 +45,10 @@ void SocketLink::close()
     delete m_read;
     delete m_write;
     m_read = m_write = nullptr;
+    // Whoever handed the socket over may keep a copy of it (BlueZ does, until
+    // the link ends): closing ours alone would leave the link up, and the
+    // phone with it. Shutting the socket down ends it for every copy.
+    ::shutdown(m_fd, SHUT_RDWR);
     ::close(m_fd);
     m_fd = -1;
     m_queue.clear();

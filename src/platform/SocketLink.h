@@ -7,8 +7,8 @@ class QSocketNotifier;
 
 // A connected stream socket handed over by descriptor (a phone's link), read
 // and written without blocking: what arrives comes as received(), what is
-// written goes out as the socket takes it. The link owns the descriptor and
-// closes it when it is closed or deleted.
+// written goes out as the socket takes it. The link owns the descriptor, and
+// shuts it down and closes it when it is closed or deleted.
 //
 // What a peer can make it hold is bounded: one wake reads at most ReadChunk
 // bytes, and writes wait in a queue of at most MaxQueued bytes (a peer that
@@ -27,7 +27,8 @@ public:
 
     bool isOpen() const { return m_fd >= 0; }
     void write(const QByteArray& bytes);
-    // Closes the socket; no signal comes after.
+    // Shuts the socket down and closes it: the link ends, whoever else holds
+    // a copy of it. No signal comes after.
     void close();
 
 Q_SIGNALS:

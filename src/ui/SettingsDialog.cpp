@@ -216,16 +216,49 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     if (choices.isEmpty())
         menu.addAction(QStringLiteral("No serial devices found"))->setEnabled(false);
     // The paired phones that can place a call, by the names the user knows.
+    // The Bluetooth service is asked without waiting: the menu opens at once
+    // and the phones take the place of the note below when the answer comes.
     menu.addSeparator();
-    const Result<QList<PhoneChoice>> phones = m_logic.Phones();
-    if (!phones)
-        menu.addAction(phones.error().message)->setEnabled(false);
-    else if (phones.value().isEmpty())
-        menu.addAction(QStringLiteral("No paired phones (pair one with bluetoothctl)"))
-            ->setEnabled(false);
-    else
-        for (const PhoneChoice& phone : phones.value())
-            add(phone.text, phone.device);
+    QAction* looking = menu.addAction(QStringLiteral("Looking for paired phones..."));
+    looking->setEnabled(false);
+    const auto answered = [&menu, looking](QAction* first) {
+        // Where the keyboard's highlight was on the note, it moves on with it.
+        const bool wasActive = menu.activeAction() == looking;
+        menu.removeAction(looking);
+        if (wasActive && first)
+            menu.setActiveAction(first);
+    };
+    connect(&m_logic, &SettingsForm::phonesOffered, &menu,
+            [&menu, looking, add, answered](const QList<PhoneChoice>& phones) {
+                if (!menu.actions().contains(looking))
+                    return; // an answer to an earlier menu's question
+                QAction* first = nullptr;
+                if (phones.isEmpty()) {
+                    first = new QAction(QStringLiteral("No paired phones (pair one with "
+                                                       "bluetoothctl)"),
+                                        &menu);
+                    first->setEnabled(false);
+                    menu.insertAction(looking, first);
+                }
+                for (const PhoneChoice& phone : phones) {
+                    QAction* action = add(phone.text, phone.device);
+                    menu.removeAction(action);
+                    menu.insertAction(looking, action);
+                    if (!first)
+                        first = action;
+                }
+                answered(first);
+            });
+    connect(&m_logic, &SettingsForm::phonesUnavailable, &menu,
+            [&menu, looking, answered](const QString& why) {
+                if (!menu.actions().contains(looking))
+                    return;
+                auto* said = new QAction(why, &menu);
+                said->setEnabled(false);
+                menu.insertAction(looking, said);
+                answered(nullptr);
+            });
+    m_logic.AskPhones();
     menu.addSeparator();
     add(QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
     if (QAction* chosen = menu.exec(at))

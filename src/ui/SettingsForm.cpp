@@ -10,7 +10,18 @@
 
 #include <cmath>
 
-SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m_form(form) {}
+SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m_form(form)
+{
+    PhoneConnector& phones = m_form.platform().phones;
+    connect(&phones, &PhoneConnector::phonesListed, this, [this](const QList<PairedPhone>& paired) {
+        QList<PhoneChoice> choices;
+        for (const PairedPhone& phone : paired)
+            choices.append(
+                {phone.name + QStringLiteral(" (phone)"), PhoneDevice::forAddress(phone.address)});
+        Q_EMIT phonesOffered(choices);
+    });
+    connect(&phones, &PhoneConnector::listFailed, this, &SettingsForm::phonesUnavailable);
+}
 
 void SettingsForm::Load()
 {
@@ -48,16 +59,9 @@ QString SettingsForm::PortTip(int port) const
                                                      : QStringLiteral(" (not present)"));
 }
 
-Result<QList<PhoneChoice>> SettingsForm::Phones() const
+void SettingsForm::AskPhones()
 {
-    const Result<QList<PairedPhone>> paired = m_form.platform().phones.pairedPhones();
-    if (!paired)
-        return paired.error();
-    QList<PhoneChoice> choices;
-    for (const PairedPhone& phone : paired.value())
-        choices.append(
-            {phone.name + QStringLiteral(" (phone)"), PhoneDevice::forAddress(phone.address)});
-    return choices;
+    m_form.platform().phones.listPhones();
 }
 
 void SettingsForm::OptionClicked(int port)

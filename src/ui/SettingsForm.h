@@ -49,9 +49,9 @@ public:
     QString PortDevice(int port) const;
     // The device a port stands for, and whether it is there: the tooltip.
     QString PortTip(int port) const;
-    // The paired phones a port can stand for, by name; or why there are none
-    // to offer (Bluetooth off or absent), said for the menu.
-    Result<QList<PhoneChoice>> Phones() const;
+    // Asks for the paired phones a port can stand for: phonesOffered() or
+    // phonesUnavailable() answers, from the event loop, without blocking.
+    void AskPhones();
 
     // A click on cbSPhone: the speakerphone setting changes at once.
     void cbSPhone_Click(bool checked);
@@ -74,6 +74,10 @@ public:
     static double DialWaitValue(const QString& text);
 
 Q_SIGNALS:
+    // The paired phones, by name, for a port's menu.
+    void phonesOffered(const QList<PhoneChoice>& phones);
+    // Why there are none to offer (Bluetooth off or absent), said for the menu.
+    void phonesUnavailable(const QString& why);
     void controlsChanged();
     // After a colour choice the focus goes to the hidden Command1.
     void focusToCommand1();

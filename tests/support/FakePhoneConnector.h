@@ -21,7 +21,7 @@ public:
     using PhoneConnector::PhoneConnector;
     ~FakePhoneConnector() override { closePhoneEnd(); }
 
-    // What pairedPhones() gives.
+    // What listPhones() answers.
     QList<PairedPhone> phones;
     std::optional<QString> listFailure;
     // When set, every connectPhone() ends in failed() with this message.
@@ -29,11 +29,21 @@ public:
     // The addresses connectPhone() was asked for, in order.
     QStringList asked;
 
-    Result<QList<PairedPhone>> pairedPhones() override
+    // How many times listPhones() was asked.
+    int listed = 0;
+
+    void listPhones() override
     {
-        if (listFailure)
-            return Failure{*listFailure};
-        return phones;
+        ++listed;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (listFailure)
+                    Q_EMIT listFailed(*listFailure);
+                else
+                    Q_EMIT phonesListed(phones);
+            },
+            Qt::QueuedConnection);
     }
 
     void connectPhone(const QString& address) override
