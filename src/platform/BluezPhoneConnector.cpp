@@ -332,20 +332,20 @@ void BluezPhoneConnector::call(const QDBusMessage& message, int timeoutMs,
 {
     qCDebug(lcPhoneBus).noquote() << "call" << interfaceOf(message) << message.path();
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, attempt = m_attempt, then = std::move(then),
-             what = interfaceOf(message)] {
-                watcher->deleteLater();
-                const QDBusMessage reply = watcher->reply();
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    qCDebug(lcPhoneBus).noquote() << "answer to" << what;
-                else
-                    qCDebug(lcPhoneBus).noquote()
-                        << "error to" << what << reply.errorName()
-                        << BusObjects::shown(reply.errorMessage(), MaxServiceText);
-                if (attempt == m_attempt && m_step != Step::Idle)
-                    then(reply);
-            });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, watcher, attempt = m_attempt, then = std::move(then), what = interfaceOf(message)] {
+            watcher->deleteLater();
+            const QDBusMessage reply = watcher->reply();
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                qCDebug(lcPhoneBus).noquote() << "answer to" << what;
+            else
+                qCDebug(lcPhoneBus).noquote()
+                    << "error to" << what << reply.errorName()
+                    << BusObjects::shown(reply.errorMessage(), MaxServiceText);
+            if (attempt == m_attempt && m_step != Step::Idle)
+                then(reply);
+        });
 }
 
 void BluezPhoneConnector::ownerKnown(const QDBusMessage& reply)
@@ -358,8 +358,8 @@ void BluezPhoneConnector::ownerKnown(const QDBusMessage& reply)
     // The phone's own object is asked for by its name under each adapter: a
     // crowded neighbourhood lists more devices than are worth reading.
     QDBusMessage ask = QDBusMessage::createMethodCall(
-        Service, QStringLiteral("/org/bluez"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
-        QStringLiteral("Introspect"));
+        Service, QStringLiteral("/org/bluez"),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect"));
     ask.setAutoStartService(false);
     call(ask, ListTimeoutMs, [this](const QDBusMessage& answer) { adaptersKnown(answer); });
 }
@@ -381,9 +381,9 @@ void BluezPhoneConnector::adaptersKnown(const QDBusMessage& reply)
 
 void BluezPhoneConnector::askDevice(int adapter)
 {
-    QDBusMessage ask = QDBusMessage::createMethodCall(
-        Service, deviceObject(m_adapters.at(adapter), m_address), PropertiesInterface,
-        QStringLiteral("GetAll"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(Service, deviceObject(m_adapters.at(adapter), m_address),
+                                       PropertiesInterface, QStringLiteral("GetAll"));
     ask << DeviceInterface;
     ask.setAutoStartService(false);
     call(ask, ListTimeoutMs,
@@ -396,11 +396,12 @@ void BluezPhoneConnector::deviceKnown(int adapter, const QDBusMessage& reply)
     if (!device) {
         // No such object, or not a device: BlueZ never saw the phone there.
         const QString error = reply.errorName();
-        const bool unknown = error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
-                             error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
-                             error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
-                             error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
-                             reply.type() == QDBusMessage::ReplyMessage;
+        const bool unknown =
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.UnknownInterface") ||
+            error == QLatin1String("org.freedesktop.DBus.Error.InvalidArgs") ||
+            reply.type() == QDBusMessage::ReplyMessage;
         if (!unknown) {
             fail(callFailure(reply, QStringLiteral("looking for the phone %1").arg(m_address))
                      .message);
@@ -415,13 +416,12 @@ void BluezPhoneConnector::deviceKnown(int adapter, const QDBusMessage& reply)
     } else {
         m_devicePath = deviceObject(m_adapters.at(adapter), m_address);
     }
-    QDBusMessage ask = QDBusMessage::createMethodCall(Service, m_adapters.at(adapter),
-                                                      PropertiesInterface, QStringLiteral("GetAll"));
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        Service, m_adapters.at(adapter), PropertiesInterface, QStringLiteral("GetAll"));
     ask << AdapterInterface;
     ask.setAutoStartService(false);
-    call(ask, ListTimeoutMs, [this, device = *device](const QDBusMessage& answer) {
-        adapterKnown(device, answer);
-    });
+    call(ask, ListTimeoutMs,
+         [this, device = *device](const QDBusMessage& answer) { adapterKnown(device, answer); });
 }
 
 void BluezPhoneConnector::adapterKnown(const QVariantMap& device, const QDBusMessage& reply)
@@ -641,7 +641,8 @@ void BluezPhoneConnector::disconnectionRequested(const QDBusObjectPath& device,
 {
     message.setDelayedReply(true);
     if (!fromBluez(message)) {
-        m_bus.send(message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
+        m_bus.send(
+            message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
         return;
     }
     qCDebug(lcPhoneBus).noquote() << "BlueZ asks to end the link to" << device.path();
@@ -656,7 +657,8 @@ void BluezPhoneConnector::released(const QDBusMessage& message)
 {
     message.setDelayedReply(true);
     if (!fromBluez(message)) {
-        m_bus.send(message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
+        m_bus.send(
+            message.createErrorReply(Rejected, QStringLiteral("Not the bluetooth service.")));
         return;
     }
     qCDebug(lcPhoneBus) << "BlueZ let our profile go";

@@ -54,13 +54,16 @@ std::optional<QList<Object>> read(const QDBusMessage& reply)
         arg.endMapEntry();
         objects.append(std::move(object));
     }
+    // Every container opened is closed, the outermost too: an argument left
+    // inside one keeps the reader it opened, and the whole message with it.
+    arg.endMap();
     return objects;
 }
 
 std::optional<QVariantMap> properties(const QDBusMessage& reply)
 {
-    if (reply.type() != QDBusMessage::ReplyMessage ||
-        reply.signature() != QLatin1String("a{sv}") || reply.arguments().size() != 1)
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("a{sv}") ||
+        reply.arguments().size() != 1)
         return std::nullopt;
     return readProperties(reply.arguments().constFirst().value<QDBusArgument>());
 }

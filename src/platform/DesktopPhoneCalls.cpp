@@ -231,9 +231,8 @@ void DesktopPhoneCalls::hangUpEach()
             return;
         }
         for (const QString& path : calls) {
-            QDBusMessage hangUp = QDBusMessage::createMethodCall(BluezNames::Service, path,
-                                                                 CallInterface,
-                                                                 QStringLiteral("Hangup"));
+            QDBusMessage hangUp = QDBusMessage::createMethodCall(
+                BluezNames::Service, path, CallInterface, QStringLiteral("Hangup"));
             hangUp.setAutoStartService(false);
             call(system(), hangUp, HangUpTimeoutMs, [this](const QDBusMessage& answer) {
                 // A call that ended meanwhile is no failure.
@@ -264,8 +263,8 @@ void DesktopPhoneCalls::call(QDBusConnection& bus, const QDBusMessage& message, 
 {
     const QString what = message.interface() + u'.' + message.member();
     if (message.member() == u"Dial")
-        qCDebug(lcPhoneBus).noquote() << "call" << what << message.path()
-                                      << message.arguments().value(0).toString();
+        qCDebug(lcPhoneBus).noquote()
+            << "call" << what << message.path() << message.arguments().value(0).toString();
     else
         qCDebug(lcPhoneBus).noquote() << "call" << what << message.path();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
@@ -276,8 +275,9 @@ void DesktopPhoneCalls::call(QDBusConnection& bus, const QDBusMessage& message, 
                 if (reply.type() == QDBusMessage::ReplyMessage)
                     qCDebug(lcPhoneBus).noquote() << "answer to" << what;
                 else
-                    qCDebug(lcPhoneBus).noquote() << "error to" << what << reply.errorName()
-                                                  << BusObjects::shown(reply.errorMessage(), MaxText);
+                    qCDebug(lcPhoneBus).noquote()
+                        << "error to" << what << reply.errorName()
+                        << BusObjects::shown(reply.errorMessage(), MaxText);
                 if (request == m_request)
                     then(reply);
             });

@@ -97,7 +97,8 @@ QString settingsText(Holder wirePlumber)
     // bluez5.headset-roles (parse_headset_roles in spa/plugins/bluez5/
     // backend-native.c), and it leaves the music roles as they are.
     if (wirePlumber == Holder::WirePlumber04)
-        return QStringLiteral("bluez_monitor.properties[\"bluez5.headset-roles\"] = \"[ hfp_ag ]\"");
+        return QStringLiteral(
+            "bluez_monitor.properties[\"bluez5.headset-roles\"] = \"[ hfp_ag ]\"");
     return QStringLiteral("monitor.bluez.properties = {\n"
                           "  bluez5.headset-roles = [ hfp_ag ]\n"
                           "}");

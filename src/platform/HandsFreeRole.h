@@ -13,11 +13,11 @@ namespace HandsFreeRole {
 // for the audio server too.
 enum class Holder
 {
-    Ofono,            // the telephony service
-    WirePlumber04,    // PipeWire's session manager, 0.4: Lua settings
-    WirePlumber05,    // 0.5 and later: SPA-JSON settings
-    MediaSession,     // pipewire-media-session
-    PulseAudio,       // PulseAudio's Bluetooth modules
+    Ofono,         // the telephony service
+    WirePlumber04, // PipeWire's session manager, 0.4: Lua settings
+    WirePlumber05, // 0.5 and later: SPA-JSON settings
+    MediaSession,  // pipewire-media-session
+    PulseAudio,    // PulseAudio's Bluetooth modules
 };
 
 // The holders running now: the processes under procRoot ("/proc") of the
