@@ -1,5 +1,6 @@
 #include "dialing/CallLog.h"
 #include "FileLimit.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +9,10 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TestFiles.h"
 
@@ -93,6 +96,8 @@ private Q_SLOTS:
     void leavesAnythingButAnOwnFileAlone_data();
     void leavesAnythingButAnOwnFileAlone();
     void removesTheNewestEqualCallAndClears();
+    void rewritesOnlyTheFileItRead_data();
+    void rewritesOnlyTheFileItRead();
     void skipsLinesThatAreNoCall_data();
     void skipsLinesThatAreNoCall();
 };
@@ -168,6 +173,11 @@ void TestCallLog::readsBackWhatItWrote_data()
         QStringLiteral("a\nb\r\nc\r"), QStringLiteral("a b  c "));
     row("control characters", S::Directory, O::Ended, at(2026, 12, 17, 16, 30, 5, 3600),
         QStringLiteral("\x01\x1b[2Jx\x7f\u0085\u009b"), QStringLiteral("  [2Jx   "));
+    // A right-to-left override would show 0150-555 as 555-0510; a language
+    // tag (beyond the first plane) is a format character as well.
+    row("format characters", S::Directory, O::Dialed, at(2026, 12, 17, 16, 30, 5, 3600),
+        QStringLiteral("Ann \u202e0150-555\u202c \u200b") + QString::fromUcs4(U"\U000E0041x"),
+        QStringLiteral("Ann  0150-555    x"));
     row("letters beyond Latin", S::Directory, O::Dialed, at(2026, 12, 17, 16, 30, 5, 3600),
         QStringLiteral("Zoë Ørsted 電話 😀"), QStringLiteral("Zoë Ørsted 電話 😀"));
 }
@@ -329,7 +339,13 @@ void TestCallLog::settingsKeyTurnsTheLogOff_data()
     QTest::newRow("lower-case names") << QByteArray("[tarnivel]\r\ncalllog=0\r\n") << false;
     QTest::newRow("minus one") << QByteArray("[Tarnivel]\r\nCallLog=-1\r\n") << true;
     QTest::newRow("one") << QByteArray("[Tarnivel]\r\nCallLog=1\r\n") << true;
-    QTest::newRow("a word, no number") << QByteArray("[Tarnivel]\r\nCallLog=off\r\n") << true;
+    QTest::newRow("off") << QByteArray("[Tarnivel]\r\nCallLog=off\r\n") << false;
+    QTest::newRow("Off, with blanks") << QByteArray("[Tarnivel]\r\nCallLog= Off \r\n") << false;
+    QTest::newRow("no") << QByteArray("[Tarnivel]\r\nCallLog=no\r\n") << false;
+    QTest::newRow("false") << QByteArray("[Tarnivel]\r\nCallLog=FALSE\r\n") << false;
+    QTest::newRow("disabled") << QByteArray("[Tarnivel]\r\nCallLog=disabled\r\n") << false;
+    QTest::newRow("on") << QByteArray("[Tarnivel]\r\nCallLog=on\r\n") << true;
+    QTest::newRow("a slip of the keyboard") << QByteArray("[Tarnivel]\r\nCallLog=ofg\r\n") << true;
     QTest::newRow("zero in another section") << QByteArray("[Ports]\r\nCallLog=0\r\n") << true;
 }
 
@@ -366,15 +382,21 @@ void TestCallLog::logTurnedOffCanStillBeEmptied()
 void TestCallLog::leavesAnythingButAnOwnFileAlone_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("link to a log") << QStringLiteral("link");
-    QTest::newRow("link to nowhere") << QStringLiteral("dangling");
-    QTest::newRow("folder") << QStringLiteral("folder");
-    QTest::newRow("named pipe") << QStringLiteral("fifo");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("link to a log") << QStringLiteral("link") << QStringLiteral("is a link");
+    QTest::newRow("link to nowhere") << QStringLiteral("dangling") << QStringLiteral("is a link");
+    QTest::newRow("folder") << QStringLiteral("folder") << QStringLiteral("is a folder");
+    QTest::newRow("named pipe") << QStringLiteral("fifo")
+                                << QStringLiteral("is not an ordinary file");
+    QTest::newRow("another user's file")
+        << QStringLiteral("foreign") << QStringLiteral("belongs to another user");
 }
 
 void TestCallLog::leavesAnythingButAnOwnFileAlone()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, problem);
+    QVERIFY(log().problem().isEmpty()); // no log yet is no problem
     const QString path = log().path();
     const QString target = m_dir->filePath(QStringLiteral("elsewhere.tsv"));
     const QByteArray targetBytes =
@@ -386,9 +408,18 @@ void TestCallLog::leavesAnythingButAnOwnFileAlone()
         QVERIFY(QFile::link(target, path));
     } else if (kind == u"folder") {
         QVERIFY(QDir(m_dir->path()).mkdir(QString::fromLatin1(CallLog::FileName)));
+    } else if (kind == u"foreign") {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a file to another user.");
+        QVERIFY(writeBytes(path, targetBytes));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     } else {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     }
+    // Said, with the log's path, for Recent Calls to show.
+    QVERIFY2(log().problem().startsWith(QStringLiteral("Calls cannot be recorded: ") + path + u' ' +
+                                        problem),
+             qPrintable(log().problem()));
 
     QVERIFY(!log().append(call(0)));
     QVERIFY(log().read().isEmpty());
@@ -399,6 +430,8 @@ void TestCallLog::leavesAnythingButAnOwnFileAlone()
     QCOMPARE(info.isSymLink(), kind == u"link" || kind == u"dangling");
     QCOMPARE(info.isDir(), kind == u"folder");
     QCOMPARE(readBytes(target), kind == u"link" ? targetBytes : QByteArray("<missing>"));
+    if (kind == u"foreign")
+        QCOMPARE(readBytes(path), targetBytes);
     if (kind == u"folder")
         QVERIFY(QDir(path).isEmpty());
 }
@@ -432,6 +465,61 @@ void TestCallLog::removesTheNewestEqualCallAndClears()
     QVERIFY(QFile::remove(log().path()));
     QVERIFY(log().clear());
     QVERIFY(!QFileInfo::exists(log().path()));
+}
+
+void TestCallLog::rewritesOnlyTheFileItRead_data()
+{
+    QTest::addColumn<QString>("swap");
+    QTest::newRow("still the file read") << QString();
+    QTest::newRow("a link to a file outside put in its place") << QStringLiteral("link");
+    QTest::newRow("another file renamed into its place") << QStringLiteral("file");
+}
+
+// A trim, a Delete or a Clear writes the log anew and renames it over the
+// name it read: between the read and the rename another program may put a
+// link to a file elsewhere in the log's place, which must neither be
+// followed nor replaced.
+void TestCallLog::rewritesOnlyTheFileItRead()
+{
+    QFETCH(QString, swap);
+    QVERIFY(log().append(call(0)));
+    const QString path = log().path();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    struct stat read
+    {};
+    QCOMPARE(::fstat(fd, &read), 0);
+    ::close(fd);
+    const QString victim = m_dir->filePath(QStringLiteral("victim.txt"));
+    QVERIFY(writeBytes(victim, "the victim's own\n"));
+    if (swap == u"link") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QFile::link(victim, path));
+    } else if (swap == u"file") {
+        const QString other = m_dir->filePath(QStringLiteral("other.tsv"));
+        QVERIFY(writeBytes(other, "other\n"));
+        QCOMPARE(::rename(QFile::encodeName(other).constData(), native.constData()), 0);
+    }
+
+    QString error;
+    const bool replaced = AtomicFile::replaceSame(path, read, Header, &error);
+    QCOMPARE(replaced, swap.isEmpty());
+    QCOMPARE(readBytes(victim), QByteArray("the victim's own\n"));
+    if (swap.isEmpty()) {
+        QCOMPARE(readBytes(path), Header);
+        struct stat now
+        {};
+        QCOMPARE(::stat(native.constData(), &now), 0);
+        QCOMPARE(now.st_mode & 07777, read.st_mode & 07777);
+    } else {
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(QFileInfo(path).isSymLink(), swap == u"link");
+        if (swap == u"file")
+            QCOMPARE(readBytes(path), QByteArray("other\n"));
+    }
+    // Nothing of the attempt is left beside the log.
+    QCOMPARE(AtomicFile::removeLeftovers({path}), QStringList());
 }
 
 void TestCallLog::skipsLinesThatAreNoCall_data()

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void aCallIsAddedToTheDirectory();
     void callsAreDeletedAndCleared();
     void nothingIsRecordedWhenTurnedOff();
+    void aLogThatCannotBeKeptSaysWhy();
 };
 
 // Dialed from the list, the call shows first; each way of choosing it dials
@@ -281,8 +282,30 @@ void TestRecentCalls::nothingIsRecordedWhenTurnedOff()
     RecentCallsWindow* window = p.openByKey();
     QVERIFY(window);
     QCOMPARE(child<QLabel>(window, "lblNote")->text(),
-             QStringLiteral("Calls are not recorded: CallLog=0 in %1.")
+             QStringLiteral("Calls are not recorded: CallLog is off in %1.")
                  .arg(p.s.path(QStringLiteral("TARNIVEL.INI"))));
+    window->close();
+}
+
+// Something other than an ordinary file of the user's in the log's place: the
+// dial goes on, and the window says why no call is listed, not "No calls yet."
+void TestRecentCalls::aLogThatCannotBeKeptSaysWhy()
+{
+    Program p(QuickSettings);
+    QVERIFY(QDir().mkpath(p.log.path()));
+    p.s.select(0);
+    p.s.form.ListDoubleClicked();
+    QVERIFY(p.idle());
+    QCOMPARE(p.dialsSent().size(), 1);
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    auto* note = child<QLabel>(window, "lblNote");
+    QCOMPARE(note->text(), QStringLiteral("Calls cannot be recorded: %1 is a folder. Remove it or "
+                                          "put it right, and the next call starts a new log.")
+                               .arg(p.log.path()));
+    QVERIFY(note->isVisible());
+    // A screen reader hears it.
+    QCOMPARE(note->accessibleName(), note->text());
     window->close();
 }
 

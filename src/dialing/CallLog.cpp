@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,14 +113,29 @@ QByteArray readTail(int fd, qint64 size, bool* whole)
 }
 
 // Tabs, line ends and every other control character become blanks, in what
-// is written and in what a hand-edited file hands back.
-QString blanked(QString text)
+// is written and in what a hand-edited file hands back; so do the format
+// characters (a right-to-left override would show "0150-555" as "555-0510"),
+// each code point as one blank.
+QString blanked(const QString& text)
 {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = u' ';
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t point = text.at(i).unicode();
+        qsizetype units = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            units = 2;
+        }
+        const QChar::Category kind = QChar::category(point);
+        if (kind == QChar::Other_Control || kind == QChar::Other_Format)
+            out += u' ';
+        else
+            out += QStringView(text).sliced(i, units);
+        i += units - 1;
     }
-    return text;
+    return out;
 }
 
 QByteArray field(const QString& text, qsizetype maxBytes)
@@ -273,9 +289,12 @@ bool CallLog::enabled() const
     if (QFileInfo(m_iniPath).isFile() && file.open(QIODevice::ReadOnly))
         contents = file.readAll();
     bool found = false;
-    const QByteArray value = ProfileFile::readValue(contents, SettingsSection, "CallLog", &found);
-    // Only a number that reads as 0 turns the log off; a value that holds no
-    // number at all is taken as a slip, not as a wish to stop recording.
+    const QByteArray value =
+        ProfileFile::readValue(contents, SettingsSection, "CallLog", &found).trimmed().toLower();
+    // The usual words for off, and a number that reads as 0; anything else
+    // (a slip of the keyboard among them) keeps the log on.
+    if (value == "off" || value == "no" || value == "false" || value == "disabled")
+        return false;
     // A view of the value itself: a slice of the QByteArray would be a
     // temporary copy, gone before the view is read.
     const QByteArrayView whole(value);
@@ -283,6 +302,35 @@ bool CallLog::enabled() const
         whole.startsWith('+') || whole.startsWith('-') ? whole.sliced(1) : whole;
     const bool number = !digits.isEmpty() && digits.front() >= '0' && digits.front() <= '9';
     return !number || ProfileFile::parseLeadingInt(value) != 0;
+}
+
+QString CallLog::problem() const
+{
+    struct stat st
+    {};
+    const QByteArray native = QFile::encodeName(m_path);
+    if (::lstat(native.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return QStringLiteral("%1 cannot be read: %2.")
+            .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    QString what;
+    if (S_ISLNK(st.st_mode))
+        what = QStringLiteral("is a link");
+    else if (S_ISDIR(st.st_mode))
+        what = QStringLiteral("is a folder");
+    else if (!S_ISREG(st.st_mode))
+        what = QStringLiteral("is not an ordinary file (a pipe or a device)");
+    else if (st.st_uid != ::geteuid())
+        what = QStringLiteral("belongs to another user");
+    else if (::access(native.constData(), R_OK | W_OK) != 0)
+        what = QStringLiteral("cannot be read and written by you");
+    if (what.isEmpty())
+        return {};
+    return QStringLiteral("Calls cannot be recorded: %1 %2. Remove it or put it right, and the "
+                          "next call starts a new log.")
+        .arg(m_path, what);
 }
 
 bool CallLog::append(const CallRecord& call) const
@@ -322,7 +370,8 @@ bool CallLog::append(const CallRecord& call) const
     // failed trim is ignored here on purpose and tried again with the next
     // call. (A call appended by another copy between the read and the
     // rename is lost, which a log of recent calls can bear.)
-    AtomicFile::write(m_path, logOf(calls.first(qMin(calls.size(), qsizetype(MaxCalls)))));
+    AtomicFile::replaceSame(m_path, st,
+                            logOf(calls.first(qMin(calls.size(), qsizetype(MaxCalls)))));
     return true;
 }
 
@@ -358,7 +407,7 @@ bool CallLog::remove(const CallRecord& call) const
     const QList<Entry> calls = newestCalls(tail, MaxCalls);
     for (qsizetype i = 0; i < calls.size(); ++i) {
         if (calls.at(i).call == held)
-            return AtomicFile::write(m_path, logOf(calls, i));
+            return AtomicFile::replaceSame(m_path, st, logOf(calls, i));
     }
     return false;
 }
@@ -371,5 +420,5 @@ bool CallLog::clear() const
     if (file.fd() < 0)
         // No log is as empty as it gets; anything else in its place is left alone.
         return errno == ENOENT;
-    return AtomicFile::write(m_path, QByteArray(Header));
+    return AtomicFile::replaceSame(m_path, st, QByteArray(Header));
 }

@@ -55,11 +55,13 @@ struct CallRecord
 // Each call is appended with one write at the end of the file: a crash loses
 // at most the call being written, and a torn last line is skipped when the
 // log is read. Past MaxCalls the oldest calls are dropped, the file being
-// replaced whole (written beside, then renamed). Nothing is written while
-// the key CallLog of [Tarnivel] in the settings file is 0; it is read afresh
-// for each call, so a change holds at once. Only an ordinary file of the
-// user's own is read or written; a link, a folder or another user's file in
-// its place is left alone.
+// replaced whole (written beside, then renamed over the log's own name, never
+// a link's target, and only while the file there is still the one read).
+// Nothing is written while the key CallLog of [Tarnivel] in the settings file
+// is 0, off, no, false or disabled; it is read afresh for each call, so a
+// change holds at once. Only an ordinary file of the user's own is read or
+// written; a link, a folder or another user's file in its place is left
+// alone, and problem() says so.
 class CallLog
 {
 public:
@@ -71,8 +73,12 @@ public:
     CallLog(const QString& folder, const QString& iniPath);
 
     QString path() const { return m_path; }
-    // Whether calls are recorded: the CallLog key is missing or not 0.
+    // Whether calls are recorded: the CallLog key is missing or not a word
+    // for off.
     bool enabled() const;
+    // Why calls cannot be recorded, for the user: what stands in the log's
+    // place instead of an ordinary file of theirs. Empty when nothing does.
+    QString problem() const;
 
     // Records one call at the end of the log. False when the log is off or
     // could not be written.

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/stat.h>
+
 // Replaces a whole file so that readers only ever see the old bytes or the new
 // ones: the new contents go to a temporary file beside it, named after it with
 // ".saving-" and six letters or digits, which is renamed over the old file once
@@ -20,6 +22,14 @@ bool writeAll(int fd, QByteArrayView bytes);
 
 // True on success; otherwise false and, when error is given, why.
 bool write(const QString& path, const QByteArray& contents, QString* error = nullptr);
+
+// Replaces the file at path itself, never a link's target, and only while
+// what stands at path is the file the caller read: the same device and inode
+// as expected (fstat of the descriptor it read through). Otherwise nothing is
+// replaced, false comes back and, when error is given, why. The new file gets
+// expected's permissions.
+bool replaceSame(const QString& path, const struct stat& expected, const QByteArray& contents,
+                 QString* error = nullptr);
 
 // Removes what saves of the given files (full paths) left beside them when
 // they were killed: only ordinary files of the user's, named exactly as this

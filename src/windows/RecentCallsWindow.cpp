@@ -174,8 +174,10 @@ void RecentCallsWindow::showState()
         button->setEnabled(any);
     QString note;
     if (!m_log.enabled())
-        note = QStringLiteral("Calls are not recorded: CallLog=0 in %1.")
+        note = QStringLiteral("Calls are not recorded: CallLog is off in %1.")
                    .arg(m_form.constants().IniFilePath);
+    else if (const QString problem = m_log.problem(); !problem.isEmpty())
+        note = problem;
     else if (!any)
         note = QStringLiteral("No calls yet.");
     m_note->setText(note);
