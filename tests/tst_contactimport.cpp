@@ -114,6 +114,7 @@ private Q_SLOTS:
     void whatIsNoFileIsRefused_data();
     void whatIsNoFileIsRefused();
     void guessedColumnsCanBeChanged();
+    void tipsShowNamesAsTheyAre();
     void commonExportsAreKnownByTheirColumns_data();
     void commonExportsAreKnownByTheirColumns();
     void aColumnOfWordsIsNeverTakenForNumbers();
@@ -805,6 +806,32 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
         for (const QChar c : row.entry)
             QVERIFY2(c.unicode() >= 32 && c.unicode() != 127, qPrintable(row.entry));
     }
+}
+
+// A contact's name is whatever the file says: where the list shows a tip, it
+// shows the characters, never markup made into headings and pictures.
+void TestContactImport::tipsShowNamesAsTheyAre()
+{
+    // Short enough to stay whole in a directory entry's name.
+    const QString name = QStringLiteral("<h1>J</h1><img src=/x.png>");
+    StartedForm s({}, HomeUS);
+    s.writeFile(QStringLiteral("markup.vcf"),
+                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() +
+                    "\r\nTEL;TYPE=HOME:+1 212 555 0100\r\nEND:VCARD\r\n");
+    const ContactRead read = ContactFile::readFile(s.path(QStringLiteral("markup.vcf")));
+    QVERIFY2(read, qPrintable(refusalOf(read)));
+    ContactImport import(s.form, read.value(), linkedRules,
+                         DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
+    const QModelIndex cell = import.index(0, 0);
+    QVERIFY2(cell.data(Qt::DisplayRole).toString().contains(name),
+             qPrintable(cell.data().toString()));
+    // The tip is rich text (else Qt would guess), every character of the
+    // name escaped: no tag of the file's reaches the tip.
+    const QString tip = cell.data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("&lt;h1&gt;J&lt;/h1&gt;&lt;img src=/x.png&gt;")),
+             qPrintable(tip));
+    QVERIFY2(!tip.contains(QStringLiteral("<h1>")) && !tip.contains(QStringLiteral("<img")),
+             qPrintable(tip));
 }
 
 void TestContactImport::commonExportsAreKnownByTheirColumns_data()

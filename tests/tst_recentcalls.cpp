@@ -14,7 +14,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <QWindow>
 
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void callsAreDeletedAndCleared();
     void nothingIsRecordedWhenTurnedOff();
     void aLogThatCannotBeKeptSaysWhy();
+    void outsideTextShowsAsItIs();
 };
 
 // Dialed from the list, the call shows first; each way of choosing it dials
@@ -306,6 +310,55 @@ void TestRecentCalls::aLogThatCannotBeKeptSaysWhy()
     QVERIFY(note->isVisible());
     // A screen reader hears it.
     QCOMPARE(note->accessibleName(), note->text());
+    window->close();
+}
+
+// A phone's name and a service's reason are chosen by whoever owns the phone:
+// markup in them shows as the characters they are, in the list and in the
+// outcome's tip as a person's hover shows it, and no picture is loaded.
+void TestRecentCalls::outsideTextShowsAsItIs()
+{
+    const QString markup = QStringLiteral(
+        "<h1><font color=red>PHONE LOCKED</font></h1><img src=/usr/share/icons/x.png>&amp;");
+    Program p;
+    CallRecord call;
+    call.time = QDateTime::currentDateTime();
+    call.source = CallRecord::Source::ManualDial;
+    call.name = markup;
+    call.number = QStringLiteral("555-0101");
+    call.line = QStringLiteral("COM1 bluetooth:AA:BB:CC:DD:EE:FF");
+    call.outcome = CallRecord::Outcome::Failed;
+    call.detail = QStringLiteral("The phone ") + markup + QStringLiteral(" refused the call.");
+    QVERIFY(p.log.append(call));
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    auto* list = child<QTreeView>(window, "lstCalls");
+    QCOMPARE(row(list, 0).at(1), markup);
+
+    const QRect cell = list->visualRect(list->model()->index(0, 3));
+    QTest::mouseMove(list->viewport(), cell.center());
+    QHelpEvent hover(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &hover);
+    QLabel* tip = nullptr;
+    QVERIFY(QTest::qWaitFor([&tip] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = qobject_cast<QLabel*>(w);
+        }
+        return tip != nullptr;
+    }));
+    QTextDocument shown;
+    shown.setHtml(tip->text());
+    QCOMPARE(shown.toPlainText(), call.detail);
+    // No heading, no colour, no picture: one plain paragraph of text.
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next()) {
+        QCOMPARE(block.blockFormat().headingLevel(), 0);
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            QVERIFY(!fragment.fragment().charFormat().isImageFormat());
+            QVERIFY(!fragment.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+        }
+    }
+    QToolTip::hideText();
     window->close();
 }
 

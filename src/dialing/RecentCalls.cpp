@@ -1,5 +1,7 @@
 #include "RecentCalls.h"
 
+#include "platform/PlainText.h"
+
 #include <QLocale>
 
 RecentCalls::RecentCalls(const CallLog& log, QObject* parent)
@@ -90,7 +92,7 @@ QVariant RecentCalls::data(const QModelIndex& index, int role) const
         return {};
     const CallRecord& call = m_calls[index.row()];
     if (role == Qt::ToolTipRole && index.column() == OutcomeColumn)
-        return call.detail.isEmpty() ? QVariant() : QVariant(call.detail);
+        return call.detail.isEmpty() ? QVariant() : QVariant(plainTip(call.detail));
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

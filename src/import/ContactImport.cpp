@@ -1,5 +1,7 @@
 #include "ContactImport.h"
 
+#include "platform/PlainText.h"
+
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEntry.h"
 #include "import/ImportUndo.h"
@@ -363,7 +365,12 @@ QVariant ContactImport::data(const QModelIndex& index, int role) const
     const Row& row = m_rows[index.row()];
     if (role == Qt::CheckStateRole && index.column() == NameColumn)
         return row.checked ? Qt::Checked : Qt::Unchecked;
-    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
+    if (role == Qt::ToolTipRole) {
+        // A name or note from the file, shown as the characters it holds.
+        const QString text = data(index, Qt::DisplayRole).toString();
+        return text.isEmpty() ? QVariant() : QVariant(plainTip(text));
+    }
+    if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
         return {};
     switch (index.column()) {
     case NameColumn:
