@@ -199,37 +199,73 @@ void TestRecentCalls::f9OpensItWhileRolledUp()
 // add pane, for the user to save.
 void TestRecentCalls::aCallIsAddedToTheDirectory_data()
 {
-    QTest::addColumn<QString>("typed"); // a Manual Dial, or none for Bob from the list
+    QTest::addColumn<QString>("region");
+    QTest::addColumn<QString>("called"); // a number dialed elsewhere, or none for Bob from the list
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("number");
-    QTest::addColumn<QString>("focused");
-    QTest::newRow("an entry") << QString() << "Bob"
+    QTest::addColumn<QString>("number");  // in the editor's box; none where it stays shut
+    QTest::addColumn<QString>("focused"); // or the message shown instead
+    QTest::newRow("an entry") << "" << QString() << "Bob"
                               << "555.0202"
                               << "cmdSave";
-    QTest::newRow("a number dialed by hand, letters left out") << "212 555 0150 ext"
-                                                               << ""
-                                                               << "212 555 0150"
-                                                               << "Text1";
+    QTest::newRow("a number the directory holds as written") << ""
+                                                             << "(212) 555-0150"
+                                                             << ""
+                                                             << "(212) 555-0150"
+                                                             << "Text1";
+    // A phone was sent the international form; the directory holds no "+":
+    // the number as the modem dials it from the home region.
+    QTest::newRow("an international number, from the US") << "US"
+                                                          << "+44 20 7946 0018"
+                                                          << ""
+                                                          << "011 44 20 7946 0018"
+                                                          << "Text1";
+    QTest::newRow("an international number, no home region")
+        << ""
+        << "+44 20 7946 0018"
+        << ""
+        << ""
+        << "\"+44 20 7946 0018\" cannot be kept in the directory as it is written";
+    // Where the rules know a word number, its keypad digits, in the box for
+    // the user to see before saving; the old way left the letters out.
+    QTest::newRow("a word number, from the US") << "US"
+                                                << "1-800-FLOWERS"
+                                                << ""
+                                                << "1 (800) 356-9377"
+                                                << "Text1";
 }
 
 void TestRecentCalls::aCallIsAddedToTheDirectory()
 {
-    QFETCH(QString, typed);
+    QFETCH(QString, region);
+    QFETCH(QString, called);
     QFETCH(QString, name);
     QFETCH(QString, number);
     QFETCH(QString, focused);
-    Program p;
-    if (typed.isEmpty()) {
+    Program p(QuickSettings +
+              (region.isEmpty() ? QByteArray() : "HomeRegion=" + region.toLatin1() + "\r\n"));
+    if (called.isEmpty()) {
         p.s.select(1);
         p.s.form.ListDoubleClicked();
+        QVERIFY(p.idle());
     } else {
-        p.s.fake.inputAnswers = {typed};
-        p.cycle.ManualDial();
+        CallRecord call;
+        call.time = QDateTime::currentDateTime();
+        call.source = CallRecord::Source::ManualDial;
+        call.number = called;
+        call.line = QStringLiteral("COM1 bluetooth:AA:BB:CC:DD:EE:FF");
+        QVERIFY(p.log.append(call));
     }
-    QVERIFY(p.idle());
     RecentCallsWindow* window = p.openByKey();
     QVERIFY(window);
     QTest::keyClick(window->windowHandle(), Qt::Key_A, Qt::AltModifier);
+    if (number.isEmpty()) {
+        // Said why, and nothing else opened.
+        QTRY_VERIFY(!p.s.fake.messages().isEmpty());
+        QVERIFY2(p.s.fake.messages().constLast().contains(focused),
+                 qPrintable(p.s.fake.messages().constLast()));
+        QVERIFY(!p.window.directoryEditor() || !p.window.directoryEditor()->isVisible());
+        return;
+    }
     QTRY_VERIFY(p.window.directoryEditor() && p.window.directoryEditor()->isVisible());
     DirectoryEditorWindow* editor = p.window.directoryEditor();
     QCOMPARE(editor->editor().Text1, name);

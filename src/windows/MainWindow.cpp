@@ -1,8 +1,11 @@
 #include "MainWindow.h"
 
+#include "dialing/DialingRulesEngine.h"
 #include "import/ImportUndo.h"
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
+#include "platform/Dialogs.h"
+#include "platform/NumberCharacters.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
@@ -31,6 +34,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -446,9 +451,34 @@ void MainWindow::showRecentCalls()
 
 void MainWindow::offerNewEntry(const QString& name, const QString& number)
 {
+    // A number the directory cannot hold as written (a phone's "+44 ...")
+    // goes in the form the dialing rules make dialable from the home region,
+    // or not at all: leaving out what a box refuses would make another number.
+    QString held = number.trimmed();
+    const bool holdable = std::all_of(held.begin(), held.end(),
+                                      [](QChar c) { return NumberCharacterHeld(c.unicode()); });
+    if (!holdable) {
+        const Result<DialableNumber> dialable = m_rules.toDialable(
+            DialingRules::fromSettingsFile(m_form.constants().IniFilePath), held);
+        const bool fits =
+            dialable && std::all_of(dialable.value().number.begin(), dialable.value().number.end(),
+                                    [](QChar c) { return NumberCharacterHeld(c.unicode()); });
+        if (!fits) {
+            m_form.platform().dialogs.message(
+                m_form.constants().AppTitle,
+                QStringLiteral("\"%1\" cannot be kept in the directory as it is written, which "
+                               "holds only digits, blanks and - ( ) . * ,: %2")
+                    .arg(held.left(40),
+                         dialable ? QStringLiteral("it holds a character that cannot be kept.")
+                                  : dialable.error().message),
+                MessageIcon::Exclamation);
+            return;
+        }
+        held = dialable.value().number;
+    }
     m_form.DirectoryEntriesCommand();
     if (m_editor)
-        m_editor->editor().offerNewEntry(name, number);
+        m_editor->editor().offerNewEntry(name, held);
 }
 
 void MainWindow::setDirectoryEditorTopmost(bool on)

@@ -62,7 +62,9 @@ public:
     void showRecentCalls();
     RecentCallsWindow* recentCallsWindow() const;
     // Opens the directory editor as Directory Entries does, with a name and
-    // number in its add pane.
+    // number in its add pane. A number the directory cannot hold as written
+    // goes in the form the dialing rules make dialable from the home region;
+    // where they cannot, a message says why and the editor stays shut.
     void offerNewEntry(const QString& name, const QString& number);
 
     QListView* list() const { return m_list; }
