@@ -4,6 +4,7 @@
 #include "PendingEvents.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
+#include "ui/DirectoryEditor.h"
 #include "windows/MainWindow.h"
 
 #include <QAccessible>
@@ -592,6 +593,23 @@ void TestImportWindow::theLastImportIsUndone_data()
         << QStringList{added, ask,
                        "Tarnivel Pro97|5 entries removed. The other 1 of the last import were "
                        "changed or deleted since, and are left as they are.|information"};
+    // Another program added a line to the directory file since: the undo
+    // would write the list over it, so it is refused and the line kept.
+    QTest::newRow("the file changed by another program since")
+        << "outside" << QList<int>{0, 0} << false
+        << QStringList{added, ask,
+                       "Tarnivel Pro97|%1 was changed by another program since Tarnivel last "
+                       "read or wrote it, so the import was not undone: writing the list now "
+                       "would lose that change. Remove the entries in the directory editor, or "
+                       "start Tarnivel again to read the file anew.|exclamation"};
+    // The user's own entry was imported again as a copy, and one of the two
+    // deleted since: the one left is the user's, never the import's to take.
+    QTest::newRow("a copy of the user's own entry, one of the two deleted since")
+        << "duplicate" << QList<int>{0, 0} << true
+        << QStringList{"Tarnivel Pro97|7 entries added|information",
+                       "Tarnivel Pro97|Remove the 7 entries that the last import added?|none",
+                       "Tarnivel Pro97|6 entries removed. The other 1 of the last import were "
+                       "changed or deleted since, and are left as they are.|information"};
 }
 
 void TestImportWindow::theLastImportIsUndone()
@@ -600,7 +618,9 @@ void TestImportWindow::theLastImportIsUndone()
     QFETCH(QList<int>, answers);
     QFETCH(bool, undone);
     QFETCH(QStringList, messages);
-    Program p(entryLine("Baker, Ann", "555-0101"));
+    // Where the user's entry is one the file holds too, the import offers a copy.
+    Program p(way == QStringLiteral("duplicate") ? entryLine("Corner Bakery", "555-0123")
+                                                 : entryLine("Baker, Ann", "555-0101"));
     const QByteArray before = p.s.readFile("TARNIVEL.DIR");
     QMenu* menu = p.window.windowMenu()->menu();
     const auto undoItem = [menu] {
@@ -636,22 +656,45 @@ void TestImportWindow::theLastImportIsUndone()
     p.s.fake.choiceAnswers = answers;
     ImportWindow* window = p.dropFileOnList(QStringLiteral("web-30.vcf"));
     QVERIFY2(window, "the drop was refused or opened no import window");
+    if (way == QStringLiteral("duplicate")) // Check All: the copy of the bakery's entry too
+        QTest::mouseClick(child<QPushButton>(window, "cmdCheckAll"), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(window, "cmdImport"), Qt::LeftButton);
     QTRY_VERIFY(!importWindow());
     QVERIFY(p.s.fake.log.contains("buttons|OK|&Undo Import"));
+    DirectoryList& list = p.s.form.SSList1();
+    const QByteArray outsideLine = "Zed, from another program                         555-0199\r\n";
     if (way == QStringLiteral("deleted")) {
-        DirectoryList& list = p.s.form.SSList1();
         list.removeAt(list.count() - 1);
+    } else if (way == QStringLiteral("duplicate")) {
+        // One of the two copies of the bakery's entry, as the editor deletes one.
+        int copy = 0;
+        while (copy + 1 < list.count() && list.at(copy) != list.at(copy + 1))
+            ++copy;
+        QVERIFY(list.at(copy).startsWith(QStringLiteral("Corner Bakery")));
+        list.removeAt(copy);
+        QVERIFY(DirectoryEditor::SaveBothFiles(p.s.form));
+    } else if (way == QStringLiteral("outside")) {
+        QFile file(p.s.path(QStringLiteral("TARNIVEL.DIR")));
+        QVERIFY(file.open(QIODevice::Append));
+        QCOMPARE(file.write(outsideLine), outsideLine.size());
+        file.close();
+        messages.last() = messages.last().arg(p.s.path(QStringLiteral("TARNIVEL.DIR")));
     }
     if (way != QStringLiteral("report")) {
-        QCOMPARE(p.s.form.SSList1().count(), way == QStringLiteral("deleted") ? 6 : 7);
+        QCOMPARE(list.count(), way == QStringLiteral("deleted") ? 6 : 7);
         QVERIFY(chooseUndo());
         QTRY_COMPARE(p.s.fake.messages().size(), messages.size());
     }
     QCOMPARE(p.s.fake.messages(), messages);
-    QCOMPARE(p.s.form.SSList1().count(), undone ? 1 : 7);
-    QCOMPARE(p.window.list()->model()->rowCount(), p.s.form.SSList1().count());
+    QCOMPARE(list.count(), undone ? 1 : 7);
+    QCOMPARE(p.window.list()->model()->rowCount(), list.count());
     QCOMPARE(p.s.readFile("TARNIVEL.DIR") == before, undone);
+    if (way == QStringLiteral("outside")) {
+        // Neither file was written.
+        QVERIFY(p.s.readFile("TARNIVEL.DIR").endsWith(outsideLine));
+        QVERIFY(!p.s.readFile("TARNIVEL.DI$").contains(outsideLine));
+        return;
+    }
     QCOMPARE(p.s.readFile("TARNIVEL.DI$"), p.s.readFile("TARNIVEL.DIR"));
     // Undone, there is nothing more to undo; kept, it can still be undone.
     QCOMPARE(chooseUndo(), !undone);

@@ -1,5 +1,7 @@
 #include "DirectoryFile.h"
 
+#include <sys/stat.h>
+
 #include "directory/AnsiText.h"
 #include "directory/DirectoryList.h"
 #include "platform/AtomicFile.h"
@@ -79,6 +81,16 @@ QStringList DirectoryLines(QByteArrayView contents)
     for (const DirectoryList::Span& span : lineSpans(contents))
         lines.append(AnsiText::decode(contents.sliced(span.offset, span.length)));
     return lines;
+}
+
+FileStamp StampOf(const QString& path)
+{
+    struct stat st
+    {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 FileResult LoadDirectory(const QString& path, DirectoryList& list)

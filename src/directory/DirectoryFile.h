@@ -24,5 +24,20 @@ FileResult LoadDirectory(const QString& path, DirectoryList& list);
 // atomically: on failure the old file stays whole.
 FileResult SaveDirectory(const QString& path, const DirectoryList& list);
 
+// What tells one state of a file on disk from another without reading it:
+// its device, inode, size and time of change. A save replaces the file (a new
+// inode); another program's change alters the size or the time.
+struct FileStamp
+{
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 changedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The file at path, a link followed, as it stands now.
+FileStamp StampOf(const QString& path);
+
 // The lines of a directory file's bytes that LoadDirectory keeps.
 QStringList DirectoryLines(QByteArrayView contents);

@@ -317,17 +317,29 @@ int ContactImport::Import()
     if (!canImport())
         return 0;
     DirectoryList& list = m_form.SSList1();
-    QStringList added;
+    MainForm::Import added;
     for (const Row& row : std::as_const(m_rows)) {
         if (!row.checked)
             continue;
-        // As the list holds it, for the undo to find.
-        if (const int position = list.insert(row.entry); position >= 0)
-            added << list.at(position);
+        const int position = list.insert(row.entry);
+        if (position < 0)
+            continue;
+        // As the list holds it, for the undo to find, with the copies the
+        // user had of it already (the sorted list keeps copies side by side).
+        const QString line = list.at(position);
+        added.lines << line;
+        if (!added.copiesBefore.contains(line)) {
+            int copies = 0;
+            for (int i = position - 1; i >= 0 && list.at(i) == line; --i)
+                ++copies;
+            for (int i = position + 1; i < list.count() && list.at(i) == line; ++i)
+                ++copies;
+            added.copiesBefore.insert(line, copies);
+        }
     }
-    if (added.isEmpty())
+    if (added.lines.isEmpty())
         return 0;
-    const int count = int(added.size());
+    const int count = int(added.lines.size());
     m_form.setLastImport(std::move(added));
     // As Save New Entry writes them, but once for the whole import. A
     // failure has been told by then, and the entries stay in the list, as

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 QString entries(qsizetype count)
@@ -17,7 +19,7 @@ QString entries(qsizetype count)
 
 void ImportUndo::askAndUndo(MainForm& form)
 {
-    const qsizetype count = form.lastImport().size();
+    const qsizetype count = form.lastImport().lines.size();
     if (count == 0)
         return;
     const int chosen = form.platform().dialogs.choose(
@@ -30,17 +32,42 @@ void ImportUndo::askAndUndo(MainForm& form)
 
 int ImportUndo::undo(MainForm& form)
 {
-    const QStringList added = form.lastImport();
-    if (added.isEmpty())
+    const MainForm::Import added = form.lastImport();
+    if (added.lines.isEmpty())
         return 0;
+    Dialogs& dialogs = form.platform().dialogs;
+    const QString& title = form.constants().AppTitle;
+    // The undo writes the list over the file: where another program changed
+    // the file since, that change would be lost with the import.
+    if (form.directoryChangedOnDisk()) {
+        dialogs.message(title,
+                        QStringLiteral("%1 was changed by another program since Tarnivel last "
+                                       "read or wrote it, so the import was not undone: "
+                                       "writing the list now would lose that change. Remove the "
+                                       "entries in the directory editor, or start Tarnivel again "
+                                       "to read the file anew.")
+                            .arg(form.constants().DirectoryFilePath),
+                        MessageIcon::Exclamation);
+        return 0;
+    }
     form.setLastImport({});
+    // Of each line, the copies beyond those the user had before the import
+    // are the import's: a copy deleted since, whichever it was, is taken to
+    // be one of the import's, so that the user's own are never removed.
     QHash<QString, int> wanted;
-    for (const QString& line : added)
+    for (const QString& line : added.lines)
         ++wanted[line];
-    // From the end, so that the positions still to look at stay where they are.
+    QHash<QString, int> now;
     DirectoryList& list = form.SSList1();
+    for (int position = 0; position < list.count(); ++position) {
+        if (const QString line = list.at(position); wanted.contains(line))
+            ++now[line];
+    }
+    for (auto it = wanted.begin(); it != wanted.end(); ++it)
+        *it = std::clamp(now.value(it.key()) - added.copiesBefore.value(it.key()), 0, *it);
+    // From the end, so that the positions still to look at stay where they are.
     int removed = 0;
-    for (int position = list.count() - 1; position >= 0 && removed < added.size(); --position) {
+    for (int position = list.count() - 1; position >= 0; --position) {
         const auto found = wanted.find(list.at(position));
         if (found == wanted.end() || *found == 0)
             continue;
@@ -48,8 +75,6 @@ int ImportUndo::undo(MainForm& form)
         list.removeAt(position);
         ++removed;
     }
-    Dialogs& dialogs = form.platform().dialogs;
-    const QString& title = form.constants().AppTitle;
     if (removed == 0) {
         dialogs.message(title,
                         QStringLiteral("The entries the last import added were all changed or "
@@ -61,7 +86,7 @@ int ImportUndo::undo(MainForm& form)
     // after a failed save in the editor.
     if (!DirectoryEditor::SaveBothFiles(form))
         return removed;
-    if (removed == added.size())
+    if (removed == added.lines.size())
         dialogs.message(title, entries(removed) + QStringLiteral(" removed"),
                         MessageIcon::Information);
     else
@@ -69,7 +94,7 @@ int ImportUndo::undo(MainForm& form)
                         QStringLiteral("%1 removed. The other %2 of the last import were "
                                        "changed or deleted since, and are left as they are.")
                             .arg(entries(removed))
-                            .arg(added.size() - removed),
+                            .arg(added.lines.size() - removed),
                         MessageIcon::Information);
     return removed;
 }

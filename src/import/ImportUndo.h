@@ -6,10 +6,12 @@ class MainForm;
 
 // Undoing the last import: the entries it added leave the directory list,
 // and the mirror and the directory are written once, as the editor writes
-// them. An entry changed or deleted since is left as it is; an entry that is
-// in the list twice loses one copy. The undo is offered in the import's
-// report, and in the main window's window menu until the next import or the
-// end of the run.
+// them. An entry changed or deleted since is left as it is, and the copies of
+// an entry the user had before the import are never taken. Where another
+// program changed the directory file since the program last read or wrote
+// it, the undo is refused with a message and nothing is written. The undo is offered in the
+// import's report, and in the main window's window menu until the next import or the end of the
+// run.
 namespace ImportUndo {
 
 // The window menu's item.

@@ -67,6 +67,8 @@ bool Shell::StartUp(const QStringList& arguments)
     // replaces it.
     const QFileInfo directoryInfo(f.constants().DirectoryFilePath);
     if (FileExists(f.constants().DirectoryFilePath) || directoryInfo.exists()) {
+        // Noted before it is read: a change while it is read shows as one.
+        f.noteDirectoryOnDisk();
         const FileResult loaded =
             directoryInfo.isDir()
                 ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}

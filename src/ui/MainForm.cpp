@@ -132,11 +132,23 @@ bool MainForm::SaveDirectoryFile(const QString& path)
     if (!DirectoryFilesWritable())
         return false;
     const FileResult saved = SaveDirectory(path, m_list);
+    if (saved.ok && path == m_constants.DirectoryFilePath)
+        noteDirectoryOnDisk();
     if (!saved.ok)
         m_platform.dialogs.message(m_constants.AppTitle,
                                    QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
                                    MessageIcon::Exclamation);
     return saved.ok;
+}
+
+void MainForm::noteDirectoryOnDisk()
+{
+    m_directoryOnDisk = StampOf(m_constants.DirectoryFilePath);
+}
+
+bool MainForm::directoryChangedOnDisk() const
+{
+    return StampOf(m_constants.DirectoryFilePath) != m_directoryOnDisk;
 }
 
 QString MainForm::selectedEntry() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "directory/DirectoryFile.h"
 #include "directory/DirectoryList.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
@@ -8,6 +9,7 @@
 #include "ui/MainView.h"
 #include "ui/ProgramConstants.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -69,9 +71,20 @@ public:
     QString directoryReadError() const { return m_directoryReadError; }
     void setDirectoryReadError(const QString& error) { m_directoryReadError = error; }
     // The entries the last import added, as the list holds them, while it can
-    // be undone; empty when there is nothing to undo. Kept for this run only.
-    const QStringList& lastImport() const { return m_lastImport; }
-    void setLastImport(QStringList lines) { m_lastImport = std::move(lines); }
+    // be undone, and how many copies of each the list held before the import
+    // (the user's own, which an undo never takes); empty when there is
+    // nothing to undo. Kept for this run only.
+    struct Import
+    {
+        QStringList lines;
+        QHash<QString, int> copiesBefore;
+    };
+    const Import& lastImport() const { return m_lastImport; }
+    void setLastImport(Import added) { m_lastImport = std::move(added); }
+    // The directory file as the program last read or wrote it; whether
+    // another program has changed it since.
+    void noteDirectoryOnDisk();
+    bool directoryChangedOnDisk() const;
 
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
@@ -232,7 +245,8 @@ private:
     bool m_popupOpen = false;
     bool m_listPaintedOnce = false;
     QString m_directoryReadError;
-    QStringList m_lastImport;
+    Import m_lastImport;
+    FileStamp m_directoryOnDisk;
     DirectoryList m_list;
     QString m_caption;
     QString m_status;

@@ -189,7 +189,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     m_windowMenu->appendOwn(QStringLiteral("R&ecent Calls...\tF9"), CommandRecentCalls,
                             [this] { return m_callLog != nullptr; });
     m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
-                            [this] { return !m_form.lastImport().isEmpty(); });
+                            [this] { return !m_form.lastImport().lines.isEmpty(); });
     // A function key: the list and the hot caption take every letter, with
     // or without Ctrl and Alt.
     auto* recent = new QShortcut(QKeySequence(Qt::Key_F9), this);
