@@ -555,6 +555,12 @@ void TestImportWindow::theRulesAreSetInTheWindow()
     QCOMPARE(region->currentText(), "Germany (DE)");
     QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
     QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
+    // Enter there confirms the choice, and imports nothing.
+    QTest::keyClick(keys, Qt::Key_Return);
+    QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(window->isVisible());
+    QCOMPARE(region->currentText(), "Germany (DE)");
+    QCOMPARE(p.s.form.SSList1().count(), 0);
 
     QTest::keyClick(keys, Qt::Key_O, Qt::AltModifier);
     QTRY_VERIFY(outside->hasFocus());

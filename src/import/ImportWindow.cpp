@@ -236,9 +236,11 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
         resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
     }
     // Enter in the list presses nothing: a user going down the rows with
-    // Space does not import by a slip of the finger.
+    // Space does not import by a slip of the finger. Nor does it in the home
+    // region's and outside line's boxes.
     m_list->installEventFilter(this);
     m_outsideLine->installEventFilter(this);
+    m_region->installEventFilter(this);
     m_list->setFocus(Qt::OtherFocusReason);
     if (m_import.rowCount() > 0)
         m_list->setCurrentIndex(m_import.index(0, ContactImport::NameColumn));
@@ -246,11 +248,13 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
 
 bool ImportWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_list || watched == m_outsideLine) && event->type() == QEvent::KeyPress) {
+    if ((watched == m_list || watched == m_outsideLine || watched == m_region) &&
+        event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // In the outside line's box, Enter sets it.
-            if (watched == m_outsideLine)
+            // In the rules' boxes, Enter confirms what they show, and imports
+            // nothing: the user is choosing a setting, not done with the list.
+            if (watched != m_list)
                 applyRules();
             return true;
         }
