@@ -88,6 +88,7 @@ class TestImportHandOver : public QObject
 private Q_SLOTS:
     void answersEachFileRequest_data();
     void answersEachFileRequest();
+    void aFileHandedOverDuringADialIsRefused();
     void theCompanionsClientHandsAFileOver();
     void withoutAnImportFilesAreRefused();
 };
@@ -220,6 +221,32 @@ void TestImportHandOver::answersEachFileRequest()
         handlePendingEvents();
         QVERIFY(program.opened.isEmpty());
     }
+}
+
+// While the modem is off the hook, a window opened by another program would
+// take the keyboard from the dial, whose Escape aborts it: a file is refused
+// as busy, as a number is, and the status panel says so until the dial ends.
+void TestImportHandOver::aFileHandedOverDuringADialIsRefused()
+{
+    Program program;
+    QVERIFY(program.listening);
+    program.s.writeFile(QStringLiteral("contacts.vcf"),
+                        "BEGIN:VCARD\r\nFN:Jane\r\nTEL:+1 212 555 0142\r\nEND:VCARD\r\n");
+    program.s.dial.inProgress = true;
+    const QString statusBefore = program.s.form.status();
+    QCOMPARE(exchange(program.socketPath(),
+                      HandOver::importRequest(program.s.path(QStringLiteral("contacts.vcf")))),
+             QByteArray("REFUSED busy\n"));
+    QCOMPARE(program.s.form.status(), program.s.form.constants().BusyText);
+    handlePendingEvents();
+    QVERIFY(program.opened.isEmpty());
+    program.s.dial.inProgress = false;
+    QTRY_COMPARE(program.s.form.status(), statusBefore);
+    // Once the dial is over, the same file is taken.
+    QCOMPARE(exchange(program.socketPath(),
+                      HandOver::importRequest(program.s.path(QStringLiteral("contacts.vcf")))),
+             QByteArray("TAKEN\n"));
+    QTRY_COMPARE(program.opened, QStringList{QStringLiteral("contacts.vcf")});
 }
 
 void TestImportHandOver::theCompanionsClientHandsAFileOver()

@@ -13,7 +13,9 @@ ImportHandOver::ImportHandOver(MainForm& form, WindowFront& front, Opener open, 
 
 bool ImportHandOver::busy() const
 {
-    return m_form.PopupOpen() || m_front.modalWindowOpen();
+    // During a dial, as for a number: a window opened then would take the
+    // keyboard from the dial, whose Escape aborts it.
+    return m_form.dial().DialInProgress() || m_form.PopupOpen() || m_front.modalWindowOpen();
 }
 
 HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)
@@ -49,10 +51,19 @@ HandOverFileTarget::Answer ImportHandOver::handOverFile(const QString& path)
 
 void ImportHandOver::openImport()
 {
+    if (m_form.ended()) {
+        m_pending = false;
+        m_source = {};
+        return;
+    }
+    // A dial begun in the moment since the file was taken: the window waits
+    // until it is over, so that it takes no keyboard from the dial.
+    if (m_form.dial().DialInProgress()) {
+        QTimer::singleShot(250, this, &ImportHandOver::openImport);
+        return;
+    }
     m_pending = false;
     ContactSource source = std::exchange(m_source, {});
-    if (m_form.ended())
-        return;
     // Another program asked: the window comes up in front, but the keyboard
     // stays where the user is typing until the user turns to it.
     m_front.refuseFocus(true);
