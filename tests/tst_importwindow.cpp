@@ -1,5 +1,6 @@
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModuleDialingRules.h"
+#include "import/ContactFile.h"
 #include "import/ImportWindow.h"
 #include "PendingEvents.h"
 #include "platform/WindowMenu.h"
@@ -156,6 +157,7 @@ private Q_SLOTS:
     void theWindowFitsALaptopScreen_data();
     void theWindowFitsALaptopScreen();
     void theRulesAreSetInTheWindow();
+    void aHandedOverFileTakesNoKeysUntilTurnedTo();
     void theLastImportIsUndone_data();
     void theLastImportIsUndone();
     void manyAreCheckedAtOnce();
@@ -704,6 +706,46 @@ void TestImportWindow::theLastImportIsUndone()
     QCOMPARE(p.s.readFile("TARNIVEL.DI$"), p.s.readFile("TARNIVEL.DIR"));
     // Undone, there is nothing more to undo; kept, it can still be undone.
     QCOMPARE(chooseUndo(), !undone);
+}
+
+// A file another program handed over: its window takes no key, access keys
+// and shortcuts among them, until the user turns to it by a click.
+void TestImportWindow::aHandedOverFileTakesNoKeysUntilTurnedTo()
+{
+    Program p(entryLine("Baker, Ann", "555-0101"));
+    const QByteArray before = p.s.readFile("TARNIVEL.DIR");
+    Result<ContactSource, ContactFailure> read =
+        ContactFile::readFile(fixture(QStringLiteral("web-30.vcf")));
+    QVERIFY(read);
+    QPointer<ImportWindow> window =
+        ImportWindow::openOffered(p.s.form, p.linked, std::move(read).value(), &p.window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* count = child<QLabel>(window, "lblCount");
+    QCOMPARE(count->text(), "6 of 7 checked");
+    QWindow* keys = window->windowHandle();
+    // Qt makes a modal window the active one when the window it blocks has
+    // the keyboard (the user typing in Tarnivel's own main window): keys
+    // typed there then reach it all the same.
+    QApplication::setActiveWindow(window);
+    QTRY_VERIFY(window->isActiveWindow());
+    for (const Qt::Key key : {Qt::Key_N, Qt::Key_A, Qt::Key_I, Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(keys, key,
+                        key == Qt::Key_Space || key == Qt::Key_Return ? Qt::NoModifier
+                                                                      : Qt::AltModifier);
+        handlePendingEvents();
+        QVERIFY2(window, "a key imported and closed the held window");
+        QCOMPARE(count->text(), "6 of 7 checked");
+    }
+    QVERIFY(!QApplication::activePopupWidget());
+    QCOMPARE(p.s.readFile("TARNIVEL.DIR"), before);
+
+    // The user turns to it: its keys are its own again.
+    auto* list = child<QTreeView>(window, "lstImport");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(list->model()->index(0, 0)).center());
+    QTest::keyClick(keys, Qt::Key_N, Qt::AltModifier);
+    QTRY_COMPARE(count->text(), "0 of 7 checked");
+    window->close();
 }
 
 // Check All, Check None and Check by Kind, by the mouse and by their keys;

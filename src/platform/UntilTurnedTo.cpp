@@ -72,9 +72,15 @@ protected:
             if (watched == &m_box)
                 noDefaultButton();
             return false;
+        case QEvent::ShortcutOverride:
+            // Taken as the focus widget's own key, so that no shortcut or
+            // access key (Alt+I, Import) is even looked for; the key press
+            // that follows is dropped below.
+            event->accept();
+            return true;
+        case QEvent::Shortcut:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
         case QEvent::InputMethod:
             return true;
         case QEvent::MouseButtonPress:
