@@ -1,10 +1,14 @@
-// BluezPhoneConnector against a stand-in for BlueZ: python3-dbusmock's bluez5
-// template on a private system bus that the test starts. The stand-in's
-// ConnectProfile is given code that hands our profile object one end of a
-// socket pair and echoes what comes through the other.
+// BluezPhoneConnector against a stand-in for BlueZ on a private system bus
+// that the test starts: python3-dbusmock's bluez5 template, with
+// tests/support/dbusmock_bluez.py playing bluetoothd's external profiles (it
+// keeps its own copy of every link it hands over, answers a connect of a
+// linked phone without a link, refuses a UUID another program holds). The
+// phone at the far end of each link echoes what it gets.
 
 #include "FakePhoneConnector.h"
 #include "platform/BluezPhoneConnector.h"
+#include "platform/HandsFreeRole.h"
+#include "platform/SocketLink.h"
 #include "PrivateBus.h"
 
 #include <QDBusConnection>
@@ -13,11 +17,15 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusUnixFileDescriptor>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
+#include <csignal>
 #include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
@@ -35,8 +43,11 @@ const QString MockInterface = QStringLiteral("org.bluez.Mock");
 const QString DBusMock = QStringLiteral("org.freedesktop.DBus.Mock");
 const QString DeviceInterface = QStringLiteral("org.bluez.Device1");
 const QString Gateway = QStringLiteral("0000111f-0000-1000-8000-00805f9b34fb");
+const QString Unit = QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb");
 const QString Phone = QStringLiteral("AA:BB:CC:DD:EE:01");
 const QString OtherPhone = QStringLiteral("AA:BB:CC:DD:EE:02");
+const QString Template = QStringLiteral(TARNIVEL_TEST_SUPPORT "/dbusmock_bluez.py");
+const QString Rejected = QStringLiteral("org.bluez.Error.Rejected");
 
 QString devicePath(const QString& address)
 {
@@ -56,49 +67,12 @@ QDBusMessage callBluez(const QString& path, const QString& interface, const QStr
     return bus().call(message, QDBus::Block, Patience);
 }
 
-// The stand-in's code for a device's ConnectProfile: a NewConnection to us for
-// the device at offered, with one end of a socket pair; the other end echoes.
-// What becomes of the link is kept in a log that hfLog() reads.
-QString handingOverCode(const QString& offered)
+// What BlueZ's log of our profile should say it was registered with: our
+// connection as its owner.
+QString registration()
 {
-    return QStringLiteral(
-               "import socket, threading\n"
-               "L = objects['/org/bluez'].__dict__.setdefault('hf_log', [])\n"
-               "a, b = socket.socketpair()\n"
-               "def echo(s, log):\n"
-               "    while True:\n"
-               "        d = s.recv(4096)\n"
-               "        if not d:\n"
-               "            break\n"
-               "        s.sendall(d)\n"
-               "    log.append('closed')\n"
-               "threading.Thread(target=echo, args=(b, L), daemon=True).start()\n"
-               "self.connection.call_async('%1', '%2', 'org.bluez.Profile1', 'NewConnection',\n"
-               "    'oha{sv}', (dbus.ObjectPath('%3'), dbus.types.UnixFd(a),\n"
-               "    dbus.Dictionary({}, signature='sv')),\n"
-               "    lambda *r, log=L: log.append('reply:ok'),\n"
-               "    lambda e, log=L: log.append('reply:' + e.get_dbus_name()))\n"
-               "a.close()\n")
-        .arg(bus().baseService(), QLatin1String(BluezPhoneConnector::ProfilePath), offered);
-}
-
-// Code that only notes, in the log, that the method was called.
-QString noting(const QString& entry)
-{
-    return QStringLiteral("objects['/org/bluez'].__dict__.setdefault('hf_log', []).append(%1)")
-        .arg(entry);
-}
-
-QString raising(const QString& errorName, const QString& text)
-{
-    return QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
-        .arg(text, errorName);
-}
-
-QStringList sorted(QStringList list)
-{
-    list.sort();
-    return list;
+    return QStringLiteral("register %1 /org/tarnivel/handsfree %2 client - -")
+        .arg(bus().baseService(), Unit);
 }
 
 bool readable(int fd, QByteArray& into)
@@ -130,6 +104,22 @@ Result<QList<PairedPhone>> listed(PhoneConnector& connector)
     return phones.at(0).at(0).value<QList<PairedPhone>>();
 }
 
+// A call to our profile object from a connection other than BlueZ's.
+QDBusMessage fromIntruder(const QString& method, const QVariantList& arguments)
+{
+    QDBusConnection intruder = QDBusConnection::connectToBus(
+        qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("intruder"));
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        bus().baseService(), QLatin1String(BluezPhoneConnector::ProfilePath),
+        QStringLiteral("org.bluez.Profile1"), method);
+    message.setArguments(arguments);
+    // Waited for in the event loop: the connector answers in this thread.
+    const QDBusPendingCall answer = intruder.asyncCall(message, Patience);
+    if (!QTest::qWaitFor([&] { return answer.isFinished(); }, Patience))
+        return {};
+    return answer.reply();
+}
+
 } // namespace
 
 class TestBluezPhoneConnector : public QObject
@@ -146,27 +136,42 @@ private Q_SLOTS:
     void listTakesOnlyWellFormedValues();
     void listFailures_data();
     void listFailures();
+    void listingWaitsForNobody();
     void connectLinksThePhone();
+    void eachLinkEndsAtThePhoneAndTheNextIsNew();
+    void findsThePhoneAmongThousandsOfDevices();
     void registersAgainWhenBluezRestarts();
+    void takesOurOwnProfileThatBluezStillHolds();
     void refusesLinksNotAskedFor_data();
     void refusesLinksNotAskedFor();
+    void aFloodOfOffersLeavesBluezLinkTaken();
+    void bluezEndsTheLink_data();
+    void bluezEndsTheLink();
+    void refusesEndsFromOthers_data();
+    void refusesEndsFromOthers();
+    void aConnectWithoutALinkIsHeldElsewhere();
+    void aRoleHeldElsewhereSaysWhatToChange_data();
+    void aRoleHeldElsewhereSaysWhatToChange();
     void connectFailures_data();
     void connectFailures();
     void fakeHandsOutOneEndOfAPair();
 
 private:
-    void startBluez();
+    void startBluez(const QVariantMap& parameters = {});
     void addAdapter();
     void addPhone(const QString& address, const QString& name);
     void updateProperties(const QString& path, const QString& interface,
                           const QVariantMap& properties);
-    void addLinkingPhone();
-    void addMethod(const QString& path, const QString& interface, const QString& name,
-                   const QString& in, const QString& out, const QString& code);
+    void addLinkingPhone(const QVariantMap& parameters = {});
+    void callMock(const QString& method, const QVariantList& arguments = {});
     QStringList hfLog();
+    // A connect to the phone, waited for until it is linked; the link
+    // wrapped as PhoneLine wraps it.
+    std::unique_ptr<SocketLink> linkedPhone();
 
     PrivateBus m_bus;
     QProcess m_bluez;
+    QTemporaryDir m_procRoot;
     std::unique_ptr<BluezPhoneConnector> m_connector;
 };
 
@@ -180,6 +185,7 @@ void TestBluezPhoneConnector::initTestCase()
     // Before the first use of the system bus, which Qt keeps for the process.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
     QVERIFY(bus().isConnected());
+    QVERIFY(m_procRoot.isValid());
 }
 
 void TestBluezPhoneConnector::cleanupTestCase()
@@ -189,7 +195,8 @@ void TestBluezPhoneConnector::cleanupTestCase()
 
 void TestBluezPhoneConnector::init()
 {
-    m_connector = std::make_unique<BluezPhoneConnector>();
+    // No audio server runs among the processes the connector looks at.
+    m_connector = std::make_unique<BluezPhoneConnector>(nullptr, m_procRoot.path());
 }
 
 void TestBluezPhoneConnector::cleanup()
@@ -201,9 +208,12 @@ void TestBluezPhoneConnector::cleanup()
     }
     // The next stand-in must not meet this one's name.
     QTRY_VERIFY_WITH_TIMEOUT(!bus().interface()->isServiceRegistered(Bluez), Patience);
+    QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
+    QDir(m_procRoot.path()).removeRecursively();
+    QDir().mkpath(m_procRoot.path());
 }
 
-void TestBluezPhoneConnector::startBluez()
+void TestBluezPhoneConnector::startBluez(const QVariantMap& parameters)
 {
     m_bus.startMock(m_bluez, {QStringLiteral("--template"), QStringLiteral("bluez5"),
                               QStringLiteral("--system")});
@@ -212,27 +222,21 @@ void TestBluezPhoneConnector::startBluez()
                                  m_bluez.state() == QProcess::NotRunning,
                              Patience);
     QCOMPARE(m_bluez.state(), QProcess::Running);
-    addMethod(QStringLiteral("/org/bluez"), DBusMock, QStringLiteral("HfLog"), {},
-              QStringLiteral("as"), QStringLiteral("ret = list(self.__dict__.get('hf_log', []))"));
+    const QDBusMessage reply = callBluez(QStringLiteral("/"), DBusMock,
+                                         QStringLiteral("AddTemplate"), {Template, parameters});
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 }
 
 void TestBluezPhoneConnector::addAdapter()
 {
-    const QDBusMessage reply =
-        callBluez(QStringLiteral("/"), MockInterface, QStringLiteral("AddAdapter"),
-                  {QStringLiteral("hci0"), QStringLiteral("desk")});
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    callMock(QStringLiteral("AddAdapter"), {QStringLiteral("hci0"), QStringLiteral("desk")});
 }
 
 // A paired phone offering the audio gateway, as the template pairs one.
 void TestBluezPhoneConnector::addPhone(const QString& address, const QString& name)
 {
-    QDBusMessage reply = callBluez(QStringLiteral("/"), MockInterface, QStringLiteral("AddDevice"),
-                                   {QStringLiteral("hci0"), address, name});
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
-    reply = callBluez(QStringLiteral("/"), MockInterface, QStringLiteral("PairDevice"),
-                      {QStringLiteral("hci0"), address, 5898764});
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    callMock(QStringLiteral("AddDevice"), {QStringLiteral("hci0"), address, name});
+    callMock(QStringLiteral("PairDevice"), {QStringLiteral("hci0"), address, 5898764});
 }
 
 void TestBluezPhoneConnector::updateProperties(const QString& path, const QString& interface,
@@ -243,21 +247,43 @@ void TestBluezPhoneConnector::updateProperties(const QString& path, const QStrin
     QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
 }
 
-void TestBluezPhoneConnector::addMethod(const QString& path, const QString& interface,
-                                        const QString& name, const QString& in, const QString& out,
-                                        const QString& code)
+void TestBluezPhoneConnector::callMock(const QString& method, const QVariantList& arguments)
 {
-    const QDBusMessage reply =
-        callBluez(path, DBusMock, QStringLiteral("AddMethod"), {interface, name, in, out, code});
-    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+    const QDBusMessage reply = callBluez(QStringLiteral("/"), MockInterface, method, arguments);
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage,
+             qPrintable(method + QStringLiteral(": ") + reply.errorMessage()));
+}
+
+// A stand-in with the phone Pixel, paired.
+void TestBluezPhoneConnector::addLinkingPhone(const QVariantMap& parameters)
+{
+    startBluez(parameters);
+    addAdapter();
+    addPhone(Phone, QStringLiteral("Pixel"));
 }
 
 QStringList TestBluezPhoneConnector::hfLog()
 {
-    return callBluez(QStringLiteral("/org/bluez"), DBusMock, QStringLiteral("HfLog"))
+    return callBluez(QStringLiteral("/"), MockInterface, QStringLiteral("HfLog"))
         .arguments()
         .value(0)
         .toStringList();
+}
+
+std::unique_ptr<SocketLink> TestBluezPhoneConnector::linkedPhone()
+{
+    QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
+    QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);
+    QSignalSpy held(m_connector.get(), &PhoneConnector::heldElsewhere);
+    m_connector->connectPhone(Phone);
+    if (!QTest::qWaitFor([&] { return !linked.isEmpty() || !failed.isEmpty() || !held.isEmpty(); },
+                         Patience))
+        return nullptr;
+    if (linked.isEmpty()) {
+        qWarning() << "no link:" << failed.value(0).value(0) << held.value(0).value(0);
+        return nullptr;
+    }
+    return std::make_unique<SocketLink>(linked.at(0).at(0).toInt());
 }
 
 void TestBluezPhoneConnector::listsPairedGateways()
@@ -270,18 +296,17 @@ void TestBluezPhoneConnector::listsPairedGateways()
     updateProperties(devicePath(OtherPhone), DeviceInterface,
                      {{QStringLiteral("Alias"), QStringLiteral("alpha")}});
     // Seen but never paired.
-    callBluez(
-        QStringLiteral("/"), MockInterface, QStringLiteral("AddDevice"),
+    callMock(
+        QStringLiteral("AddDevice"),
         {QStringLiteral("hci0"), QStringLiteral("AA:BB:CC:DD:EE:03"), QStringLiteral("Stranger")});
     // Paired, but a headset: no audio gateway.
-    callBluez(
-        QStringLiteral("/"), MockInterface, QStringLiteral("AddDevice"),
+    callMock(
+        QStringLiteral("AddDevice"),
         {QStringLiteral("hci0"), QStringLiteral("AA:BB:CC:DD:EE:04"), QStringLiteral("Headset")});
     updateProperties(devicePath(QStringLiteral("AA:BB:CC:DD:EE:04")), DeviceInterface,
                      {{QStringLiteral("Paired"), true},
                       {QStringLiteral("UUIDs"),
-                       QStringList{QStringLiteral("00001108-0000-1000-8000-00805f9b34fb"),
-                                   QStringLiteral("0000111e-0000-1000-8000-00805f9b34fb")}}});
+                       QStringList{QStringLiteral("00001108-0000-1000-8000-00805f9b34fb"), Unit}}});
 
     const auto phones = listed(*m_connector);
     QVERIFY2(phones.ok(), qPrintable(phones.ok() ? QString() : phones.error().message));
@@ -354,19 +379,27 @@ void TestBluezPhoneConnector::listFailures()
     QCOMPARE(linked.size(), 0);
 }
 
-// A stand-in with the phone Pixel whose ConnectProfile hands over a link,
-// and whose RegisterProfile notes what it was given.
-void TestBluezPhoneConnector::addLinkingPhone()
+// A BlueZ that never answers (stopped) leaves the caller free: the answer
+// comes later, from the event loop, once the list's time is up.
+void TestBluezPhoneConnector::listingWaitsForNobody()
 {
     startBluez();
     addAdapter();
     addPhone(Phone, QStringLiteral("Pixel"));
-    addMethod(devicePath(Phone), DeviceInterface, QStringLiteral("ConnectProfile"),
-              QStringLiteral("s"), {}, handingOverCode(devicePath(Phone)));
-    addMethod(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
-              QStringLiteral("RegisterProfile"), QStringLiteral("osa{sv}"), {},
-              noting(QStringLiteral("'register %s %s %s %d %d' % (args[0], args[1], "
-                                    "args[2]['Role'], args[2]['Features'], args[2]['Version'])")));
+    QCOMPARE(::kill(pid_t(m_bluez.processId()), SIGSTOP), 0);
+
+    QSignalSpy phones(m_connector.get(), &PhoneConnector::phonesListed);
+    QSignalSpy failed(m_connector.get(), &PhoneConnector::listFailed);
+    m_connector->listPhones();
+    // Returned without an answer: nobody has given one yet.
+    QVERIFY(phones.isEmpty());
+    QVERIFY(failed.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Patience);
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(QStringLiteral("did not answer while listing the paired phones")),
+             qPrintable(message));
+    QVERIFY(phones.isEmpty());
+    ::kill(pid_t(m_bluez.processId()), SIGCONT);
 }
 
 void TestBluezPhoneConnector::connectLinksThePhone()
@@ -391,43 +424,77 @@ void TestBluezPhoneConnector::connectLinksThePhone()
     QTRY_VERIFY_WITH_TIMEOUT((readable(fd, echoed), echoed.size() >= sent.size()), Patience);
     QCOMPARE(echoed, sent);
     ::close(fd);
+    // Our profile went to BlueZ as the Hands-Free unit, from our connection,
+    // and BlueZ answered the connect once we had taken the link.
+    QCOMPARE(hfLog(), (QStringList{registration(), QStringLiteral("connect ") + Gateway,
+                                   QStringLiteral("new-connection"), QStringLiteral("reply:ok")}));
+}
 
-    // Our profile went to BlueZ as the Hands-Free unit, once: a second
-    // connect finds it there.
-    m_connector->connectPhone(Phone);
-    QTRY_COMPARE_WITH_TIMEOUT(linked.size(), 2, Patience);
-    ::close(linked.at(1).at(0).toInt());
-    // Closing our ends ends the links: nothing else of them stays open here.
-    QTRY_COMPARE_WITH_TIMEOUT(sorted(hfLog()),
-                              (QStringList{QStringLiteral("closed"), QStringLiteral("closed"),
-                                           QStringLiteral("register /org/tarnivel/handsfree "
-                                                          "0000111e-0000-1000-8000-00805f9b34fb "
-                                                          "client 4 263"),
-                                           QStringLiteral("reply:ok"), QStringLiteral("reply:ok")}),
-                              Patience);
-    QVERIFY(failed.isEmpty());
+// BlueZ keeps a copy of the link it hands over: the link ends at the phone
+// only when ours is shut down, and only then does the next connect make a
+// new link rather than finding the old one.
+void TestBluezPhoneConnector::eachLinkEndsAtThePhoneAndTheNextIsNew()
+{
+    addLinkingPhone();
+    for (int dial = 1; dial <= 2; ++dial) {
+        std::unique_ptr<SocketLink> link = linkedPhone();
+        QVERIFY2(link, qPrintable(hfLog().join(u' ')));
+        link->close();
+        QTRY_COMPARE_WITH_TIMEOUT(hfLog().count(QStringLiteral("closed")), dial, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(hfLog().count(QStringLiteral("hup")), dial, Patience);
+    }
+    QCOMPARE(hfLog().count(QStringLiteral("new-connection")), 2);
+    QVERIFY(!hfLog().contains(QStringLiteral("connect-already")));
+}
+
+// The phone is asked for by its object, however many devices BlueZ has
+// seen nearby: more than a list of them is read.
+void TestBluezPhoneConnector::findsThePhoneAmongThousandsOfDevices()
+{
+    startBluez();
+    addAdapter();
+    callMock(QStringLiteral("AddDevices"), {QStringLiteral("hci0"), 4100u});
+    addPhone(Phone, QStringLiteral("Pixel"));
+
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY(link);
+    link->close();
 }
 
 // A restarted BlueZ has forgotten our profile: it is registered again.
 void TestBluezPhoneConnector::registersAgainWhenBluezRestarts()
 {
     addLinkingPhone();
-    QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
-    QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);
-    m_connector->connectPhone(Phone);
-    QTRY_COMPARE_WITH_TIMEOUT(linked.size(), 1, Patience);
-    ::close(linked.at(0).at(0).toInt());
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY(link);
+    link->close();
 
     m_bluez.kill();
     m_bluez.waitForFinished(Patience);
     QTRY_VERIFY_WITH_TIMEOUT(!bus().interface()->isServiceRegistered(Bluez), Patience);
     addLinkingPhone();
-    m_connector->connectPhone(Phone);
-    QTRY_COMPARE_WITH_TIMEOUT(linked.size(), 2, Patience);
-    ::close(linked.at(1).at(0).toInt());
-    QVERIFY(hfLog().contains(QStringLiteral("register /org/tarnivel/handsfree "
-                                            "0000111e-0000-1000-8000-00805f9b34fb client 4 263")));
-    QVERIFY(failed.isEmpty());
+    link = linkedPhone();
+    QVERIFY(link);
+    link->close();
+    QCOMPARE(hfLog().value(0), registration());
+}
+
+// BlueZ answers AlreadyExists only to the connection that registered the
+// same object: ours, registered by an answer the connector never saw.
+void TestBluezPhoneConnector::takesOurOwnProfileThatBluezStillHolds()
+{
+    addLinkingPhone();
+    const QDBusMessage reply = callBluez(
+        QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
+        QStringLiteral("RegisterProfile"),
+        {QVariant::fromValue(QDBusObjectPath(QLatin1String(BluezPhoneConnector::ProfilePath))),
+         Unit, QVariantMap{{QStringLiteral("Role"), QStringLiteral("client")}}});
+    QVERIFY2(reply.type() == QDBusMessage::ReplyMessage, qPrintable(reply.errorMessage()));
+
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY2(link, qPrintable(hfLog().join(u' ')));
+    QVERIFY(hfLog().contains(QStringLiteral("refused %1: Already Exists").arg(Unit)));
+    link->close();
 }
 
 void TestBluezPhoneConnector::refusesLinksNotAskedFor_data()
@@ -440,51 +507,36 @@ void TestBluezPhoneConnector::refusesLinksNotAskedFor_data()
 void TestBluezPhoneConnector::refusesLinksNotAskedFor()
 {
     QFETCH(bool, stranger);
-    startBluez();
-    addAdapter();
-    addPhone(Phone, QStringLiteral("Pixel"));
+    // The phone is slow to answer: the connect stays under way.
+    addLinkingPhone({{QStringLiteral("link_delay_ms"), 600000}});
     addPhone(OtherPhone, QStringLiteral("Other"));
-    // In a stranger's row the phone never answers on its own.
-    addMethod(devicePath(Phone), DeviceInterface, QStringLiteral("ConnectProfile"),
-              QStringLiteral("s"), {},
-              stranger ? noting(QStringLiteral("'connect'"))
-                       : handingOverCode(devicePath(OtherPhone)));
 
     QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
     QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);
     m_connector->connectPhone(Phone);
+    QTRY_VERIFY_WITH_TIMEOUT(hfLog().contains(QStringLiteral("connect ") + Gateway), Patience);
 
     if (stranger) {
-        // Once the connect is under way, another program offers a link for
-        // the very phone, from a connection of its own.
-        QTRY_COMPARE_WITH_TIMEOUT(hfLog(), QStringList{QStringLiteral("connect")}, Patience);
-        QDBusConnection intruder = QDBusConnection::connectToBus(
-            QString::fromLocal8Bit(qgetenv("DBUS_SYSTEM_BUS_ADDRESS")), QStringLiteral("intruder"));
-        QVERIFY(intruder.isConnected());
+        // Another program offers a link for the very phone, from a
+        // connection of its own.
         std::array<int, 2> ends{};
         QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) == 0);
-        QDBusPendingCall answer = [&] {
-            QDBusMessage offer = QDBusMessage::createMethodCall(
-                bus().baseService(), QLatin1String(BluezPhoneConnector::ProfilePath),
-                QStringLiteral("org.bluez.Profile1"), QStringLiteral("NewConnection"));
-            offer << QVariant::fromValue(QDBusObjectPath(devicePath(Phone)))
-                  << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1])) << QVariantMap();
-            return intruder.asyncCall(offer, Patience);
-        }();
+        const QDBusMessage answer =
+            fromIntruder(QStringLiteral("NewConnection"),
+                         {QVariant::fromValue(QDBusObjectPath(devicePath(Phone))),
+                          QVariant::fromValue(QDBusUnixFileDescriptor(ends[1])), QVariantMap()});
         ::close(ends[1]);
-        QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), Patience);
-        QCOMPARE(answer.error().name(), QStringLiteral("org.bluez.Error.Rejected"));
+        QCOMPARE(answer.errorName(), Rejected);
         // Nothing of the offered end is kept.
-        answer = QDBusPendingCall::fromCompletedCall(QDBusMessage());
         QTRY_VERIFY_WITH_TIMEOUT(closedAtFarEnd(ends[0]), Patience);
         ::close(ends[0]);
-        QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
     } else {
-        // Refused, and its descriptor closed.
-        QTRY_COMPARE_WITH_TIMEOUT(sorted(hfLog()),
-                                  (QStringList{QStringLiteral("closed"),
-                                               QStringLiteral("reply:org.bluez.Error.Rejected")}),
-                                  Patience);
+        // BlueZ hands over a link the other phone made: refused, and once
+        // BlueZ has closed its copy, nothing of it stays open.
+        callMock(QStringLiteral("OfferLink"),
+                 {QVariant::fromValue(QDBusObjectPath(devicePath(OtherPhone)))});
+        QTRY_VERIFY_WITH_TIMEOUT(hfLog().contains(QStringLiteral("reply:") + Rejected), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(hfLog().contains(QStringLiteral("closed")), Patience);
     }
     QVERIFY(linked.isEmpty());
     QVERIFY(failed.isEmpty());
@@ -495,56 +547,190 @@ void TestBluezPhoneConnector::refusesLinksNotAskedFor()
     QVERIFY(failed.isEmpty());
 }
 
+// Another program floods our profile with links while the connect is under
+// way: each is refused as it comes, and BlueZ's own is still taken.
+void TestBluezPhoneConnector::aFloodOfOffersLeavesBluezLinkTaken()
+{
+    constexpr int Offers = 50;
+    addLinkingPhone({{QStringLiteral("intruders"), Offers}});
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY2(link, qPrintable(hfLog().join(u' ')));
+    QTRY_COMPARE_WITH_TIMEOUT(hfLog().count(QStringLiteral("intruder:") + Rejected), Offers,
+                              Patience);
+    QVERIFY(hfLog().contains(QStringLiteral("reply:ok")));
+    link->close();
+}
+
+void TestBluezPhoneConnector::bluezEndsTheLink_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the user disconnects the phone") << QStringLiteral("DisconnectPhone");
+    QTest::newRow("the profile is disconnected") << QStringLiteral("DisconnectProfile");
+    QTest::newRow("BlueZ lets our profile go") << QStringLiteral("ReleaseProfiles");
+}
+
+// BlueZ asks for the link it handed over to end: the connector passes the
+// request on, and the link, shut down, ends at the phone.
+void TestBluezPhoneConnector::bluezEndsTheLink()
+{
+    QFETCH(QString, how);
+    addLinkingPhone();
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY(link);
+    QSignalSpy endRequested(m_connector.get(), &PhoneConnector::linkEndRequested);
+
+    if (how == u"DisconnectPhone")
+        callMock(how, {Phone});
+    else if (how == u"ReleaseProfiles")
+        callMock(how);
+    else {
+        // Answered only once we have answered BlueZ's request: not waited
+        // for here, where the connector answers.
+        QDBusMessage disconnect =
+            QDBusMessage::createMethodCall(Bluez, devicePath(Phone), DeviceInterface, how);
+        disconnect << Gateway;
+        const QDBusPendingCall answer = bus().asyncCall(disconnect, Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(answer.isFinished(), Patience);
+        QVERIFY2(!answer.isError(), qPrintable(answer.error().message()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(endRequested.size(), 1, Patience);
+    link->close();
+    QTRY_VERIFY_WITH_TIMEOUT(hfLog().contains(QStringLiteral("closed")), Patience);
+    QTest::qWait(100);
+    QCOMPARE(endRequested.size(), 1);
+}
+
+void TestBluezPhoneConnector::refusesEndsFromOthers_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QVariantList>("arguments");
+    QTest::newRow("RequestDisconnection")
+        << QStringLiteral("RequestDisconnection")
+        << QVariantList{QVariant::fromValue(QDBusObjectPath(devicePath(Phone)))};
+    QTest::newRow("Release") << QStringLiteral("Release") << QVariantList{};
+}
+
+// Only BlueZ may end a link: another program's request is refused.
+void TestBluezPhoneConnector::refusesEndsFromOthers()
+{
+    QFETCH(QString, method);
+    QFETCH(QVariantList, arguments);
+    addLinkingPhone();
+    std::unique_ptr<SocketLink> link = linkedPhone();
+    QVERIFY(link);
+    QSignalSpy endRequested(m_connector.get(), &PhoneConnector::linkEndRequested);
+
+    QCOMPARE(fromIntruder(method, arguments).errorName(), Rejected);
+    QTest::qWait(100);
+    QCOMPARE(endRequested.size(), 0);
+    link->close();
+}
+
+// A link of ours that was closed but never shut down stays up in BlueZ,
+// which answers the next connect at once without handing over anything:
+// that ends the connect there, saying what to do, without waiting out the
+// connect's time.
+void TestBluezPhoneConnector::aConnectWithoutALinkIsHeldElsewhere()
+{
+    addLinkingPhone();
+    QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
+    QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);
+    QSignalSpy held(m_connector.get(), &PhoneConnector::heldElsewhere);
+    m_connector->connectPhone(Phone);
+    QTRY_COMPARE_WITH_TIMEOUT(linked.size(), 1, Patience);
+    ::close(linked.at(0).at(0).toInt());
+
+    m_connector->setConnectTimeout(60s);
+    m_connector->connectPhone(Phone);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, Patience);
+    QCOMPARE(hfLog().count(QStringLiteral("connect-already")), 1);
+    const QString message = held.at(0).at(0).toString();
+    for (const QString& part : QStringList{QStringLiteral("Pixel (") + Phone,
+                                           QStringLiteral("bluetoothctl disconnect ") + Phone})
+        QVERIFY2(message.contains(part), qPrintable(message));
+    QCOMPARE(linked.size(), 1);
+    QVERIFY(failed.isEmpty());
+}
+
+void TestBluezPhoneConnector::aRoleHeldElsewhereSaysWhatToChange_data()
+{
+    QTest::addColumn<QString>("process");
+    QTest::addColumn<QByteArray>("maps");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("by a program not running here")
+        << QString() << QByteArray()
+        << HandsFreeRole::advice({}, QStringLiteral("Pixel (%1)").arg(Phone));
+    QTest::newRow("by WirePlumber 0.4")
+        << QStringLiteral("wireplumber")
+        << QByteArray("7f00-7f01 r-xp 0 08:01 5 /usr/lib/x86_64-linux-gnu/"
+                      "libwireplumber-0.4.so.0.4.13\n")
+        << HandsFreeRole::advice({HandsFreeRole::Holder::WirePlumber04},
+                                 QStringLiteral("Pixel (%1)").arg(Phone));
+}
+
+// The audio server holds the Hands-Free role, as on a stock desktop: BlueZ
+// refuses our profile, the phone's gateway is connected all the same (for
+// the audio server, whose telephony service may then place the call), and
+// the user is told what holds the role and what to change.
+void TestBluezPhoneConnector::aRoleHeldElsewhereSaysWhatToChange()
+{
+    QFETCH(QString, process);
+    QFETCH(QByteArray, maps);
+    QFETCH(QString, says);
+    if (!process.isEmpty()) {
+        const QString folder = m_procRoot.filePath(QStringLiteral("4242"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile comm(folder + QStringLiteral("/comm"));
+        QVERIFY(comm.open(QIODevice::WriteOnly));
+        comm.write(process.toUtf8() + '\n');
+        comm.close();
+        QFile mapsFile(folder + QStringLiteral("/maps"));
+        QVERIFY(mapsFile.open(QIODevice::WriteOnly));
+        mapsFile.write(maps);
+    }
+    addLinkingPhone({{QStringLiteral("held_by_audio_server"), true}});
+
+    QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
+    QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);
+    QSignalSpy held(m_connector.get(), &PhoneConnector::heldElsewhere);
+    m_connector->connectPhone(Phone);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, Patience);
+    QCOMPARE(held.at(0).at(0).toString(), says);
+    QCOMPARE(hfLog(), (QStringList{QStringLiteral("refused %1: UUID already registered").arg(Unit),
+                                   QStringLiteral("connect ") + Gateway,
+                                   QStringLiteral("connect-for-audio-server")}));
+    QVERIFY(linked.isEmpty());
+    QVERIFY(failed.isEmpty());
+}
+
 void TestBluezPhoneConnector::connectFailures_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("connectCode");
-    QTest::addColumn<QString>("registerCode");
+    QTest::addColumn<QVariantMap>("bluez");
     QTest::addColumn<QStringList>("says");
 
     QTest::newRow("phone out of reach")
-        << Phone
-        << raising(QStringLiteral("org.bluez.Error.Failed"), QStringLiteral("Host is down"))
-        << QString()
+        << Phone << QVariantMap{{QStringLiteral("out_of_reach"), true}}
         << QStringList{QStringLiteral("cannot be reached"), QStringLiteral("Pixel (") + Phone,
-                       QStringLiteral("Host is down")};
-    QTest::newRow("Hands-Free role taken")
-        << Phone << QString()
-        << raising(QStringLiteral("org.bluez.Error.AlreadyExists"),
-                   QStringLiteral("Already Exists"))
-        << QStringList{QStringLiteral("has taken the Hands-Free role")};
-    QTest::newRow("registering not permitted")
-        << Phone << QString()
-        << raising(QStringLiteral("org.bluez.Error.NotPermitted"), QStringLiteral("no"))
-        << QStringList{QStringLiteral("has taken the Hands-Free role")};
+                       QStringLiteral("br-connection-page-timeout")};
     QTest::newRow("phone not paired")
-        << QStringLiteral("AA:BB:CC:DD:EE:09") << QString() << QString()
+        << QStringLiteral("AA:BB:CC:DD:EE:09") << QVariantMap()
         << QStringList{QStringLiteral("AA:BB:CC:DD:EE:09 is not paired"),
                        QStringLiteral("bluetoothctl")};
-    QTest::newRow("not an address") << QStringLiteral("AA:BB:CC:DD:EE") << QString() << QString()
+    QTest::newRow("not an address") << QStringLiteral("AA:BB:CC:DD:EE") << QVariantMap()
                                     << QStringList{QStringLiteral("not a Bluetooth address")};
-    // ConnectProfile succeeds, but no link ever comes.
-    QTest::newRow("phone never answers") << Phone << QStringLiteral("pass") << QString()
-                                         << QStringList{QStringLiteral("did not answer in time")};
+    // The connect stays under way: the phone never answers.
+    QTest::newRow("phone never answers")
+        << Phone << QVariantMap{{QStringLiteral("link_delay_ms"), 600000}}
+        << QStringList{QStringLiteral("did not answer in time")};
 }
 
 void TestBluezPhoneConnector::connectFailures()
 {
     QFETCH(QString, address);
-    QFETCH(QString, connectCode);
-    QFETCH(QString, registerCode);
+    QFETCH(QVariantMap, bluez);
     QFETCH(QStringList, says);
-    startBluez();
-    addAdapter();
-    addPhone(Phone, QStringLiteral("Pixel"));
-    if (!connectCode.isEmpty()) {
-        addMethod(devicePath(Phone), DeviceInterface, QStringLiteral("ConnectProfile"),
-                  QStringLiteral("s"), {}, connectCode);
-    }
-    if (!registerCode.isEmpty()) {
-        addMethod(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
-                  QStringLiteral("RegisterProfile"), QStringLiteral("osa{sv}"), {}, registerCode);
-    }
+    addLinkingPhone(bluez);
     m_connector->setConnectTimeout(300ms);
 
     QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);

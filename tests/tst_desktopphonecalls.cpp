@@ -2,7 +2,9 @@
 // python3-dbusmock playing the audio server's telephony service, and BlueZ
 // (its bluez5 template) with a telephony gateway under the phone's device,
 // both on a private bus that the test starts and passes in as the session
-// and the system bus.
+// and the system bus. Each gateway answers as its service does
+// (tests/support/dbusmock_telephony.py): the audio server's Dial with the
+// new call's object, BlueZ's with nothing, and BlueZ's HangupAll not at all.
 
 #include "platform/DesktopPhoneCalls.h"
 #include "PrivateBus.h"
@@ -58,6 +60,8 @@ private Q_SLOTS:
 
     void callsThroughTheService_data();
     void callsThroughTheService();
+    void bluezGatewayEndsCallsOneByOne_data();
+    void bluezGatewayEndsCallsOneByOne();
     void aPhoneNoServiceHoldsIsNotFound_data();
     void aPhoneNoServiceHoldsIsNotFound();
     void failuresSayWhy_data();
@@ -171,14 +175,17 @@ void TestDesktopPhoneCalls::callsThroughTheService_data()
     QTest::addColumn<bool>("audioServer");
     QTest::addColumn<bool>("bluez");
     QTest::addColumn<QString>("by");
-    QTest::addColumn<QString>("dialed");
-    QTest::newRow("the audio server's") << true << false << "the audio server"
-                                        << "Dial +12125550150";
-    // BlueZ takes the number as a tel: URI.
+    QTest::addColumn<QStringList>("asked");
+    const QStringList audioServer{QStringLiteral("Dial +12125550150"), QStringLiteral("HangupAll")};
+    QTest::newRow("the audio server's") << true << false << "the audio server" << audioServer;
+    // BlueZ takes the number as a tel: URI, and ends the call it made by
+    // the call's own Hangup.
     QTest::newRow("BlueZ's") << false << true << "the Bluetooth service"
-                             << "Dial tel:+12125550150";
-    QTest::newRow("both: the audio server's first") << true << true << "the audio server"
-                                                    << "Dial +12125550150";
+                             << QStringList{QStringLiteral("Dial tel:+12125550150"),
+                                            QStringLiteral("Hangup ") + PhonePath +
+                                                QStringLiteral("/telephony0/call1")};
+    QTest::newRow("both: the audio server's first")
+        << true << true << "the audio server" << audioServer;
 }
 
 void TestDesktopPhoneCalls::callsThroughTheService()
@@ -186,7 +193,7 @@ void TestDesktopPhoneCalls::callsThroughTheService()
     QFETCH(bool, audioServer);
     QFETCH(bool, bluez);
     QFETCH(QString, by);
-    QFETCH(QString, dialed);
+    QFETCH(QStringList, asked);
     if (audioServer) // the address as the service writes it, in small letters
         startAudioServer({{QStringLiteral("address"), Phone.toLower()}});
     if (bluez)
@@ -209,7 +216,47 @@ void TestDesktopPhoneCalls::callsThroughTheService()
     calls.hangUpAll();
     QTRY_VERIFY_WITH_TIMEOUT(!hungUp.isEmpty() || !failed.isEmpty(), Patience);
     QCOMPARE(failed.size(), 0);
-    QCOMPARE(gatewayLog(), (QStringList{dialed, QStringLiteral("HangupAll")}));
+    QCOMPARE(gatewayLog(), asked);
+}
+
+void TestDesktopPhoneCalls::bluezGatewayEndsCallsOneByOne_data()
+{
+    QTest::addColumn<int>("calls");
+    QTest::newRow("no call: nothing to end") << 0;
+    QTest::newRow("one call") << 1;
+    QTest::newRow("two calls") << 2;
+}
+
+// BlueZ's HangupAll answers NotSupported: each call under the gateway is
+// ended by its own Hangup, and a gateway without calls is done at once.
+void TestDesktopPhoneCalls::bluezGatewayEndsCallsOneByOne()
+{
+    QFETCH(int, calls);
+    startBluez({});
+    DesktopPhoneCalls service(bus(), bus());
+    QSignalSpy found(&service, &PhoneCallService::found);
+    QSignalSpy dialed(&service, &PhoneCallService::dialed);
+    QSignalSpy hungUp(&service, &PhoneCallService::hungUp);
+    QSignalSpy failed(&service, &PhoneCallService::failed);
+    service.find(Phone);
+    QTRY_COMPARE_WITH_TIMEOUT(found.size(), 1, Patience);
+    QStringList asked;
+    for (int call = 1; call <= calls; ++call) {
+        service.dial(QStringLiteral("+1212555015%1").arg(call));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialed.isEmpty() || !failed.isEmpty(), Patience);
+        QCOMPARE(failed.size(), 0);
+        dialed.clear();
+        asked.append(QStringLiteral("Dial tel:+1212555015%1").arg(call));
+    }
+    service.hangUpAll();
+    QTRY_VERIFY_WITH_TIMEOUT(!hungUp.isEmpty() || !failed.isEmpty(), Patience);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.value(0).value(0).toString()));
+    QCOMPARE(hungUp.size(), 1);
+    QStringList ended = gatewayLog().mid(calls);
+    ended.sort();
+    for (int call = 1; call <= calls; ++call)
+        asked.append(QStringLiteral("Hangup %1/telephony0/call%2").arg(PhonePath).arg(call));
+    QCOMPARE(gatewayLog().mid(0, calls) + ended, asked);
 }
 
 void TestDesktopPhoneCalls::aPhoneNoServiceHoldsIsNotFound_data()
@@ -254,19 +301,28 @@ void TestDesktopPhoneCalls::failuresSayWhy_data()
     QTest::addColumn<QString>("hangUpError");
     QTest::addColumn<QString>("dialSays");
     QTest::addColumn<QString>("hangUpSays");
+    // The phone said +CME ERROR: 30.
     QTest::newRow("the dial refused")
-        << "org.freedesktop.DBus.Error.Failed" << QString()
-        << "The phone AA:BB:CC:DD:EE:01 refused the call (refused by the test)." << QString();
+        << "org.pipewire.Telephony.Error.CME" << QString()
+        << "The phone AA:BB:CC:DD:EE:01 refused the call (no network service)." << QString();
+    // The phone said ERROR, or was slower than the audio server waits.
+    QTest::newRow("the dial failed")
+        << "org.pipewire.Telephony.Error.Failed" << QString()
+        << "The phone AA:BB:CC:DD:EE:01 refused the call, or took longer than the 2 seconds "
+           "the audio server waits for its answer (Method call failed). A slow phone may be "
+           "dialing all the same: look at the phone before you dial again."
+        << QString();
     QTest::newRow("no call can be placed now")
         << "org.pipewire.Telephony.Error.InvalidState" << QString()
-        << "The phone AA:BB:CC:DD:EE:01 cannot place a call now (refused by the test)."
+        << "The phone AA:BB:CC:DD:EE:01 cannot place a call now (The current state does not "
+           "allow this method call)."
         << QString();
     // A phone without a call has nothing left to end.
     QTest::newRow("no call to end")
         << QString() << "org.pipewire.Telephony.Error.InvalidState" << QString() << QString();
     QTest::newRow("the hang-up refused")
-        << QString() << "org.freedesktop.DBus.Error.Failed" << QString()
-        << "The phone AA:BB:CC:DD:EE:01 did not end its call (refused by the test).";
+        << QString() << "org.pipewire.Telephony.Error.Failed" << QString()
+        << "The phone AA:BB:CC:DD:EE:01 did not end its call (Method call failed).";
 }
 
 void TestDesktopPhoneCalls::failuresSayWhy()
@@ -277,6 +333,7 @@ void TestDesktopPhoneCalls::failuresSayWhy()
     QFETCH(QString, hangUpSays);
     startAudioServer({{QStringLiteral("address"), Phone},
                       {QStringLiteral("dial_error"), dialError},
+                      {QStringLiteral("cme"), 30},
                       {QStringLiteral("hangup_error"), hangUpError}});
     DesktopPhoneCalls calls(bus(), bus());
     QSignalSpy found(&calls, &PhoneCallService::found);

@@ -101,6 +101,8 @@ void TestPhoneSim::dialsThroughTheSimulatedPhone_data()
 
     QTest::newRow("accepts") << QStringList() << true << Kind::NotReady;
     QTest::newRow("accepts, chatty") << QStringList{"--chatty"} << true << Kind::NotReady;
+    QTest::newRow("accepts, a call coming in meanwhile")
+        << QStringList{"--ring", "+12125550199"} << true << Kind::NotReady;
     QTest::newRow("phone with three-way calling only")
         << QStringList{"--features", "1"} << true << Kind::NotReady;
     QTest::newRow("--refuse") << QStringList{"--refuse"} << false << Kind::Refused;
@@ -136,6 +138,10 @@ void TestPhoneSim::dialsThroughTheSimulatedPhone()
         QCOMPARE(failed.at(0).at(0).value<Kind>(), kind);
     }
     QCOMPARE(failed.count(), accepted ? 0 : 1);
+    // The phone opens the call's audio to us once it dials, and only then.
+    QFile log(QStringLiteral("phonesim.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().contains(" AUDIO\n"), accepted);
 }
 
 void TestPhoneSim::logsEveryLineItReceived()

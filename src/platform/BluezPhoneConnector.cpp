@@ -43,11 +43,6 @@ constexpr int MaxServiceText = 200;
 constexpr int MaxAdapters = 16;
 constexpr int MaxIntrospection = 64 * 1024;
 
-// The Hands-Free unit's features: caller id shown.
-constexpr quint16 UnitFeatures = 4;
-// Hands-Free Profile 1.7.
-constexpr quint16 ProfileVersion = 0x0107;
-
 struct BluezDevice
 {
     QString path;
@@ -474,11 +469,16 @@ void BluezPhoneConnector::registerProfile()
         }
     }
     m_step = Step::Registering;
+    // A client only: BlueZ publishes no Hands-Free service record for us and
+    // listens for nothing (ext_adapter_probe starts servers only for a
+    // server role, in BlueZ's src/profile.c), so a phone never connects on its
+    // own, nor sends us a call's sound; only the user's dial connects.
+    // Android takes a connection from a paired computer without the record
+    // (bta_ag_rfc_acp_open goes on without its discovery). The record's
+    // Features and Version would go unused, and are not given.
     const QVariantMap options{
         {QStringLiteral("Name"), QStringLiteral("Tarnivel Hands-Free")},
         {QStringLiteral("Role"), QStringLiteral("client")},
-        {QStringLiteral("Features"), QVariant::fromValue(UnitFeatures)},
-        {QStringLiteral("Version"), QVariant::fromValue(ProfileVersion)},
         // Only the user's connect brings the link, never the phone's arrival.
         {QStringLiteral("AutoConnect"), false},
     };
@@ -498,8 +498,15 @@ void BluezPhoneConnector::registered(const QDBusMessage& reply)
         return;
     }
     const QString name = reply.errorName();
-    if (name != QLatin1String("org.bluez.Error.AlreadyExists") &&
-        name != QLatin1String("org.bluez.Error.NotPermitted")) {
+    if (name == QLatin1String("org.bluez.Error.AlreadyExists")) {
+        // Only the same connection registering the same object is told so
+        // (find_ext_profile in BlueZ's src/profile.c): BlueZ holds our
+        // profile still, from an answer we did not wait for.
+        m_registered = true;
+        connectProfile();
+        return;
+    }
+    if (name != QLatin1String("org.bluez.Error.NotPermitted")) {
         fail(callFailure(reply, QStringLiteral("taking the Hands-Free role")).message);
         return;
     }

@@ -5,7 +5,13 @@
 # stand-in hands over: the phone chosen from COM1's menu by the keyboard, a
 # directory entry and a Manual Dial number dialed, a busy number reported,
 # Hangup Modem, and an Abort while the phone holds back its answer; then
-# the same phone held by a stand-in for the audio server's telephony service.
+# the same phone held by a stand-in for the audio server's telephony service;
+# then the Hands-Free role held by the audio server, whose telephony service
+# takes the phone once BlueZ has connected it, and held by an audio server
+# without one. The stand-in for BlueZ plays bluetoothd's external profiles
+# (tests/support/dbusmock_bluez.py): it keeps its own copy of each link it
+# hands over, so the phone simulator logs LINK CLOSED only once the program
+# has shut the link down.
 source "$(dirname "$0")/lib.sh"
 
 python=/usr/bin/python3
@@ -18,7 +24,6 @@ fi
 tree=("$python" "$(dirname "$0")/atspi_tree.py")
 
 phone=AA:BB:CC:DD:EE:FF
-phone_path=/org/bluez/hci0/dev_${phone//:/_}
 simulator=$E2E_BUILD/tarnivel-phonesim
 [ -x "$simulator" ] || fail "$simulator is not built"
 
@@ -49,62 +54,41 @@ wait_for 100 test -s "$E2E_WORK/bus-address" || fail "the system bus did not sta
 DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$E2E_WORK/bus-address")
 export DBUS_SYSTEM_BUS_ADDRESS
 
-# The stand-in, in a process group of its own, so that the phone simulators
-# it starts end with it.
-setsid "$python" -m dbusmock --template bluez5 --system >"$E2E_WORK/bluez.log" 2>&1 &
-E2E_GROUPS+=($!)
+support=$(cd "$(dirname "$0")/../support" && pwd)
+bluez_events=$E2E_WORK/bluez-events.log
+# The stand-in for BlueZ, in a process group of its own, so that the phone
+# simulators it starts end with it; $1 holds its template's parameters as a
+# Python dict. The adapter and the paired phone are added.
+start_bluez() {
+    setsid "$python" -m dbusmock --template bluez5 --system >>"$E2E_WORK/bluez.log" 2>&1 &
+    bluez_group=$!
+    E2E_GROUPS+=("$bluez_group")
+    wait_for 150 bluez_up || fail "the BlueZ stand-in did not start: $(cat "$E2E_WORK/bluez.log")"
+    "$python" - "$phone" "$support/dbusmock_bluez.py" "$bluez_events" "$1" <<'EOF' || fail "the BlueZ stand-in was not set up: $(cat "$E2E_WORK/bluez.log")"
+import ast, sys, dbus
+address, template, events, parameters = sys.argv[1:5]
+bus = dbus.SystemBus()
+root = bus.get_object('org.bluez', '/')
+parameters = dict(ast.literal_eval(parameters), log=events)
+dbus.Interface(root, 'org.freedesktop.DBus.Mock').AddTemplate(template, parameters)
+mock = dbus.Interface(root, 'org.bluez.Mock')
+mock.AddAdapter('hci0', 'desk')
+mock.AddDevice('hci0', address, 'Pixel 8')
+mock.PairDevice('hci0', address, 5898764)
+EOF
+}
+stop_bluez() {
+    kill -- "-$bluez_group" 2>/dev/null || true
+    wait_for 150 bluez_down || fail "the BlueZ stand-in did not stop"
+}
 bluez_up() {
     dbus-send --system --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.bluez 2>/dev/null | grep -q 'boolean true'
 }
-wait_for 150 bluez_up || fail "the BlueZ stand-in did not start: $(cat "$E2E_WORK/bluez.log")"
-
-# Each link that the phone's ConnectProfile hands over runs to a phone
-# simulator started then, in the way that the file "mode" says when the link
-# is made: its first line names the simulator's log, its second the program's
-# process, the rest are the simulator's options, one a line. The code runs
-# with names of its own that functions and comprehensions inside it cannot
-# see: it keeps to plain loops.
-mode_file=$E2E_WORK/mode
-connect_code="import socket, subprocess
-lines = open('$mode_file').read().split('\n')
-log = lines[0]
-pid = int(lines[1])
-options = []
-for line in lines[2:]:
-    if line:
-        options.append(line)
-bus = self.connection.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus', introspect=False)
-peer = None
-for name in bus.ListNames(dbus_interface='org.freedesktop.DBus'):
-    if name.startswith(':'):
-        try:
-            if int(bus.GetConnectionUnixProcessID(name, dbus_interface='org.freedesktop.DBus')) == pid:
-                peer = name
-        except dbus.exceptions.DBusException:
-            pass
-if peer is None:
-    raise dbus.exceptions.DBusException('the program is not on the bus', name='org.bluez.Error.Failed')
-ours, theirs = socket.socketpair()
-subprocess.Popen(['$simulator', '--fd', str(theirs.fileno()), '--log', log] + options,
-                 pass_fds=(theirs.fileno(),), stdout=subprocess.DEVNULL,
-                 stderr=open(log + '.err', 'w'))
-theirs.close()
-self.connection.call_async(peer, '/org/tarnivel/handsfree', 'org.bluez.Profile1', 'NewConnection',
-    'oha{sv}', (dbus.ObjectPath('$phone_path'), dbus.types.UnixFd(ours),
-    dbus.Dictionary({}, signature='sv')), None, None)
-ours.close()"
-"$python" - "$phone" "$phone_path" "$connect_code" <<'EOF' || fail "the BlueZ stand-in was not set up: $(cat "$E2E_WORK/bluez.log")"
-import sys, dbus
-address, path, code = sys.argv[1:4]
-bus = dbus.SystemBus()
-mock = dbus.Interface(bus.get_object('org.bluez', '/'), 'org.bluez.Mock')
-mock.AddAdapter('hci0', 'desk')
-mock.AddDevice('hci0', address, 'Pixel 8')
-mock.PairDevice('hci0', address, 5898764)
-device = dbus.Interface(bus.get_object('org.bluez', path), 'org.freedesktop.DBus.Mock')
-device.AddMethod('org.bluez.Device1', 'ConnectProfile', 's', '', code)
-EOF
+bluez_down() {
+    ! bluez_up
+}
+start_bluez '{}'
 
 folder=$(make_program_folder)
 printf '[Tarnivel]\r\nDialWaitSecs=0\r\nHomeRegion=US\r\n' >"$folder/TARNIVEL.INI"
@@ -114,9 +98,11 @@ main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
 
 # The next link's simulator: its log is $1, its options the rest.
 next_link() {
-    local log=$E2E_WORK/$1
+    local log=$E2E_WORK/$1 IFS=,
     shift
-    { echo "$log"; echo "$TARNIVEL_PID"; printf '%s\n' "$@"; } >"$mode_file"
+    dbus-send --system --print-reply --dest=org.bluez / org.bluez.Mock.SetPhone \
+        "array:string:$simulator,--fd,{fd},--log,$log${*:+,$*}" >/dev/null ||
+        fail "the BlueZ stand-in took no phone"
 }
 # The lines the simulator of log $1 received, one a line.
 received() {
@@ -233,15 +219,27 @@ pass "an Abort during the dial sends AT+CHUP, and the link is let go"
 # Where the audio server's telephony service holds the phone (it holds the
 # Hands-Free role then), the call goes through it: its gateway's Dial for the
 # entry, its HangupAll for Hangup Modem, and no link is asked of BlueZ.
-setsid "$python" -m dbusmock -m org.pipewire.Telephony /org/pipewire/Telephony org.ofono.Manager \
-    >"$E2E_WORK/audioserver.log" 2>&1 &
-E2E_GROUPS+=($!)
+# The audio server's telephony service, at first without a gateway.
+start_audio_server() {
+    setsid "$python" -m dbusmock -m org.pipewire.Telephony /org/pipewire/Telephony org.ofono.Manager \
+        >>"$E2E_WORK/audioserver.log" 2>&1 &
+    audio_server_group=$!
+    E2E_GROUPS+=("$audio_server_group")
+    wait_for 150 audio_server_up || fail "the audio server's stand-in did not start: $(cat "$E2E_WORK/audioserver.log")"
+}
+stop_audio_server() {
+    kill -- "-$audio_server_group" 2>/dev/null || true
+    wait_for 150 audio_server_down || fail "the audio server's stand-in did not stop"
+}
 audio_server_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.pipewire.Telephony 2>/dev/null | grep -q 'boolean true'
 }
-wait_for 150 audio_server_up || fail "the audio server's stand-in did not start: $(cat "$E2E_WORK/audioserver.log")"
-template=$(cd "$(dirname "$0")/../support" && pwd)/dbusmock_telephony.py
+audio_server_down() {
+    ! audio_server_up
+}
+start_audio_server
+template=$support/dbusmock_telephony.py
 "$python" - "$phone" "$template" "$E2E_WORK/gateway.log" <<'EOF' || fail "the audio server's stand-in was not set up: $(cat "$E2E_WORK/audioserver.log")"
 import sys, dbus
 address, template, log = sys.argv[1:4]
@@ -262,3 +260,32 @@ shows 'Select directory entry' Status || fail "the status does not ask for an en
     fail "the audio server was asked: $(cat "$E2E_WORK/gateway.log")"
 [ ! -e "$E2E_WORK/service.log" ] || fail "a link was asked of BlueZ although the audio server holds the phone"
 pass "with the audio server holding the phone, the entry is dialed by its Dial (+12125550150) and Hangup Modem is its HangupAll"
+
+# The audio server holds the Hands-Free role (BlueZ refuses ours: "UUID
+# already registered"), and its telephony service takes the phone only once
+# BlueZ has connected the phone for it: the program connects the phone's
+# gateway all the same, finds the service's gateway after it, and dials
+# through it.
+stop_audio_server
+stop_bluez
+start_audio_server
+start_bluez "{'held_by_audio_server': True, 'audio_server_telephony': True, 'telephony_log': '$E2E_WORK/held.log'}"
+next_link held-link.log
+dial_entry
+wait_for 150 grep -qsx 'Dial +12125550150' "$E2E_WORK/held.log" || fail "the audio server was not asked to dial once it held the phone: $(cat "$E2E_WORK/held.log" "$bluez_events" 2>&1)"
+idle || fail "the program did not come back after the dial through the audio server"
+grep -qx 'connect-for-audio-server' "$bluez_events" || fail "the phone was not connected for the audio server: $(cat "$bluez_events")"
+[ ! -e "$E2E_WORK/held-link.log" ] || fail "a link was handed to the program although the audio server holds the role"
+pass "with the Hands-Free role held by the audio server, the phone is connected for it and the entry is dialed through its telephony service"
+
+# The same role held by an audio server without a telephony service: the
+# program says that the role is taken, and what to do.
+stop_audio_server
+stop_bluez
+start_bluez "{'held_by_audio_server': True}"
+dial_entry
+box=$(message_box 'Tarnivel Pro97' "$main") || fail "no message for the Hands-Free role held elsewhere: $(cat "$bluez_events")"
+shows '*has taken the Hands-Free role*' || fail "the message does not say that the role is taken"
+answer "$box"
+idle || fail "the program did not come back after the message"
+pass "with the Hands-Free role held by an audio server without a telephony service, the message says that the role is taken"

@@ -6,6 +6,13 @@
 // AT+CHLD=?), a dial (ATD...;), AT+CHUP and AT+VTS, in the mode its options
 // choose, and logs every line it receives, with its time, to a log file. It
 // ends when the other end closes the link, or on SIGTERM, SIGINT or SIGHUP.
+//
+// A dial it accepts goes as an Android phone's does: OK once the call is
+// dialing, then +CIEV callsetup 2 (dialing) and 3 (alerting); no RING. At
+// dialing Android opens the call's audio to the hands-free unit that placed
+// it (bta_ag_sco_open in bta_ag_hfp_result, BTA_AG_OUT_CALL_ORIG_RES): the
+// log says AUDIO there. --ring NUMBER plays an incoming call from NUMBER
+// once the indicators are on (+CIEV callsetup 1, RING, +CLIP).
 
 #include <algorithm>
 #include <cctype>
@@ -48,6 +55,7 @@ struct Options
     bool silent = false;
     int dialDelayMs = 0; // the answer to a dial is held this long
     bool chatty = false;
+    std::string ring; // an incoming call from this number after AT+CMER
 };
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -64,7 +72,7 @@ void usage()
         "usage: tarnivel-phonesim --fd N [--log FILE] [--features N]\n"
         "                         [--refuse | --cme N | --busy | --no-carrier | --garbage]\n"
         "                         [--drop-after COMMAND] [--ignore COMMAND] [--slow-dial MS]\n"
-        "                         [--silent] [--chatty]\n"
+        "                         [--silent] [--chatty] [--ring NUMBER]\n"
         "Plays a phone's end of the hands-free dialogue on file descriptor N.\n");
 }
 
@@ -117,6 +125,12 @@ bool parse(int argc, char** argv, Options& o)
             o.silent = true;
         } else if (arg == "--chatty") {
             o.chatty = true;
+        } else if (arg == "--ring" && hasValue) {
+            o.ring = argv[++i];
+            // Only what a number holds: it goes out in +CLIP as it is.
+            if (o.ring.empty() || o.ring.size() > 32 ||
+                o.ring.find_first_not_of("+0123456789*#") != std::string::npos)
+                return false;
         } else {
             return false;
         }
@@ -201,8 +215,15 @@ private:
                   ",0,4,0,3\r\n\r\nOK\r\n");
         } else if (line == "AT+CHLD=?") {
             reply("\r\n+CHLD: (0,1,2,3)\r\n\r\nOK\r\n");
-        } else if (line.rfind("AT+CMER=", 0) == 0 || line.rfind("AT+BAC=", 0) == 0 ||
-                   line.rfind("AT+VTS=", 0) == 0) {
+        } else if (line.rfind("AT+CMER=", 0) == 0) {
+            reply("\r\nOK\r\n");
+            if (!m_options.ring.empty() && m_callSetup == 0 && m_inCall == 0) {
+                m_callSetup = 1;
+                event("RING " + m_options.ring);
+                reply("\r\n+CIEV: 3,1\r\n\r\nRING\r\n\r\n+CLIP: \"" + m_options.ring +
+                      "\",145\r\n");
+            }
+        } else if (line.rfind("AT+BAC=", 0) == 0 || line.rfind("AT+VTS=", 0) == 0) {
             reply("\r\nOK\r\n");
         } else if (line.rfind("ATD", 0) == 0 && line.back() == ';') {
             dial(line.substr(3, line.size() - 4));
@@ -231,6 +252,7 @@ private:
                 return;
             }
             reply("\r\nOK\r\n\r\n+CIEV: 3,2\r\n\r\n+CIEV: 3,3\r\n");
+            event("AUDIO");
             return;
         case DialAnswer::Refuse:
             reply("\r\nERROR\r\n");
@@ -264,6 +286,8 @@ public:
             return int(left.count());
         reply(m_held);
         m_held.clear();
+        // The held answer was the dial's: the call is dialing now.
+        event("AUDIO");
         return -1;
     }
 
