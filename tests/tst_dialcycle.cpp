@@ -1,4 +1,5 @@
 #include "dialing/DialCycle.h"
+#include "dialing/Line.h"
 #include "dialing/ModemLine.h"
 #include "StartedForm.h"
 
@@ -50,6 +51,35 @@ struct Dialer
     QStringList statuses;
 };
 
+// A line that sends each number in another form (as a phone is sent a
+// number's international form), or as given where no form is set, and
+// accepts the call at once.
+class ConvertingLine final : public Line
+{
+public:
+    Result<void, LineFailure> openForDial() override { return {}; }
+    void dial(const QString& number) override
+    {
+        dialed << number;
+        m_sent = sendsAs;
+    }
+    QString sentNumber() const override { return m_sent; }
+    QString waitingText() const override { return QStringLiteral("Waiting for line"); }
+    void waitForNews() override { QCoreApplication::processEvents(); }
+    Progress progress() override { return Progress::Accepted; }
+    void hangUp() override {}
+    Result<void, LineFailure> selectConfigured() override { return {}; }
+    Result<void, LineFailure> openForHangUp() override { return {}; }
+
+    // The form each number is sent in; empty: as given.
+    QString sendsAs;
+    // The numbers dial() was given, in order.
+    QStringList dialed;
+
+private:
+    QString m_sent;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CallRecord::Source)
@@ -88,6 +118,8 @@ private Q_SLOTS:
     void eachDialThatReachesTheLineIsRecorded_data();
     void eachDialThatReachesTheLineIsRecorded();
     void aRedialSendsWhatTheFirstDialSent();
+    void aCallIsKeptUnderTheNumberTheLineSent_data();
+    void aCallIsKeptUnderTheNumberTheLineSent();
 };
 
 void TestDialCycle::completeDialShowsEveryStepInOrder()
@@ -698,6 +730,74 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(calls.size(), 2);
     QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 2);
+}
+
+void TestDialCycle::aCallIsKeptUnderTheNumberTheLineSent_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("sendsAs"); // the line's form of the number; empty: as given
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("an entry, sent in another form") << "list"
+                                                    << "+12125550150"
+                                                    << "(212) 555-0150"
+                                                    << "+12125550150";
+    QTest::newRow("Manual Dial, sent in another form") << "manual"
+                                                       << "+12125550150"
+                                                       << "1-212-555-0150"
+                                                       << "+12125550150";
+    QTest::newRow("a link, sent in another form") << "link"
+                                                  << "+12125550150"
+                                                  << "212.555.0150"
+                                                  << "+12125550150";
+    QTest::newRow("a line that sends the number as given")
+        << "manual" << QString() << "1-212-555-0150"
+        << "1-212-555-0150";
+}
+
+// The recent call is kept under the number the line was sent, where the line
+// sends another form of it, so that its redial sends the same number again.
+void TestDialCycle::aCallIsKeptUnderTheNumberTheLineSent()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, sendsAs);
+    QFETCH(QString, given);
+    QFETCH(QString, kept);
+    StartedForm s(entryLine("Ann", "(212) 555-0150"), QuickSettings);
+    ConvertingLine line;
+    line.sendsAs = sendsAs;
+    DialCycle cycle(s.form, s.shell, line);
+    QList<CallRecord> calls;
+    cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    const auto waitUntilIdle = [&cycle] {
+        QElapsedTimer clock;
+        clock.start();
+        while ((cycle.DialInProgress() || cycle.TimerDial().isActive()) && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        return !cycle.DialInProgress();
+    };
+
+    if (how == u"list") {
+        s.select(0);
+        s.form.ListDoubleClicked();
+    } else if (how == u"manual") {
+        s.fake.inputAnswers = {given};
+        cycle.ManualDial();
+    } else {
+        s.fake.inputAnswers = {given};
+        cycle.ManualDialHandedOver(given);
+    }
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(line.dialed, QStringList{given});
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().number, kept);
+    QCOMPARE(calls.first().outcome, CallRecord::Outcome::Dialed);
+
+    QVERIFY(cycle.Redial(calls.first()));
+    QVERIFY(waitUntilIdle());
+    QCOMPARE(line.dialed, (QStringList{given, kept}));
+    QCOMPARE(calls.size(), 2);
+    QCOMPARE(calls.last().number, kept);
 }
 
 QTEST_GUILESS_MAIN(TestDialCycle)

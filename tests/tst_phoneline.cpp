@@ -13,10 +13,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <fcntl.h>
 #include <memory>
@@ -32,6 +34,14 @@ constexpr int Patience = 30000;
 class SimulatedPhone final : public PhoneConnector
 {
 public:
+    ~SimulatedPhone() override
+    {
+        for (const int fd : {m_copy, m_phoneSide}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
     void listPhones() override { Q_EMIT phonesListed({}); }
 
     void connectPhone(const QString& address) override
@@ -44,8 +54,19 @@ public:
                 Q_EMIT failed(failure);
                 return;
             }
+            if (!heldBy.isEmpty()) {
+                Q_EMIT heldElsewhere(heldBy);
+                return;
+            }
             std::array<int, 2> fds{};
             QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds.data()) == 0);
+            // BlueZ keeps its own copy of the link it hands over.
+            if (keepCopy)
+                m_copy = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 0);
+            // A copy of the phone's end, for sendAsThePhone(); the link then
+            // stays up when the simulator closes its end.
+            if (besideThePhone)
+                m_phoneSide = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 0);
             QVERIFY(::fcntl(fds[1], F_SETFD, 0) == 0);
             phone = std::make_unique<QProcess>();
             phone->start(QStringLiteral(TARNIVEL_PHONESIM),
@@ -86,9 +107,28 @@ public:
         return phone &&
                (phone->state() == QProcess::NotRunning || phone->waitForFinished(Patience));
     }
+    // Whether the simulator saw the link close at our end (not its own stop).
+    bool sawLinkClosed() const
+    {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(" LINK CLOSED\n");
+    }
+    // Sends bytes to the line as the phone would, beside the simulator's own
+    // (with besideThePhone set).
+    bool sendAsThePhone(const QByteArray& bytes) const
+    {
+        return m_phoneSide >= 0 && ::write(m_phoneSide, bytes.constData(), size_t(bytes.size())) ==
+                                       ssize_t(bytes.size());
+    }
 
     QStringList mode;
     QString failure;
+    // When set, the link goes to another program: heldElsewhere() with this.
+    QString heldBy;
+    // When set, a copy of the link's end handed over is kept, as BlueZ keeps one.
+    bool keepCopy = false;
+    // When set, the test may send to the line beside the simulator.
+    bool besideThePhone = false;
     int linkAfterMs = 0;
     QString log = QStringLiteral("phoneline-sim.log");
     QStringList asked;
@@ -97,6 +137,8 @@ public:
 
 private:
     std::unique_ptr<QTimer> m_pending;
+    int m_copy = -1;
+    int m_phoneSide = -1;
 };
 
 const QByteArray PhoneSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nHomeRegion=US\r\n"
@@ -142,6 +184,43 @@ struct PhoneDialer
 
 const QStringList SetUp = {"AT+BRSF=4", "AT+CIND=?", "AT+CIND?", "AT+CMER=3,0,0,1"};
 
+// Without a home region, no number can be made international: each goes as
+// it is written.
+const QByteArray NoRegionSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\n"
+                                    "[Ports]\r\nCOM1=bluetooth:00:1a:7d:da:71:13\r\n";
+
+// The messages of the tarnivel.* categories while it lives, with every one of
+// them on, as QT_LOGGING_RULES="tarnivel.*=true" turns them on for a user.
+class LoggedLines
+{
+public:
+    LoggedLines()
+    {
+        s_lines = &lines;
+        QLoggingCategory::setFilterRules(QStringLiteral("tarnivel.*=true"));
+        m_previous = qInstallMessageHandler(&LoggedLines::handle);
+    }
+    ~LoggedLines()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_lines = nullptr;
+    }
+    Q_DISABLE_COPY_MOVE(LoggedLines)
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        const QLatin1String category(context.category ? context.category : "");
+        if (s_lines && category.startsWith(QLatin1String("tarnivel.")))
+            s_lines->append(category + QStringLiteral(": ") + message);
+    }
+    static inline QStringList* s_lines = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
 } // namespace
 
 class TestPhoneLine : public QObject
@@ -161,6 +240,16 @@ private Q_SLOTS:
     void aMalformedAddressIsRefused();
     void throughATelephonyService_data();
     void throughATelephonyService();
+    void aNumberGoesToThePhoneOnlyAsItCanBeDialed_data();
+    void aNumberGoesToThePhoneOnlyAsItCanBeDialed();
+    void theDialsAnswerIsWaitedForTwiceAsLong_data();
+    void theDialsAnswerIsWaitedForTwiceAsLong();
+    void aLinkHeldElsewhereDialsThroughTheHoldersService_data();
+    void aLinkHeldElsewhereDialsThroughTheHoldersService();
+    void theLinksEndAskedForEndsTheDialAtOnce();
+    void theLinkEndsForEveryCopyOfIt();
+    void theDialogueIsLoggedWithoutOtherPeoplesNumbers_data();
+    void theDialogueIsLoggedWithoutOtherPeoplesNumbers();
 };
 
 void TestPhoneLine::dialsAnEntryThroughThePhone_data()
@@ -404,6 +493,224 @@ void TestPhoneLine::throughATelephonyService()
     QCOMPARE(d.statuses.contains(QStringLiteral("Hanging up phone")),
              asked.contains(QStringLiteral("hangUpAll")));
     QCOMPARE(d.s.form.status(), status);
+}
+
+void TestPhoneLine::aNumberGoesToThePhoneOnlyAsItCanBeDialed_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("dialed");  // what the phone is sent; empty: nothing
+    QTest::addColumn<QString>("message"); // why the number is refused
+    QTest::newRow("a vanity number's letters, with its keypad form")
+        << "1-800-FLOWERS" << QString()
+        << "\"1-800-FLOWERS\" holds letters, which a phone does not dial. Written with the "
+           "digits of a phone's keypad it is 1-800-3569377: dial that, if it is what you mean.";
+    QTest::newRow("an extension after x")
+        << "212-555-0150 x23" << QString()
+        << "\"212-555-0150 x23\" holds an extension (23). A phone cannot dial one before the "
+           "call is answered: dial 212-555-0150 and then the extension on the phone.";
+    QTest::newRow("an extension after ext.")
+        << "555-0100 ext. 7" << QString()
+        << "\"555-0100 ext. 7\" holds an extension (7). A phone cannot dial one before the call "
+           "is answered: dial 555-0100 and then the extension on the phone.";
+    QTest::newRow("a pause") << "555-0100,42" << QString()
+                             << "\"555-0100,42\" holds a pause (,). A phone cannot wait for "
+                                "one: dial the rest on the phone once the call is answered.";
+    QTest::newRow("the marks that group digits are left out") << "(212) 555.0150"
+                                                              << "ATD2125550150;" << QString();
+    QTest::newRow("a code of the phone's keypad goes as it is") << "*#06#"
+                                                                << "ATD*#06#;" << QString();
+}
+
+// A number typed into Manual Dial that the dialing rules cannot make
+// international goes to the phone as written, less its grouping marks; one
+// that would be dialed as another number is refused with the reason, and the
+// phone is sent nothing.
+void TestPhoneLine::aNumberGoesToThePhoneOnlyAsItCanBeDialed()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, dialed);
+    QFETCH(QString, message);
+    PhoneDialer d(NoRegionSettings);
+    d.s.fake.inputAnswers = {typed};
+    d.cycle.ManualDial();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.connector.received(), dialed.isEmpty() ? SetUp : SetUp + QStringList{dialed});
+    QVERIFY(d.connector.released());
+    QCOMPARE(d.s.fake.messages(), message.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{"Tarnivel Pro97|" + message + "|exclamation"});
+}
+
+void TestPhoneLine::theDialsAnswerIsWaitedForTwiceAsLong_data()
+{
+    QTest::addColumn<int>("heldMs"); // how long the phone holds its answer to the dial back
+    QTest::addColumn<QString>("message");
+    // Each other answer is waited for 300 ms.
+    QTest::newRow("held past the limit of other answers: the call goes through")
+        << 450 << QString();
+    QTest::newRow("held past twice that: the phone is taken for silent")
+        << 1500 << "The phone did not answer in time.";
+}
+
+// A phone holds its OK to a dial back until its network is dialing: that
+// answer is given twice the time of the others.
+void TestPhoneLine::theDialsAnswerIsWaitedForTwiceAsLong()
+{
+    QFETCH(int, heldMs);
+    QFETCH(QString, message);
+    PhoneDialer d;
+    d.connector.mode = {QStringLiteral("--slow-dial"), QString::number(heldMs)};
+    d.phoneLine.setAnswerTimeout(300);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.connector.received(), SetUp + QStringList{"ATD+12125550150;"});
+    QVERIFY(d.connector.released());
+    QCOMPARE(d.s.fake.messages(), message.isEmpty()
+                                      ? QStringList()
+                                      : QStringList{"Tarnivel Pro97|" + message + "|exclamation"});
+}
+
+void TestPhoneLine::aLinkHeldElsewhereDialsThroughTheHoldersService_data()
+{
+    QTest::addColumn<int>("serviceAfterMs"); // when the holder's service appears; -1: never
+    QTest::addColumn<QString>("dialed");     // what the service is asked to dial
+    QTest::addColumn<bool>("refused");       // the user is told what holds the role
+    QTest::newRow("the holder's service appears") << 1000 << "dial +12125550150" << false;
+    QTest::newRow("no service comes: the user is told what to change") << -1 << QString() << true;
+}
+
+// BlueZ gives the phone's link to another program (the audio server holds the
+// Hands-Free role): its telephony service, which appears once it has set the
+// link up, places the call; where none comes, the connector's advice is shown.
+void TestPhoneLine::aLinkHeldElsewhereDialsThroughTheHoldersService()
+{
+    QFETCH(int, serviceAfterMs);
+    QFETCH(QString, dialed);
+    QFETCH(bool, refused);
+    const QString phone = QStringLiteral("00:1A:7D:DA:71:13");
+    const QString advice = QStringLiteral(
+        "Bluetooth calls cannot be placed from here: the audio server (WirePlumber 0.5) has "
+        "taken the Hands-Free role.");
+    PhoneDialer d;
+    d.connector.heldBy = advice;
+    if (serviceAfterMs >= 0)
+        QTimer::singleShot(serviceAfterMs, &d.calls, [&d, phone] { d.calls.holds = {phone}; });
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.connector.asked, QStringList{phone});
+    // Looked for again after the link went elsewhere.
+    QVERIFY2(d.calls.asked.count("find " + phone) >= 2, qPrintable(d.calls.asked.join(u',')));
+    QCOMPARE(d.calls.asked.filter(QStringLiteral("dial ")),
+             dialed.isEmpty() ? QStringList() : QStringList{dialed});
+    QCOMPARE(d.s.fake.messages(),
+             refused ? QStringList{"Tarnivel Pro97|" + advice + "|exclamation"} : QStringList());
+    QCOMPARE(d.connector.received(), QStringList());
+    QCOMPARE(d.s.form.status(), QStringLiteral("(212) 555-0150"));
+}
+
+// BlueZ asks for the link to end (the phone or the user disconnected) while
+// the phone holds back its answer to the dial: the dial fails at once instead
+// of waiting out its answer, and the link is let go.
+void TestPhoneLine::theLinksEndAskedForEndsTheDialAtOnce()
+{
+    PhoneDialer d;
+    d.connector.mode = {QStringLiteral("--slow-dial"), QStringLiteral("120000")};
+    // The dial's answer would be waited for twice the patience of this test.
+    d.phoneLine.setAnswerTimeout(Patience);
+    d.s.select(0);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &d.s.form, [&d, &watch] {
+        if (d.connector.received().contains(QStringLiteral("ATD+12125550150;"))) {
+            watch.stop();
+            Q_EMIT d.connector.linkEndRequested();
+        }
+    });
+    watch.start(10);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(!watch.isActive());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{"Tarnivel Pro97|The connection to the phone was lost.|exclamation"});
+    QVERIFY(d.connector.released());
+    QVERIFY(d.connector.sawLinkClosed());
+    QCOMPARE(d.connector.received(), SetUp + QStringList{"ATD+12125550150;"});
+}
+
+// BlueZ keeps its own copy of the link it hands over: letting ours go must
+// end the link for that copy too, or the phone stays linked.
+void TestPhoneLine::theLinkEndsForEveryCopyOfIt()
+{
+    PhoneDialer d;
+    d.connector.keepCopy = true;
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.connector.received(), SetUp + QStringList{"ATD+12125550150;"});
+    QCOMPARE(d.s.fake.messages(), QStringList());
+    QVERIFY(d.connector.released());
+    QVERIFY(d.connector.sawLinkClosed());
+}
+
+void TestPhoneLine::theDialogueIsLoggedWithoutOtherPeoplesNumbers_data()
+{
+    QTest::addColumn<QByteArrayList>("reads"); // what the phone sends, read by read
+    QTest::newRow("a caller's id in one read")
+        << QByteArrayList{"\r\nRING\r\n\r\n+CLIP: \"5550199\",129\r\n"};
+    QTest::newRow("a caller's id split over two reads")
+        << QByteArrayList{"\r\nRING\r\n\r\n+CLIP: \"555", "0199\",129\r\n"};
+}
+
+// With the dialogue's log on, the lines sent and received are logged, but a
+// caller's number the phone sends meanwhile is not.
+void TestPhoneLine::theDialogueIsLoggedWithoutOtherPeoplesNumbers()
+{
+    QFETCH(QByteArrayList, reads);
+    LoggedLines logged;
+    PhoneDialer d;
+    d.connector.mode = {QStringLiteral("--slow-dial"), QStringLiteral("1000")};
+    d.connector.besideThePhone = true;
+    d.phoneLine.setAnswerTimeout(3000);
+    d.s.select(0);
+    // A call comes in while the phone dials; each read is sent once the line
+    // has logged the one before.
+    QTimer watch;
+    qsizetype sent = 0;
+    qsizetype loggedBefore = 0;
+    QObject::connect(&watch, &QTimer::timeout, &d.s.form, [&] {
+        if (sent == reads.size()) {
+            watch.stop();
+            return;
+        }
+        const bool due = sent == 0
+                             ? d.connector.received().contains(QStringLiteral("ATD+12125550150;"))
+                             : logged.lines.size() > loggedBefore;
+        if (!due)
+            return;
+        loggedBefore = logged.lines.size();
+        if (d.connector.sendAsThePhone(reads.at(sent)))
+            ++sent;
+    });
+    watch.start(10);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(sent, reads.size());
+    QCOMPARE(d.s.fake.messages(), QStringList());
+    const QString dialogue = QStringLiteral("tarnivel.phone.dialogue: ");
+    const QStringList lines = logged.lines.filter(dialogue);
+    const auto has = [&lines, &dialogue](const QString& start) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.startsWith(dialogue + start); });
+    };
+    QVERIFY2(has(QStringLiteral("sent AT+BRSF=4")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(has(QStringLiteral("sent ATD+12125550150;")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(has(QStringLiteral("received +BRSF: ")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(has(QStringLiteral("received OK")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(has(QStringLiteral("received RING")), qPrintable(lines.join(u'\n')));
+    QVERIFY2(has(QStringLiteral("received +CLIP")), qPrintable(lines.join(u'\n')));
+    for (const QString& digits : {QStringLiteral("5550199"), QStringLiteral("0199")})
+        QVERIFY2(logged.lines.filter(digits).isEmpty(), qPrintable(logged.lines.join(u'\n')));
 }
 
 QTEST_MAIN(TestPhoneLine)

@@ -2,11 +2,14 @@
 #include "platform/QtDialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,8 @@ private Q_SLOTS:
     void choiceAnswersByItsKeys();
     void messageBeforeTheWindowShowsIsCentredOnTheScreen();
     void offeredBoxTakesNoKeysUntilTurnedTo();
+    void messageTextIsSelectedAndCopied_data();
+    void messageTextIsSelectedAndCopied();
 };
 
 namespace {
@@ -46,6 +51,20 @@ void whenModalShows(const std::function<void(QWidget*)>& whileUp)
     });
     poll->start();
 }
+// A style that leaves a message box's text to be read only, as some styles
+// do (Fusion lets it be selected).
+class UnselectableMessages final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_MessageBox_TextInteractionFlags)
+            return Qt::LinksAccessibleByMouse;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
 } // namespace
 
 void TestQtDialogs::messageBoxSpeaksItsTitleAndText_data()
@@ -235,6 +254,73 @@ void TestQtDialogs::offeredBoxTakesNoKeysUntilTurnedTo()
     QVERIFY(!defaultBefore);
     QVERIFY(okDefaultAfter);
     QCOMPARE(typed, QStringLiteral("1 (212) 555-0100"));
+}
+
+// A message can hold what the user is to copy (a line to save in a file):
+// its text is selected with the mouse and copied with Ctrl+C. The keyboard
+// still starts on the button and answers the box with Return.
+void TestQtDialogs::messageTextIsSelectedAndCopied_data()
+{
+    QTest::addColumn<bool>("unselectableStyle");
+    QTest::newRow("under the application's style") << false;
+    QTest::newRow("under a style that leaves message text unselectable") << true;
+}
+
+void TestQtDialogs::messageTextIsSelectedAndCopied()
+{
+    QFETCH(bool, unselectableStyle);
+    const QString styleName = QApplication::style()->name();
+    if (unselectableStyle)
+        QApplication::setStyle(new UnselectableMessages(styleName));
+    const auto restoreStyle = qScopeGuard([&] {
+        if (unselectableStyle)
+            QApplication::setStyle(styleName);
+    });
+    QtDialogs dialogs;
+    const QString text = QStringLiteral("then restart it: systemctl --user restart wireplumber");
+    QApplication::clipboard()->clear();
+    bool active = false;
+    QString focusedFirst;
+    QString selected;
+    QString copied;
+    bool closedByReturn = false;
+    whenModalShows([&](QWidget* box) {
+        active = QTest::qWaitForWindowActive(box); // the box gives its focus once active
+        focusedFirst = box->focusWidget()
+                           ? QString::fromLatin1(box->focusWidget()->metaObject()->className())
+                           : QString();
+        QLabel* label = nullptr;
+        for (QLabel* candidate : box->findChildren<QLabel*>()) {
+            if (candidate->text() == text)
+                label = candidate;
+        }
+        if (label) {
+            // Dragged over from its first letter to past its end.
+            const QRect area = label->contentsRect();
+            const QPoint from(area.left() + 1, area.center().y());
+            const QPoint to(area.right(), area.center().y());
+            QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, from);
+            for (int x = from.x() + 10; x < to.x(); x += 10)
+                QTest::mouseMove(label, QPoint(x, from.y()));
+            QTest::mouseMove(label, to);
+            QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, to);
+            selected = label->selectedText();
+            QTest::keySequence(box->windowHandle(), QKeySequence::Copy);
+            copied = QApplication::clipboard()->text();
+        }
+        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+        closedByReturn = !box->isVisible();
+        if (!closedByReturn)
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    dialogs.message(QStringLiteral("Tarnivel Pro97"), text, MessageIcon::Exclamation);
+
+    QVERIFY(active);
+    QCOMPARE(focusedFirst, QStringLiteral("QPushButton"));
+    QCOMPARE(selected, text);
+    QCOMPARE(copied, text);
+    QVERIFY(closedByReturn);
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 QTEST_MAIN(TestQtDialogs)

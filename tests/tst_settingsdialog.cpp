@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +39,8 @@ private Q_SLOTS:
     void deviceChosenFromThePortMenu();
     void phoneChosenFromThePortMenu_data();
     void phoneChosenFromThePortMenu();
+    void portMenuOpensBeforeThePhonesAreListed_data();
+    void portMenuOpensBeforeThePhonesAreListed();
     void portMenuTicksOneChoice_data();
     void portMenuTicksOneChoice();
     void portButtonsActForScreenReaders();
@@ -48,6 +51,17 @@ private Q_SLOTS:
 };
 
 namespace {
+// The texts of a menu's items, separators left out.
+QStringList menuTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator())
+            texts << action->text();
+    }
+    return texts;
+}
+
 // The dialog on screen, active, over a started program whose dial wait is 3.
 // A check in a constructor cannot end the test, so each test checks ready
 // first.
@@ -294,6 +308,10 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
     QTimer::singleShot(0, this, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         QVERIFY(menu);
+        // The phones are listed from the event loop, while the menu is open.
+        const bool answered = QTest::qWaitFor([menu] {
+            return !menuTexts(menu).contains(QStringLiteral("Looking for paired phones..."));
+        });
         for (QAction* action : menu->actions()) {
             if (action->text().endsWith(QStringLiteral(" (phone)")))
                 phones << action->text();
@@ -303,8 +321,10 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
                 menu->setActiveAction(action);
         }
         QTest::keyClick(menu, menu->activeAction() ? Qt::Key_Return : Qt::Key_Escape);
+        QVERIFY(answered);
     });
     QTest::keyClick(com2, Qt::Key_F10, Qt::ShiftModifier);
+    QCOMPARE(s.fake.phones.listed, 1);
 
     if (paired.isEmpty()) {
         QVERIFY2(disabled.contains(said), qPrintable(disabled.join(u'|')));
@@ -318,6 +338,102 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
     QCOMPARE(com2->toolTip(), QStringLiteral("bluetooth:F0:99:B6:12:34:56 (phone)"));
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
              "[Tarnivel]\r\nCommPort=1\r\n[Ports]\r\nCOM2=bluetooth:F0:99:B6:12:34:56\r\n");
+}
+
+void TestSettingsDialog::portMenuOpensBeforeThePhonesAreListed_data()
+{
+    QTest::addColumn<QString>("listFailure");
+    QTest::addColumn<QStringList>("answer"); // what takes the note's place
+    QTest::newRow("the phones come, and one is chosen by the keyboard")
+        << QString() << QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"};
+    QTest::newRow("the answer is a failure: its message is shown")
+        << "Bluetooth is off. Turn it on to dial through a phone."
+        << QStringList{"Bluetooth is off. Turn it on to dial through a phone."};
+}
+
+// The Bluetooth service may be slow to list the paired phones: the menu opens
+// at once with a note in their place, and the answer takes the note's place
+// while the menu stays open, to be chosen from as any other item.
+void TestSettingsDialog::portMenuOpensBeforeThePhonesAreListed()
+{
+    QFETCH(QString, listFailure);
+    QFETCH(QStringList, answer);
+    StartedForm s({}, "[Tarnivel]\r\nCommPort=1\r\n");
+    s.fake.phones.phones = {{"00:1A:7D:DA:71:13", "Pixel 8"},
+                            {"F0:99:B6:12:34:56", "Ann's iPhone"}};
+    if (!listFailure.isEmpty())
+        s.fake.phones.listFailure = listFailure;
+    s.fake.phones.answerListAtOnce = false;
+    SettingsDialog dialog(s.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* com2 = dialog.findChild<QRadioButton*>(QStringLiteral("Option3D2"));
+    com2->setFocus();
+    const QString note = QStringLiteral("Looking for paired phones...");
+    QStringList before;
+    bool noteEnabled = true;
+    QStringList after;
+    bool stillOpen = false;
+    QStringList disabledAnswer;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        // A check that fails still closes the menu.
+        const auto close = qScopeGuard([menu] {
+            if (menu->isVisible())
+                QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QVERIFY(s.fake.phones.listPending());
+        before = menuTexts(menu);
+        for (const QAction* action : menu->actions()) {
+            if (action->text() == note)
+                noteEnabled = action->isEnabled();
+        }
+        s.fake.phones.answerList();
+        QVERIFY(QTest::qWaitFor([&] { return !menuTexts(menu).contains(note); }));
+        after = menuTexts(menu);
+        stillOpen = QApplication::activePopupWidget() == menu && menu->isVisible();
+        for (const QAction* action : menu->actions()) {
+            if (answer.contains(action->text()) && !action->isEnabled())
+                disabledAnswer << action->text();
+        }
+        // Down to the second phone, as the keyboard goes; passed over when
+        // there is none.
+        for (qsizetype i = 0; i < menu->actions().size(); ++i) {
+            if (menu->activeAction() &&
+                menu->activeAction()->data().toString() == u"bluetooth:F0:99:B6:12:34:56")
+                break;
+            QTest::keyClick(menu, Qt::Key_Down);
+        }
+        QTest::keyClick(menu, menu->activeAction() && menu->activeAction()->data().toString() ==
+                                                          u"bluetooth:F0:99:B6:12:34:56"
+                                  ? Qt::Key_Return
+                                  : Qt::Key_Escape);
+    });
+    QTest::keyClick(com2, Qt::Key_F10, Qt::ShiftModifier);
+
+    // Open before the answer, the note disabled where the answer will go.
+    const qsizetype at = before.indexOf(note);
+    QVERIFY2(at >= 0, qPrintable(before.join(u'|')));
+    QVERIFY(!noteEnabled);
+    for (const QString& item : answer)
+        QVERIFY2(!before.contains(item), qPrintable(before.join(u'|')));
+    // The answer in the note's place, the rest of the menu as it was.
+    QVERIFY(stillOpen);
+    QStringList expected = before;
+    expected.removeAt(at);
+    for (qsizetype i = 0; i < answer.size(); ++i)
+        expected.insert(at + i, answer.at(i));
+    QCOMPARE(after, expected);
+
+    if (!listFailure.isEmpty()) {
+        QCOMPARE(disabledAnswer, answer);
+        QVERIFY(s.form.settings.PortDevices.isEmpty());
+        return;
+    }
+    QCOMPARE(disabledAnswer, QStringList());
+    QCOMPARE(s.form.settings.CommPort, 2);
+    QCOMPARE(s.form.settings.PortDevices.value(2), QStringLiteral("bluetooth:F0:99:B6:12:34:56"));
 }
 
 void TestSettingsDialog::portMenuTicksOneChoice_data()

@@ -16,7 +16,12 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
+
+// The longest line of the phone's that is logged.
+constexpr qsizetype MaxLoggedLine = 1024;
 
 // The digit a phone's keypad gives a letter.
 QChar keypadDigit(QChar letter)
@@ -171,6 +176,32 @@ void PhoneLine::linked(int descriptor)
     }
     m_link = new SocketLink(descriptor, this);
     m_dialogue = new HandsFreeDialogue(HandsFreeDialogue::DefaultHfFeatures, this);
+    // The phone's lines are logged whole: a caller's id split over two reads
+    // is known by its start only. A line the phone leaves unfinished beyond
+    // a bound is passed over up to its end.
+    connect(m_link, &SocketLink::received, this,
+            [unfinished = QByteArray(), overlong = false](const QByteArray& bytes) mutable {
+                if (!lcPhoneDialogue().isDebugEnabled())
+                    return;
+                unfinished += bytes;
+                qsizetype start = 0;
+                for (qsizetype i = 0; i < unfinished.size(); ++i) {
+                    if (unfinished[i] != '\r' && unfinished[i] != '\n')
+                        continue;
+                    const QByteArray line = unfinished.mid(start, i - start).trimmed();
+                    start = i + 1;
+                    if (std::exchange(overlong, false))
+                        qCDebug(lcPhoneDialogue) << "received a line too long to log";
+                    else if (!line.isEmpty())
+                        qCDebug(lcPhoneDialogue).noquote()
+                            << "received" << Logging::phoneLine(line);
+                }
+                unfinished.remove(0, start);
+                if (unfinished.size() > MaxLoggedLine) {
+                    unfinished.clear();
+                    overlong = true;
+                }
+            });
     connect(m_link, &SocketLink::received, this, &PhoneLine::received);
     connect(m_link, &SocketLink::closed, this, &PhoneLine::linkClosed);
     connect(m_dialogue, &HandsFreeDialogue::send, this, [this](const QByteArray& bytes) {
@@ -279,12 +310,6 @@ void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QStrin
 
 void PhoneLine::received(const QByteArray& bytes)
 {
-    if (lcPhoneDialogue().isDebugEnabled()) {
-        for (const QByteArray& line : bytes.split('\n')) {
-            if (!line.trimmed().isEmpty())
-                qCDebug(lcPhoneDialogue).noquote() << "received" << Logging::phoneLine(line);
-        }
-    }
     m_receivedBytes += bytes.size();
     if (m_receivedBytes > MaxReceived) {
         dialogueFailed(HandsFreeDialogue::FailureKind::Garbage,

@@ -63,6 +63,9 @@ void QtDialogs::setUpBox(QMessageBox& box) const
     box.setObjectName(QStringLiteral("messageBox"));
     // Messages name files and quote what came from outside: never markup.
     box.setTextFormat(Qt::PlainText);
+    // A message may hold what the user is to copy (a file's path, a line to
+    // save); by mouse only, so that Tab still goes from button to button.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (m_parent && m_parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
 }

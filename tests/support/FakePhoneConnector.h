@@ -31,10 +31,22 @@ public:
 
     // How many times listPhones() was asked.
     int listed = 0;
+    // When false, listPhones() is answered only when answerList() is called,
+    // as a slow Bluetooth service answers.
+    bool answerListAtOnce = true;
 
     void listPhones() override
     {
         ++listed;
+        if (answerListAtOnce)
+            answerList();
+        else
+            m_listPending = true;
+    }
+    // Answers the last listPhones(), from the event loop.
+    void answerList()
+    {
+        m_listPending = false;
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -45,6 +57,7 @@ public:
             },
             Qt::QueuedConnection);
     }
+    bool listPending() const { return m_listPending; }
 
     void connectPhone(const QString& address) override
     {
@@ -88,4 +101,5 @@ private:
 
     int m_attempt = 0;
     int m_phoneEnd = -1;
+    bool m_listPending = false;
 };
