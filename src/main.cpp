@@ -53,6 +53,11 @@ int main(int argc, char* argv[])
     // The lines' logs (off unless QT_LOGGING_RULES turns them on) carry times.
     if (qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"))
         qSetMessagePattern(QString::fromLatin1(Logging::Pattern));
+    // Started by tarnivel-open for a link or a file: the user is at work in
+    // another program, and the windows come up without taking the keyboard.
+    // Not handed down to the programs this one starts.
+    const bool startedForHandOver = qgetenv("TARNIVEL_STARTED_FOR_HANDOVER") == "1";
+    qunsetenv("TARNIVEL_STARTED_FOR_HANDOVER");
     const XsmpSessionLink::Address session = XsmpSessionLink::takeFromEnvironment();
     QApplication app(toolkitArgc, toolkitArgv);
     XsmpSessionLink::giveBackToEnvironment(session);
@@ -123,7 +128,11 @@ int main(int argc, char* argv[])
     // What a trim of the log left when the program was killed in it; the
     // log itself is not read.
     AtomicFile::removeLeftovers({callLog.path()});
+    // Mapped with a user time of 0, which tells the window manager not to
+    // give it the keyboard; the user turns to it as to any other window.
+    window.setAttribute(Qt::WA_ShowWithoutActivating, startedForHandOver);
     window.show();
+    window.setAttribute(Qt::WA_ShowWithoutActivating, false);
 
     // Numbers handed over by tarnivel-open (a tel: link, another program)
     // through a socket in the user's own runtime folder. Without it the

@@ -75,8 +75,18 @@ bool startTarnivel()
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tarnivel"));
     if (!QFileInfo(program).isExecutable())
         program = QStandardPaths::findExecutable(QStringLiteral("tarnivel"));
-    // No arguments: the program tells the user it takes none.
-    return !program.isEmpty() && QProcess::startDetached(program, {}, QDir::homePath());
+    if (program.isEmpty())
+        return false;
+    // No arguments: the program tells the user it takes none. Started for a
+    // link, it maps its window without taking the keyboard from the user,
+    // as a running copy does for a hand-over.
+    QProcess tarnivel;
+    tarnivel.setProgram(program);
+    tarnivel.setWorkingDirectory(QDir::homePath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TARNIVEL_STARTED_FOR_HANDOVER"), QStringLiteral("1"));
+    tarnivel.setProcessEnvironment(environment);
+    return tarnivel.startDetached();
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QWindow>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -45,6 +48,13 @@ public:
             m_activeWindowAtom = atom(connection, "_NET_ACTIVE_WINDOW");
             m_protocolsAtom = atom(connection, "WM_PROTOCOLS");
             m_takeFocusAtom = atom(connection, "WM_TAKE_FOCUS");
+            m_root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            // The window the user was in, and each one they go to, as the
+            // window manager tells it on the root window: where the box is
+            // offered the keyboard because that window went, the offer is
+            // the window manager's fallback, not the user's turn.
+            watchRootProperties();
+            noteActiveWindow();
             qApp->installNativeEventFilter(this);
         }
     }
@@ -97,20 +107,59 @@ protected:
         if (m_turnedTo || eventType != "xcb_generic_event_t")
             return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & ~0x80;
+        if (kind == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->window == m_root && change->atom == m_activeWindowAtom)
+                noteActiveWindow();
+            return false;
+        }
+        // The window the user was in goes: the window manager's offer that
+        // follows is its fallback, even where the window comes back at once
+        // (a minimized main window the program restores under its box).
+        if ((kind == XCB_UNMAP_NOTIFY &&
+             reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window == m_lastActive) ||
+            (kind == XCB_DESTROY_NOTIFY &&
+             reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == m_lastActive)) {
+            if (m_lastActive != XCB_WINDOW_NONE)
+                m_lastActiveWent.start();
+            return false;
+        }
         if ((event->response_type & ~0x80) != XCB_CLIENT_MESSAGE)
             return false;
         const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
         const QWindow* handle = m_box.windowHandle();
-        if (!handle || !handle->handle() || client->window != handle->winId())
+        if (!handle || !handle->handle())
             return false;
-        if (client->type == m_activeWindowAtom && client->data.data32[0] == 1) {
-            // Qt's own request, seen on its way to the window manager.
+        // Qt's own request to activate the box, or the program's window under
+        // it (which the window manager answers by offering the keyboard to
+        // the modal box), seen on its way to the window manager.
+        if (client->type == m_activeWindowAtom && client->data.data32[0] == 1 &&
+            ours(client->window)) {
             ++m_ownRequests;
-        } else if (client->type == m_protocolsAtom && client->data.data32[0] == m_takeFocusAtom) {
+            return false;
+        }
+        if (client->window != handle->winId())
+            return false;
+        if (client->type == m_protocolsAtom && client->data.data32[0] == m_takeFocusAtom) {
             if (m_ownRequests > 0) {
                 --m_ownRequests;
                 // The window manager may have taken the box's call for
                 // attention back when it offered the keyboard.
+                QMetaObject::invokeMethod(
+                    this, [this] { askForAttention(); }, Qt::QueuedConnection);
+            } else if (lastActiveWent() ||
+                       (m_lastActiveWent.isValid() &&
+                        !m_lastActiveWent.hasExpired(FallbackAfterMs)) ||
+                       (m_sinceFallback.isValid() && !m_sinceFallback.hasExpired(FallbackEchoMs))) {
+                // The window the user was in closed, was unmapped or
+                // iconified, and the window manager fell back on the box:
+                // not the user's doing. It keeps holding, and asks again.
+                // The next offer, once the window manager is done with this
+                // one, is the user's: the window gone is forgotten.
+                m_lastActive = XCB_WINDOW_NONE;
+                m_lastActiveWent.invalidate();
+                m_sinceFallback.start();
                 QMetaObject::invokeMethod(
                     this, [this] { askForAttention(); }, Qt::QueuedConnection);
             } else {
@@ -122,6 +171,75 @@ protected:
     }
 
 private:
+    // Property changes on the root window are added to what the program
+    // already hears there; nothing it hears is taken away.
+    void watchRootProperties()
+    {
+        const xcb_get_window_attributes_cookie_t cookie =
+            xcb_get_window_attributes(m_connection, m_root);
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(m_connection, cookie, nullptr);
+        if (!reply)
+            return;
+        const uint32_t mask = reply->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        std::free(reply);
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+
+    // The window the window manager names active; none where it names none.
+    xcb_window_t activeWindow() const
+    {
+        const xcb_get_property_cookie_t cookie =
+            xcb_get_property(m_connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1);
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(m_connection, cookie, nullptr);
+        xcb_window_t window = XCB_WINDOW_NONE;
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+            window = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        std::free(reply);
+        return window;
+    }
+
+    void noteActiveWindow()
+    {
+        const xcb_window_t active = activeWindow();
+        const QWindow* handle = m_box.windowHandle();
+        const bool box = handle && handle->handle() && active == xcb_window_t(handle->winId());
+        if (active == XCB_WINDOW_NONE || box || active == m_lastActive)
+            return;
+        m_lastActive = active;
+        // Told when it is unmapped or destroyed. The program's own windows
+        // tell it already, and their events are Qt's to choose.
+        if (ours(active))
+            return;
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, active, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(m_connection);
+    }
+
+    static bool ours(xcb_window_t window)
+    {
+        const QWindowList windows = QGuiApplication::allWindows();
+        return std::any_of(windows.begin(), windows.end(), [window](const QWindow* w) {
+            return w->handle() && xcb_window_t(w->winId()) == window;
+        });
+    }
+
+    // Whether the window the user was last in is gone from the screen:
+    // destroyed, unmapped, or iconified (which unmaps it).
+    bool lastActiveWent() const
+    {
+        if (m_lastActive == XCB_WINDOW_NONE)
+            return false;
+        const xcb_get_window_attributes_cookie_t cookie =
+            xcb_get_window_attributes(m_connection, m_lastActive);
+        xcb_get_window_attributes_reply_t* reply =
+            xcb_get_window_attributes_reply(m_connection, cookie, nullptr);
+        const bool went = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
+        std::free(reply);
+        return went;
+    }
+
     static xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     {
         const xcb_intern_atom_cookie_t cookie =
@@ -190,6 +308,16 @@ private:
     xcb_atom_t m_activeWindowAtom = XCB_ATOM_NONE;
     xcb_atom_t m_protocolsAtom = XCB_ATOM_NONE;
     xcb_atom_t m_takeFocusAtom = XCB_ATOM_NONE;
+    // An offer this soon after a fallback answers the same going of a window.
+    static constexpr qint64 FallbackEchoMs = 300;
+    // An offer this soon after the window the user was in went is the
+    // window manager's fallback.
+    static constexpr qint64 FallbackAfterMs = 1000;
+    QElapsedTimer m_sinceFallback;
+    QElapsedTimer m_lastActiveWent;
+    xcb_window_t m_root = XCB_WINDOW_NONE;
+    // The last window other than the box that the window manager named active.
+    xcb_window_t m_lastActive = XCB_WINDOW_NONE;
     int m_ownRequests = 0;
     bool m_turnedTo = false;
 };

@@ -106,7 +106,14 @@ done
 grep -q _NET_CURRENT_DESKTOP "$root_log" || fail "the requests to the window manager could not be watched"
 
 # Not running: the companion starts the program, which offers the number,
-# converted for the home region, in its Manual Dial box; OK dials it.
+# converted for the home region, in its Manual Dial box; OK dials it. The
+# user goes on typing in another program meanwhile: neither the new main
+# window nor the box takes the keyboard from it.
+xev -name 'Typist' >"$E2E_WORK/typist.log" 2>&1 &
+typist_pid=$!
+E2E_PIDS+=($typist_pid)
+typist=$(window_named 'Typist') || fail "the typist's window did not show"
+xdotool windowactivate --sync "$typist" || fail "the typist's window was not activated"
 hand_over first 'tel:+1-212-555-0100' || fail "the first hand-over was not taken: $(said first)"
 grep -q 'Tarnivel offers 1 (212) 555-0100 in its Manual Dial box.' "$E2E_WORK/first.log" ||
     fail "the companion said: $(said first)"
@@ -116,7 +123,8 @@ E2E_PIDS+=($pid)
 main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show"
 box=$(offered_box) || fail "no Manual Dial box"
 [ "$(dial_count)" = 0 ] || fail "something was dialed before OK"
-pass "not running: tarnivel-open starts the program, which opens Manual Dial and dials nothing yet"
+is_active "$typist" || fail "the program's start took the keyboard from the typist"
+pass "not running: tarnivel-open starts the program, which opens Manual Dial without the keyboard and dials nothing yet"
 press_in "$box" Return
 wait_for 100 grep -q 'DIAL 1 (212) 555-0100 (voice)' "$E2E_WORK/modem.log" ||
     fail "the modem received: $(cat "$E2E_WORK/modem.log")"
@@ -240,6 +248,48 @@ for way in click Alt+Tab; do
         fail "Enter after $way dialed: $(cat "$E2E_WORK/modem.log")"
     pass "$way turns the user to the box: Enter dials the offered number"
     dial_over
+done
+
+# The window the user types in goes (a terminal closed with "exit", a
+# program that ends, Tarnivel's own main window minimized) and the window
+# manager falls back on the box: that is not the user turning to it, and
+# Enter dials nothing. A click into it then is.
+kill "$typist_pid" 2>/dev/null || true
+for case in closed minimized; do
+    if [ "$case" = closed ]; then
+        xev -name 'Closing' >/dev/null 2>&1 &
+        closing_pid=$!
+        E2E_PIDS+=($closing_pid)
+        typed_into=$(window_named 'Closing') || fail "the closing program's window did not show"
+    else
+        typed_into=$main
+    fi
+    xdotool windowactivate --sync "$typed_into" || fail "$case: the window to type in was not activated"
+    hand_over "fallback-$case" '(212) 555-0142' || fail "$case: not taken: $(said "fallback-$case")"
+    box=$(offered_box) || fail "$case: no Manual Dial box"
+    is_active "$typed_into" || fail "$case: the box took the keyboard"
+    if [ "$case" = closed ]; then
+        kill "$closing_pid"
+        wait_window_gone 'Closing' || fail "the closing program's window stayed"
+    else
+        xdotool windowminimize --sync "$main" || fail "the main window was not minimized"
+    fi
+    # Whatever the window manager does with the keyboard now, it has done.
+    sleep 1
+    xdotool key Return
+    sleep 1
+    [ "$(dial_count)" = 0 ] || fail "$case: Enter after the window manager's fallback dialed: $(cat "$E2E_WORK/modem.log")"
+    [ "$(box_count)" = 1 ] || fail "$case: the box went after the window manager's fallback"
+    has_state "$box" DEMANDS_ATTENTION || fail "$case: the box no longer asks for attention: $(wm_state "$box")"
+    pass "$case: the window manager's fallback to the box is not the user's turn; Enter dials nothing"
+    xdotool mousemove --window "$box" 20 20 click 1
+    wait_for 30 is_active "$box" || fail "$case: a click did not turn the user to the box"
+    xdotool key Escape
+    wait_window_gone "$box_title" || fail "$case: Escape did not close the box"
+    [ "$(dial_count)" = 0 ] || fail "$case: Escape dialed"
+    if [ "$case" = minimized ]; then
+        xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowmap --sync "$main"
+    fi
 done
 
 # What is no number is refused by the companion in a box of its own.
