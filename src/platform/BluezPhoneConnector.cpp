@@ -7,7 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QRegularExpression>
@@ -179,11 +179,6 @@ QStringList adapterPaths(const QDBusMessage& reply)
     return paths;
 }
 
-QString interfaceOf(const QDBusMessage& message)
-{
-    return message.interface() + u'.' + message.member();
-}
-
 } // namespace
 
 // The Hands-Free unit as BlueZ sees it: org.bluez.Profile1 at ProfilePath.
@@ -262,30 +257,26 @@ void BluezPhoneConnector::listPhones()
             this, [this] { Q_EMIT listFailed(notRunning()); }, Qt::QueuedConnection);
         return;
     }
-    qCDebug(lcPhoneBus) << "call org.freedesktop.DBus.ObjectManager.GetManagedObjects /";
-    auto* watcher =
-        new QDBusPendingCallWatcher(m_bus.asyncCall(managedObjectsCall(), ListTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        const Result<BluezObjects> objects =
-            readObjects(watcher->reply(), QStringLiteral("listing the paired phones"));
-        if (!objects) {
-            qCDebug(lcPhoneBus) << "listing failed:" << watcher->reply().errorName();
-            Q_EMIT listFailed(objects.error().message);
-            return;
-        }
-        QList<PairedPhone> phones;
-        for (const BluezDevice& device : objects.value().devices) {
-            if (device.paired && device.gateway)
-                phones.append({device.address, device.name});
-        }
-        std::sort(phones.begin(), phones.end(), [](const PairedPhone& a, const PairedPhone& b) {
-            const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
-            return byName != 0 ? byName < 0 : a.address < b.address;
+    BusObjects::call(
+        m_bus, managedObjectsCall(), ListTimeoutMs, this, [this](const QDBusMessage& reply) {
+            const Result<BluezObjects> objects =
+                readObjects(reply, QStringLiteral("listing the paired phones"));
+            if (!objects) {
+                Q_EMIT listFailed(objects.error().message);
+                return;
+            }
+            QList<PairedPhone> phones;
+            for (const BluezDevice& device : objects.value().devices) {
+                if (device.paired && device.gateway)
+                    phones.append({device.address, device.name});
+            }
+            std::sort(phones.begin(), phones.end(), [](const PairedPhone& a, const PairedPhone& b) {
+                const int byName = a.name.compare(b.name, Qt::CaseInsensitive);
+                return byName != 0 ? byName < 0 : a.address < b.address;
+            });
+            qCDebug(lcPhoneBus) << "listed" << phones.size() << "paired phones";
+            Q_EMIT phonesListed(phones);
         });
-        qCDebug(lcPhoneBus) << "listed" << phones.size() << "paired phones";
-        Q_EMIT phonesListed(phones);
-    });
 }
 
 void BluezPhoneConnector::connectPhone(const QString& address)
@@ -325,19 +316,9 @@ void BluezPhoneConnector::cancel()
 void BluezPhoneConnector::call(const QDBusMessage& message, int timeoutMs,
                                std::function<void(const QDBusMessage&)> then)
 {
-    qCDebug(lcPhoneBus).noquote() << "call" << interfaceOf(message) << message.path();
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(message, timeoutMs), this);
-    connect(
-        watcher, &QDBusPendingCallWatcher::finished, this,
-        [this, watcher, attempt = m_attempt, then = std::move(then), what = interfaceOf(message)] {
-            watcher->deleteLater();
-            const QDBusMessage reply = watcher->reply();
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                qCDebug(lcPhoneBus).noquote() << "answer to" << what;
-            else
-                qCDebug(lcPhoneBus).noquote()
-                    << "error to" << what << reply.errorName()
-                    << BusObjects::shown(reply.errorMessage(), MaxServiceText);
+    BusObjects::call(
+        m_bus, message, timeoutMs, this,
+        [this, attempt = m_attempt, then = std::move(then)](const QDBusMessage& reply) {
             if (attempt == m_attempt && m_step != Step::Idle)
                 then(reply);
         });

@@ -1,8 +1,12 @@
 #include "BusObjects.h"
 
+#include "platform/Logging.h"
+
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace BusObjects {
@@ -66,6 +70,30 @@ std::optional<QVariantMap> properties(const QDBusMessage& reply)
         reply.arguments().size() != 1)
         return std::nullopt;
     return readProperties(reply.arguments().constFirst().value<QDBusArgument>());
+}
+
+void call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs, QObject* context,
+          std::function<void(const QDBusMessage&)> then)
+{
+    const QString what = message.interface() + u'.' + message.member();
+    if (message.member() == u"Dial")
+        qCDebug(lcPhoneBus).noquote()
+            << "call" << what << message.path() << message.arguments().value(0).toString();
+    else
+        qCDebug(lcPhoneBus).noquote() << "call" << what << message.path();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, then = std::move(then), what] {
+                         watcher->deleteLater();
+                         const QDBusMessage reply = watcher->reply();
+                         if (reply.type() == QDBusMessage::ReplyMessage)
+                             qCDebug(lcPhoneBus).noquote() << "answer to" << what;
+                         else
+                             qCDebug(lcPhoneBus).noquote()
+                                 << "error to" << what << reply.errorName()
+                                 << shown(reply.errorMessage(), 200);
+                         then(reply);
+                     });
 }
 
 QString shown(const QString& text, int limit)

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
+class QDBusConnection;
 class QDBusMessage;
+class QObject;
 
 // What a service's object manager lists (the answer to GetManagedObjects),
 // read with bounds: a service that lists more objects, interfaces or
@@ -43,6 +46,13 @@ bool isTrue(const QVariantMap& properties, const QString& key);
 
 // A call to a service's GetManagedObjects.
 QDBusMessage managedObjectsCall(const QString& service, const QString& path);
+
+// Sends message without blocking; its answer (or the error that stands for
+// it once timeoutMs have passed) goes to then, from the event loop, unless
+// context is gone by then. The call and its answer are logged under
+// tarnivel.phone.bus, with no argument but a Dial's number.
+void call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs, QObject* context,
+          std::function<void(const QDBusMessage&)> then);
 
 } // namespace BusObjects
 

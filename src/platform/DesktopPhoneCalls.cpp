@@ -1,11 +1,9 @@
 #include "DesktopPhoneCalls.h"
 
 #include "platform/BusObjects.h"
-#include "platform/Logging.h"
 #include "platform/PhoneConnector.h"
 
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 
 #include <algorithm>
 
@@ -261,26 +259,12 @@ void DesktopPhoneCalls::cancel()
 void DesktopPhoneCalls::call(QDBusConnection& bus, const QDBusMessage& message, int timeoutMs,
                              std::function<void(const QDBusMessage&)> then)
 {
-    const QString what = message.interface() + u'.' + message.member();
-    if (message.member() == u"Dial")
-        qCDebug(lcPhoneBus).noquote()
-            << "call" << what << message.path() << message.arguments().value(0).toString();
-    else
-        qCDebug(lcPhoneBus).noquote() << "call" << what << message.path();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(message, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, request = m_request, then = std::move(then), what] {
-                watcher->deleteLater();
-                const QDBusMessage reply = watcher->reply();
-                if (reply.type() == QDBusMessage::ReplyMessage)
-                    qCDebug(lcPhoneBus).noquote() << "answer to" << what;
-                else
-                    qCDebug(lcPhoneBus).noquote()
-                        << "error to" << what << reply.errorName()
-                        << BusObjects::shown(reply.errorMessage(), MaxText);
-                if (request == m_request)
-                    then(reply);
-            });
+    BusObjects::call(
+        bus, message, timeoutMs, this,
+        [this, request = m_request, then = std::move(then)](const QDBusMessage& reply) {
+            if (request == m_request)
+                then(reply);
+        });
 }
 
 void DesktopPhoneCalls::failLater(const QString& message)
