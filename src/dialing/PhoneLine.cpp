@@ -388,16 +388,22 @@ Result<QString> PhoneLine::phoneNumber(const QString& held) const
         } else if (c == u' ' || c == u'-' || c == u'(' || c == u')' || c == u'.') {
             keypad += c;
         } else {
+            // Named by its code where it would not show.
+            const QString character =
+                c.isPrint() && !c.isSpace()
+                    ? QString(c)
+                    : QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             return Failure{QStringLiteral("\"%1\" holds \"%2\", which a phone cannot dial.")
-                               .arg(shown, QString(c))};
+                               .arg(shown, character)};
         }
     }
     if (const QRegularExpressionMatch ext = extension.match(held);
         letters && ext.hasMatch() && ext.capturedStart() > 0) {
-        return Failure{QStringLiteral("\"%1\" holds an extension (%2). A phone cannot dial one "
-                                      "before the call is answered: dial %3 and then the "
-                                      "extension on the phone.")
-                           .arg(shown, ext.captured(1), held.left(ext.capturedStart()).trimmed())};
+        return Failure{
+            QStringLiteral("\"%1\" holds an extension (%2). A phone cannot dial one "
+                           "before the call is answered: dial %3 and then the "
+                           "extension on the phone.")
+                .arg(shown, ext.captured(1), held.left(ext.capturedStart()).trimmed().left(40))};
     }
     if (letters)
         return Failure{QStringLiteral("\"%1\" holds letters, which a phone does not dial. "
