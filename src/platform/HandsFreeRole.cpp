@@ -14,7 +14,7 @@ namespace {
 
 // What is read of a process: its name, and its memory map to tell the
 // session manager's version, cut at this many bytes.
-constexpr qint64 MaxMapBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxMapBytes = qint64(4) * 1024 * 1024;
 
 QByteArray readSmall(const QString& path, qint64 limit)
 {
