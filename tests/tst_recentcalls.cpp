@@ -2,6 +2,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
+#include "platform/QtDialogs.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
 #include "windows/MainWindow.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
@@ -351,7 +353,8 @@ void TestRecentCalls::aLogThatCannotBeKeptSaysWhy()
 
 // A phone's name and a service's reason are chosen by whoever owns the phone:
 // markup in them shows as the characters they are, in the list and in the
-// outcome's tip as a person's hover shows it, and no picture is loaded.
+// outcome's tip as a person's hover shows it (no picture is loaded), in the
+// status panel and in a message box.
 void TestRecentCalls::outsideTextShowsAsItIs()
 {
     const QString markup = QStringLiteral(
@@ -396,6 +399,28 @@ void TestRecentCalls::outsideTextShowsAsItIs()
     }
     QToolTip::hideText();
     window->close();
+
+    // The status panel, where a line's reason is shown.
+    p.s.form.setStatus(markup);
+    auto* status = child<QLabel>(&p.window, "Panel3D4");
+    QCOMPARE(status->textFormat(), Qt::PlainText);
+    QCOMPARE(status->text(), markup);
+    // A message box, where a failure is told.
+    QtDialogs dialogs;
+    Qt::TextFormat boxFormat = Qt::RichText;
+    QString boxText;
+    QTimer::singleShot(0, this, [&boxFormat, &boxText] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        boxFormat = label->textFormat();
+        boxText = label->text();
+        box->accept();
+    });
+    dialogs.message(QStringLiteral("Tarnivel Pro97"), call.detail, MessageIcon::Exclamation);
+    QCOMPARE(boxFormat, Qt::PlainText);
+    QCOMPARE(boxText, call.detail);
 }
 
 QTEST_MAIN(TestRecentCalls)
