@@ -148,8 +148,7 @@ protected:
                 // attention back when it offered the keyboard.
                 QMetaObject::invokeMethod(
                     this, [this] { askForAttention(); }, Qt::QueuedConnection);
-            } else if (lastActiveWent() ||
-                       (m_lastActiveWent.isValid() &&
+            } else if ((m_lastActiveWent.isValid() &&
                         !m_lastActiveWent.hasExpired(FallbackAfterMs)) ||
                        (m_sinceFallback.isValid() && !m_sinceFallback.hasExpired(FallbackEchoMs))) {
                 // The window the user was in closed, was unmapped or
@@ -223,21 +222,6 @@ private:
         return std::any_of(windows.begin(), windows.end(), [window](const QWindow* w) {
             return w->handle() && xcb_window_t(w->winId()) == window;
         });
-    }
-
-    // Whether the window the user was last in is gone from the screen:
-    // destroyed, unmapped, or iconified (which unmaps it).
-    bool lastActiveWent() const
-    {
-        if (m_lastActive == XCB_WINDOW_NONE)
-            return false;
-        const xcb_get_window_attributes_cookie_t cookie =
-            xcb_get_window_attributes(m_connection, m_lastActive);
-        xcb_get_window_attributes_reply_t* reply =
-            xcb_get_window_attributes_reply(m_connection, cookie, nullptr);
-        const bool went = !reply || reply->map_state != XCB_MAP_STATE_VIEWABLE;
-        std::free(reply);
-        return went;
     }
 
     static xcb_atom_t atom(xcb_connection_t* connection, const char* name)
