@@ -69,15 +69,25 @@ start_display() {
     exec 3>&-
     [ -s "$E2E_WORK/display" ] || fail "Xvfb did not start: $(cat "$E2E_WORK/xvfb.log")"
     export DISPLAY=:$(head -n1 "$E2E_WORK/display")
+    # The server may name its display a moment before a client can open it
+    # on a loaded machine: a client that can is waited for.
+    wait_for 100 xdpyinfo >/dev/null 2>&1 || fail "the display $DISPLAY cannot be opened: $(cat "$E2E_WORK/xvfb.log")"
     # A session of its own, so that its helpers (a D-Bus daemon, a settings
-    # daemon) end with it.
-    setsid "${wm[@]}" >"$E2E_WORK/wm.log" 2>&1 &
-    E2E_GROUPS+=($!)
-    # The window manager announces itself before it manages windows, and a
-    # window shown while it starts up may be left unmapped and unmanaged:
-    # once it has announced itself, wait until it has framed and shown a
-    # first window of its own test's making.
-    wait_for 300 wm_announced ||
+    # daemon) end with it. The window manager announces itself before it
+    # manages windows, and a window shown while it starts up may be left
+    # unmapped and unmanaged: once it has announced itself, wait until it has
+    # framed and shown a first window of its own test's making. One that
+    # ends at its start (it could not open the display) is started again.
+    local attempt wm_pid
+    for attempt in 1 2 3; do
+        setsid "${wm[@]}" >"$E2E_WORK/wm.log" 2>&1 &
+        wm_pid=$!
+        E2E_GROUPS+=($wm_pid)
+        wait_for 300 wm_announced_or_gone "$wm_pid" || true
+        wm_announced && break
+        echo "note: the window manager $E2E_WM ended at its start ($attempt): $(cat "$E2E_WORK/wm.log")" >&2
+    done
+    wm_announced ||
         fail "the window manager $E2E_WM did not start on $DISPLAY: $(cat "$E2E_WORK/wm.log")"
     xmessage -name probe probe >/dev/null 2>&1 &
     local probe=$! framed=no
@@ -120,6 +130,11 @@ start_accessibility_bus() {
 a11y_bus_up() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+
+# Whether the window manager has announced itself, or its process $1 ended.
+wm_announced_or_gone() {
+    wm_announced || ! kill -0 "$1" 2>/dev/null
 }
 
 wm_announced() {
