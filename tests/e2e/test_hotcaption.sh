@@ -63,6 +63,12 @@ xmessage -name other -geometry +40+40 'another window' >/dev/null 2>&1 &
 E2E_PIDS+=($!)
 other=$(window_named 'other') || fail "the other window did not show"
 away() {
+    # The pointer comes to rest on the window before it clicks, as a hand's
+    # does: under xfwm4 4.18 a click made in the same instant as the
+    # pointer's move from the title bar just pressed did not activate the
+    # window it landed on.
+    xdotool mousemove --window "$other" 10 10
+    sleep 0.3
     click_in "$other" 10 10
     wait_for 50 is_active "$other" || fail "$1: the other window did not become active"
     hot_caption_holds "$main" "$2" "$1, while away"
