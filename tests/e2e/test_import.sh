@@ -113,21 +113,27 @@ wait_window_gone 'Import Contacts' || fail "turned to, the import window did not
 pass "a handed-over file's window takes none of another program's keys, asks for attention, and answers once turned to"
 
 # The same while the user types in Tarnivel's own main window, which the
-# import window then stands over: its access keys (Alt+N checks none, Alt+I
-# imports) wait for the user's turn as every other key does.
+# import window then stands over: its access keys wait for the user's turn as
+# every other key does. Alt+I first (it would import at once), then Alt+N (it
+# would uncheck every row, so that the user's own Import later adds nothing).
 main=$(window_named 'Tarnivel Pro97') || fail "the main window is not there"
 xdotool windowactivate --sync "$main" || fail "the main window was not activated"
 "$folder/tarnivel-open" "$contacts/web-30.vcf" >"$E2E_WORK/offered-main.log" 2>&1 || fail "not taken: $(cat "$E2E_WORK/offered-main.log")"
 import=$(window_named 'Import Contacts') || fail "no import window"
 wait_for 30 has_state "$import" DEMANDS_ATTENTION || fail "the import window does not ask for attention: $(wm_state "$import")"
-xdotool key --clearmodifiers alt+n
 xdotool key --clearmodifiers alt+i
 sleep 1
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "Alt+I typed in the main window imported"
 window_named 'Import Contacts' >/dev/null || fail "the import window did not wait for the user"
+xdotool key --clearmodifiers alt+n
+sleep 1
 xdotool windowactivate --sync "$import" 2>/dev/null || true
 wait_for 30 is_active "$import" || fail "switching to it did not turn the user to the import window"
-xdotool key --clearmodifiers Escape
-wait_window_gone 'Import Contacts' || fail "turned to, the import window did not take Escape"
-cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "the held window imported"
-pass "typed in the main window, Alt+N and Alt+I wait for the user's turn to the import window"
+xdotool key --clearmodifiers alt+i
+box=$(message_box 'Tarnivel Pro97' "$main" '' 50) || fail "no report box after the user's own Import"
+wait_window_gone 'Import Contacts' || fail "turned to, the import window did not take Alt+I"
+cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" &&
+    fail "the user's own Import added nothing: Alt+N typed in the main window had unchecked the rows"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+pass "typed in the main window, Alt+I and Alt+N wait for the user's turn to the import window"
