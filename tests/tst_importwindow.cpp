@@ -86,8 +86,9 @@ struct Program
         Module,
     };
 
-    explicit Program(const QByteArray& directory = {}, Rules rules = Rules::Linked)
-        : s(directory, HomeUS),
+    explicit Program(const QByteArray& directory = {}, Rules rules = Rules::Linked,
+                     const QByteArray& settings = HomeUS)
+        : s(directory, settings),
           window(s.form, s.shell,
                  rules == Rules::Linked ? static_cast<const DialingRulesEngine&>(linked) : module)
     {
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void theLastImportIsUndone();
     void manyAreCheckedAtOnce();
     void oneButtonKeepsTheFirstThatFit();
+    void aNumberInTheDirectoryIsFoundHoweverWritten_data();
+    void aNumberInTheDirectoryIsFoundHoweverWritten();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -827,6 +830,67 @@ void TestImportWindow::oneButtonKeepsTheFirstThatFit()
     QCOMPARE(window->import().rows().at(0).checked, true);
     QCOMPARE(window->import().rows().at(1).checked, true);
     QCOMPARE(window->import().rows().at(2).checked, false);
+}
+
+// A contact's number already in the directory under its name starts
+// unchecked however either is written: judged by what the dialing rules make
+// of both, or by the digits where they cannot make a number of one of them.
+void TestImportWindow::aNumberInTheDirectoryIsFoundHoweverWritten_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("held");     // the directory's number
+    QTest::addColumn<QByteArray>("imported"); // the file's
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("note");
+    const QString same = QStringLiteral("The same name and number are in the directory.");
+    QTest::newRow("dashes against brackets")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("(212) 555-0101") << false << same;
+    QTest::newRow("international against dashes")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("+1 212 555 0101") << false << same;
+    QTest::newRow("with the trunk 1 against international")
+        << HomeUS << QByteArray("1 212 555 0101") << QByteArray("+12125550101") << false << same;
+    QTest::newRow("behind an outside line")
+        << QByteArray(HomeUS + "OutsideLine=9,\r\n") << QByteArray("212 555 0101")
+        << QByteArray("+1 (212) 555-0101") << false << same;
+    QTest::newRow("another number")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("(212) 555-0102") << true << "";
+    QTest::newRow("another country, the same digits")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("+44 20 7946 0101") << true << "";
+    QTest::newRow("local numbers the rules cannot widen, by their digits")
+        << HomeUS << QByteArray("555 0101") << QByteArray("555-0101") << false << same;
+    QTest::newRow("local numbers the rules cannot widen, other digits")
+        << HomeUS << QByteArray("555-0101") << QByteArray("555 0102") << true << "";
+    // From Germany the same number is written with its trunk 0.
+    QTest::newRow("another home region")
+        << QByteArray("[Tarnivel]\r\nHomeRegion=DE\r\n") << QByteArray("030/1234567")
+        << QByteArray("+49 30 1234567") << false << same;
+}
+
+void TestImportWindow::aNumberInTheDirectoryIsFoundHoweverWritten()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, imported);
+    QFETCH(bool, checked);
+    QFETCH(QString, note);
+    Program p(entryLine("Baker, Ann", held.constData()), Program::Rules::Linked, settings);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/vcard"),
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Baker;Ann;;;\r\nTEL;TYPE=HOME:" + imported +
+                     "\r\nEND:VCARD\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstImport");
+    QCOMPARE(list->model()->rowCount(), 1);
+    const QModelIndex name = list->model()->index(0, ContactImport::NameColumn);
+    QCOMPARE(name.data().toString(), "Baker, Ann");
+    QCOMPARE(name.data(Qt::CheckStateRole).value<Qt::CheckState>(),
+             checked ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(list->model()->index(0, ContactImport::NoteColumn).data().toString(), note);
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(),
+             checked ? QStringLiteral("1 of 1 checked") : QStringLiteral("0 of 1 checked"));
 }
 
 QTEST_MAIN(TestImportWindow)
