@@ -340,7 +340,8 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
         << ""
         << ""
         << "tel:+1-212-555-0100"
-        << "Tarnivel does not know your home region. Choose it in Tarnivel's import window, "
+        << "Tarnivel does not know your home region. Choose it in Dialing Rules in Tarnivel's "
+           "window menu (Alt+Space), "
            "or add a line such as HomeRegion=US (your country's code) under [Tarnivel] in the "
            "settings file /home/ann/.local/share/tarnivel/TARNIVEL.INI.";
     QTest::newRow("no such home region")

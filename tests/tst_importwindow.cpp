@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "WriteCounter.h"
+
 namespace {
 
 const QByteArray HomeUS = "[Tarnivel]\r\nHomeRegion=US\r\n";
@@ -165,6 +167,8 @@ private Q_SLOTS:
     void oneButtonKeepsTheFirstThatFit();
     void aNumberInTheDirectoryIsFoundHoweverWritten_data();
     void aNumberInTheDirectoryIsFoundHoweverWritten();
+    void aSettledRegionIsWrittenOnce_data();
+    void aSettledRegionIsWrittenOnce();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -558,10 +562,13 @@ void TestImportWindow::theRulesAreSetInTheWindow()
     QTRY_VERIFY(region->hasFocus());
     QTest::keyClicks(region, QStringLiteral("Germany"));
     QCOMPARE(region->currentText(), "Germany (DE)");
-    QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
-    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
+    // Nothing is judged or written at each letter: only the settled choice.
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "1 (212) 555-0142"}));
+    QCOMPARE(p.s.readFile("TARNIVEL.INI"), HomeUS);
     // Enter there confirms the choice, and imports nothing.
     QTest::keyClick(keys, Qt::Key_Return);
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
+    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
     QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(window->isVisible());
     QCOMPARE(region->currentText(), "Germany (DE)");
@@ -891,6 +898,80 @@ void TestImportWindow::aNumberInTheDirectoryIsFoundHoweverWritten()
     QCOMPARE(list->model()->index(0, ContactImport::NoteColumn).data().toString(), note);
     QCOMPARE(child<QLabel>(window, "lblCount")->text(),
              checked ? QStringLiteral("1 of 1 checked") : QStringLiteral("0 of 1 checked"));
+}
+
+// A region typed by its name, blanks and all, is taken once the user settles
+// on it: the numbers are judged again and the settings file written once,
+// whichever way it settles. Cancel puts the file back as it was.
+void TestImportWindow::aSettledRegionIsWrittenOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("settle"); // how the user settles on it
+    QTest::addColumn<QString>("number"); // the cell number as then shown
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("United Kingdom, Enter") << "United Kingdom"
+                                           << "United Kingdom (GB)"
+                                           << "enter"
+                                           << "00 1 212-555-0142" << QByteArray("HomeRegion=GB");
+    QTest::newRow("in small letters, Tab to the next box")
+        << "united kingdom"
+        << "United Kingdom (GB)"
+        << "tab"
+        << "00 1 212-555-0142" << QByteArray("HomeRegion=GB");
+    QTest::newRow("a pause after typing") << "New Zealand"
+                                          << "New Zealand (NZ)"
+                                          << "pause"
+                                          << "00 1 212-555-0142" << QByteArray("HomeRegion=NZ");
+    QTest::newRow("back to the region it had") << "United States"
+                                               << "United States (US)"
+                                               << "enter"
+                                               << "1 (212) 555-0142" << QByteArray();
+}
+
+void TestImportWindow::aSettledRegionIsWrittenOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, settle);
+    QFETCH(QString, number);
+    QFETCH(QByteArray, kept);
+    const QByteArray before = HomeUS + "OutsideLine=\r\n; kept as written\r\nPause3=20\r\n";
+    Program p({}, Program::Rules::Linked, before);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/vcard"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\n"
+                                               "TEL;TYPE=CELL:+1 212 555 0142\r\nEND:VCARD\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    auto* region = child<QComboBox>(window, "cboHomeRegion");
+    auto* list = child<QTreeView>(window, "lstImport");
+    const auto cell = [list] {
+        return list->model()->index(0, ContactImport::NumberColumn).data().toString();
+    };
+    WriteCounter writes(p.s.dir.path());
+    QVERIFY(writes.ok());
+    QWindow* keys = window->windowHandle();
+    QTest::keyClick(keys, Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(region->hasFocus());
+    QTest::keyClicks(region, typed);
+    QCOMPARE(region->currentText(), shown);
+    QVERIFY(window->isVisible()); // a blank opened no popup over it
+    QCOMPARE(writes.names(), QStringList());
+    if (settle == u"enter")
+        QTest::keyClick(keys, Qt::Key_Return);
+    else if (settle == u"tab")
+        QTest::keyClick(keys, Qt::Key_Tab);
+    QTRY_COMPARE(cell(), number);
+    QCOMPARE(writes.names().count(QStringLiteral("TARNIVEL.INI")), kept.isEmpty() ? 0 : 1);
+    const QByteArray after = p.s.readFile("TARNIVEL.INI");
+    QCOMPARE(after, kept.isEmpty() ? before : QByteArray(before).replace("HomeRegion=US", kept));
+
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_VERIFY(!importWindow());
+    QCOMPARE(p.s.readFile("TARNIVEL.INI"), before);
+    QCOMPARE(writes.names().count(QStringLiteral("TARNIVEL.INI")), kept.isEmpty() ? 0 : 1);
+    QCOMPARE(p.s.fake.messages(), QStringList());
 }
 
 QTEST_MAIN(TestImportWindow)

@@ -160,7 +160,8 @@ Result<DialableNumber> PhoneNumberRules::toDialable(const DialingRules& rules, c
     if (homeCode == 0) {
         if (homeRegion.isEmpty())
             return refused(QStringLiteral("Tarnivel does not know your home region. Choose it in "
-                                          "Tarnivel's import window, or add a line such as "
+                                          "Dialing Rules in Tarnivel's window menu (Alt+Space), "
+                                          "or add a line such as "
                                           "HomeRegion=US (your country's code) under [Tarnivel] "
                                           "in the settings file ") +
                            settingsFile + u'.');

@@ -324,27 +324,11 @@ void ContactImport::setColumnRole(int column, CsvColumns::Role role)
     buildRows();
 }
 
-void ContactImport::setRules(const QString& homeRegion, const QString& outsideLine)
+void ContactImport::setRules(const DialingRules& rules)
 {
-    const QString region = homeRegion.trimmed().toUpper();
-    if (!DialingRules::dialablePrefix(outsideLine))
+    if (rules.homeRegion == m_rules.homeRegion && rules.outsideLine == m_rules.outsideLine)
         return;
-    if (region == m_rules.homeRegion && outsideLine == m_rules.outsideLine)
-        return;
-    const QString& ini = m_form.constants().IniFilePath;
-    if (DialingRules::keep(ini, region, outsideLine)) {
-        // As the next dial and import read them: an empty region is the locale's.
-        m_rules = DialingRules::fromSettingsFile(ini);
-    } else {
-        m_rules.homeRegion = region.isEmpty() ? DialingRules::localeRegion() : region;
-        m_rules.outsideLine = outsideLine;
-        m_form.platform().dialogs.message(
-            m_form.constants().AppTitle,
-            QStringLiteral("Unable to save %1: the home region and outside line hold for this "
-                           "import only.")
-                .arg(ini),
-            MessageIcon::Exclamation);
-    }
+    m_rules = rules;
     buildRows();
 }
 
