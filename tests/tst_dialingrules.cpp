@@ -483,6 +483,8 @@ void TestDialingRules::internationalFormForAPhone_data()
     row("a pause", "US", "", "(212) 555-0150,42", "", "holds a pause (,), which a phone cannot");
     row("a service code", "US", "", "*69", "", "is not a telephone number.");
     row("no home region", "", "", "(212) 555-0150", "", "is not a telephone number.");
+    row("no home region, international form", "", "", "+1 (212) 555-0150", "+12125550150");
+    row("no home region, a link", "", "", "tel:+1-212-555-0150", "+12125550150");
 }
 
 void TestDialingRules::internationalFormForAPhone()
