@@ -17,6 +17,8 @@ private Q_SLOTS:
     void tellsNumbersFromFiles();
     void aLinkReachesTheBoxAsTheModemDialsIt_data();
     void aLinkReachesTheBoxAsTheModemDialsIt();
+    void withoutAHomeRegionAPhoneTakesTheInternationalForm_data();
+    void withoutAHomeRegionAPhoneTakesTheInternationalForm();
 };
 
 void TestCompanionArgument::initTestCase()
@@ -108,6 +110,49 @@ void TestCompanionArgument::aLinkReachesTheBoxAsTheModemDialsIt()
         LinkedDialingRules().toDialable(DialingRules{home, outsideLine}, link);
     QCOMPARE(dial ? dial.value().number : dial.error().message, offered);
     QCOMPARE(dial.value().doubt, QString());
+    QCOMPARE(HandOver::numberOfRequest(HandOver::request(offered).chopped(1)), offered);
+}
+
+// Without a home region, a number in international form goes to a phone
+// line as it is; a modem line, and a number without its country code, still
+// need the rules, and the message says where to set them.
+void TestCompanionArgument::withoutAHomeRegionAPhoneTakesTheInternationalForm_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<bool>("phoneLine");
+    QTest::addColumn<QString>("offered"); // or the start of the refusal
+    const QString noRegion = QStringLiteral("Tarnivel does not know your home region. Choose it "
+                                            "in Dialing Rules in Tarnivel's window menu");
+    QTest::newRow("a link, phone line") << "tel:+1-212-555-0100"
+                                        << "" << true << "+12125550100";
+    QTest::newRow("a number as written, phone line") << "+44 20 7946 0018"
+                                                     << "" << true << "+442079460018";
+    QTest::newRow("a link, modem line") << "tel:+1-212-555-0100"
+                                        << "" << false << noRegion;
+    QTest::newRow("a national number, phone line") << "(212) 555-0100"
+                                                   << "" << true << noRegion;
+    QTest::newRow("an extension, phone line") << "tel:+1-212-555-0100;ext=12"
+                                              << "" << true << noRegion;
+    QTest::newRow("with a home region, phone line as the modem")
+        << "tel:+1-212-555-0100"
+        << "US" << true << "1 (212) 555-0100";
+}
+
+void TestCompanionArgument::withoutAHomeRegionAPhoneTakesTheInternationalForm()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, home);
+    QFETCH(bool, phoneLine);
+    QFETCH(QString, offered);
+    const Result<DialableNumber> dial = CompanionArgument::numberToHandOver(
+        LinkedDialingRules(), DialingRules{home, {}}, phoneLine, link);
+    if (!dial) {
+        QVERIFY2(dial.error().message.startsWith(offered), qPrintable(dial.error().message));
+        return;
+    }
+    QCOMPARE(dial.value().number, offered);
+    // Tarnivel takes it over the hand-over.
     QCOMPARE(HandOver::numberOfRequest(HandOver::request(offered).chopped(1)), offered);
 }
 

@@ -340,7 +340,8 @@ void TestDialingRules::refusesWhatIsNoNumber_data()
         << ""
         << ""
         << "tel:+1-212-555-0100"
-        << "Tarnivel does not know your home region. Choose it in Tarnivel's import window, "
+        << "Tarnivel does not know your home region. Choose it in Dialing Rules in Tarnivel's "
+           "window menu (Alt+Space), "
            "or add a line such as HomeRegion=US (your country's code) under [Tarnivel] in the "
            "settings file /home/ann/.local/share/tarnivel/TARNIVEL.INI.";
     QTest::newRow("no such home region")
@@ -482,6 +483,8 @@ void TestDialingRules::internationalFormForAPhone_data()
     row("a pause", "US", "", "(212) 555-0150,42", "", "holds a pause (,), which a phone cannot");
     row("a service code", "US", "", "*69", "", "is not a telephone number.");
     row("no home region", "", "", "(212) 555-0150", "", "is not a telephone number.");
+    row("no home region, international form", "", "", "+1 (212) 555-0150", "+12125550150");
+    row("no home region, a link", "", "", "tel:+1-212-555-0150", "+12125550150");
 }
 
 void TestDialingRules::internationalFormForAPhone()

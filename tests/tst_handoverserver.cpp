@@ -326,8 +326,15 @@ void TestHandOverServer::answersEachRequest_data()
         << QByteArray("DIAL  -,\n") << false << malformed << QStringList{};
     QTest::newRow("a letter") << QByteArray("DIAL 555-CALL\n") << false << malformed
                               << QStringList{};
-    QTest::newRow("a plus") << QByteArray("DIAL +12125550100\n") << false << malformed
-                            << QStringList{};
+    // A phone line dials a number in international form as it is.
+    QTest::newRow("a plus in front, international form")
+        << QByteArray("DIAL +12125550100\n") << false << QByteArray("TAKEN\n")
+        << QStringList{"+12125550100"};
+    QTest::newRow("a plus inside")
+        << QByteArray("DIAL 1+2125550100\n") << false << malformed << QStringList{};
+    QTest::newRow("a plus alone") << QByteArray("DIAL +\n") << false << malformed << QStringList{};
+    QTest::newRow("two plus signs")
+        << QByteArray("DIAL ++12125550100\n") << false << malformed << QStringList{};
     QTest::newRow("a carriage return")
         << QByteArray("DIAL 555-0100\r\n") << false << malformed << QStringList{};
     QTest::newRow("a tab") << QByteArray("DIAL 555\t0100\n") << false << malformed << QStringList{};

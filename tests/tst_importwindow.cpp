@@ -29,6 +29,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "WriteCounter.h"
+
 namespace {
 
 const QByteArray HomeUS = "[Tarnivel]\r\nHomeRegion=US\r\n";
@@ -86,8 +88,9 @@ struct Program
         Module,
     };
 
-    explicit Program(const QByteArray& directory = {}, Rules rules = Rules::Linked)
-        : s(directory, HomeUS),
+    explicit Program(const QByteArray& directory = {}, Rules rules = Rules::Linked,
+                     const QByteArray& settings = HomeUS)
+        : s(directory, settings),
           window(s.form, s.shell,
                  rules == Rules::Linked ? static_cast<const DialingRulesEngine&>(linked) : module)
     {
@@ -162,6 +165,10 @@ private Q_SLOTS:
     void theLastImportIsUndone();
     void manyAreCheckedAtOnce();
     void oneButtonKeepsTheFirstThatFit();
+    void aNumberInTheDirectoryIsFoundHoweverWritten_data();
+    void aNumberInTheDirectoryIsFoundHoweverWritten();
+    void aSettledRegionIsWrittenOnce_data();
+    void aSettledRegionIsWrittenOnce();
 };
 
 void TestImportWindow::dropsOnTheListOpenTheImportWindow_data()
@@ -555,10 +562,13 @@ void TestImportWindow::theRulesAreSetInTheWindow()
     QTRY_VERIFY(region->hasFocus());
     QTest::keyClicks(region, QStringLiteral("Germany"));
     QCOMPARE(region->currentText(), "Germany (DE)");
-    QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
-    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
+    // Nothing is judged or written at each letter: only the settled choice.
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "1 (212) 555-0142"}));
+    QCOMPARE(p.s.readFile("TARNIVEL.INI"), HomeUS);
     // Enter there confirms the choice, and imports nothing.
     QTest::keyClick(keys, Qt::Key_Return);
+    QCOMPARE(numbers(), (QStringList{"030 1234567", "00 1 212-555-0142"}));
+    QVERIFY(p.s.readFile("TARNIVEL.INI").contains("HomeRegion=DE\r\n"));
     QTest::keyClick(keys, Qt::Key_Enter, Qt::KeypadModifier);
     QVERIFY(window->isVisible());
     QCOMPARE(region->currentText(), "Germany (DE)");
@@ -827,6 +837,141 @@ void TestImportWindow::oneButtonKeepsTheFirstThatFit()
     QCOMPARE(window->import().rows().at(0).checked, true);
     QCOMPARE(window->import().rows().at(1).checked, true);
     QCOMPARE(window->import().rows().at(2).checked, false);
+}
+
+// A contact's number already in the directory under its name starts
+// unchecked however either is written: judged by what the dialing rules make
+// of both, or by the digits where they cannot make a number of one of them.
+void TestImportWindow::aNumberInTheDirectoryIsFoundHoweverWritten_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QByteArray>("held");     // the directory's number
+    QTest::addColumn<QByteArray>("imported"); // the file's
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QString>("note");
+    const QString same = QStringLiteral("The same name and number are in the directory.");
+    QTest::newRow("dashes against brackets")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("(212) 555-0101") << false << same;
+    QTest::newRow("international against dashes")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("+1 212 555 0101") << false << same;
+    QTest::newRow("with the trunk 1 against international")
+        << HomeUS << QByteArray("1 212 555 0101") << QByteArray("+12125550101") << false << same;
+    QTest::newRow("behind an outside line")
+        << QByteArray(HomeUS + "OutsideLine=9,\r\n") << QByteArray("212 555 0101")
+        << QByteArray("+1 (212) 555-0101") << false << same;
+    QTest::newRow("another number")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("(212) 555-0102") << true << "";
+    QTest::newRow("another country, the same digits")
+        << HomeUS << QByteArray("212-555-0101") << QByteArray("+44 20 7946 0101") << true << "";
+    QTest::newRow("local numbers the rules cannot widen, by their digits")
+        << HomeUS << QByteArray("555 0101") << QByteArray("555-0101") << false << same;
+    QTest::newRow("local numbers the rules cannot widen, other digits")
+        << HomeUS << QByteArray("555-0101") << QByteArray("555 0102") << true << "";
+    // From Germany the same number is written with its trunk 0.
+    QTest::newRow("another home region")
+        << QByteArray("[Tarnivel]\r\nHomeRegion=DE\r\n") << QByteArray("030/1234567")
+        << QByteArray("+49 30 1234567") << false << same;
+}
+
+void TestImportWindow::aNumberInTheDirectoryIsFoundHoweverWritten()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QByteArray, held);
+    QFETCH(QByteArray, imported);
+    QFETCH(bool, checked);
+    QFETCH(QString, note);
+    Program p(entryLine("Baker, Ann", held.constData()), Program::Rules::Linked, settings);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/vcard"),
+                 "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Baker;Ann;;;\r\nTEL;TYPE=HOME:" + imported +
+                     "\r\nEND:VCARD\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstImport");
+    QCOMPARE(list->model()->rowCount(), 1);
+    const QModelIndex name = list->model()->index(0, ContactImport::NameColumn);
+    QCOMPARE(name.data().toString(), "Baker, Ann");
+    QCOMPARE(name.data(Qt::CheckStateRole).value<Qt::CheckState>(),
+             checked ? Qt::Checked : Qt::Unchecked);
+    QCOMPARE(list->model()->index(0, ContactImport::NoteColumn).data().toString(), note);
+    QCOMPARE(child<QLabel>(window, "lblCount")->text(),
+             checked ? QStringLiteral("1 of 1 checked") : QStringLiteral("0 of 1 checked"));
+}
+
+// A region typed by its name, blanks and all, is taken once the user settles
+// on it: the numbers are judged again and the settings file written once,
+// whichever way it settles. Cancel puts the file back as it was.
+void TestImportWindow::aSettledRegionIsWrittenOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("settle"); // how the user settles on it
+    QTest::addColumn<QString>("number"); // the cell number as then shown
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("United Kingdom, Enter") << "United Kingdom"
+                                           << "United Kingdom (GB)"
+                                           << "enter"
+                                           << "00 1 212-555-0142" << QByteArray("HomeRegion=GB");
+    QTest::newRow("in small letters, Tab to the next box")
+        << "united kingdom"
+        << "United Kingdom (GB)"
+        << "tab"
+        << "00 1 212-555-0142" << QByteArray("HomeRegion=GB");
+    QTest::newRow("a pause after typing") << "New Zealand"
+                                          << "New Zealand (NZ)"
+                                          << "pause"
+                                          << "00 1 212-555-0142" << QByteArray("HomeRegion=NZ");
+    QTest::newRow("back to the region it had") << "United States"
+                                               << "United States (US)"
+                                               << "enter"
+                                               << "1 (212) 555-0142" << QByteArray();
+}
+
+void TestImportWindow::aSettledRegionIsWrittenOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, settle);
+    QFETCH(QString, number);
+    QFETCH(QByteArray, kept);
+    const QByteArray before = HomeUS + "OutsideLine=\r\n; kept as written\r\nPause3=20\r\n";
+    Program p({}, Program::Rules::Linked, before);
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/vcard"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jane Smith\r\n"
+                                               "TEL;TYPE=CELL:+1 212 555 0142\r\nEND:VCARD\r\n");
+    QVERIFY(drop(p.listSurface(), mime));
+    QTRY_VERIFY(importWindow());
+    ImportWindow* window = importWindow();
+    auto* region = child<QComboBox>(window, "cboHomeRegion");
+    auto* list = child<QTreeView>(window, "lstImport");
+    const auto cell = [list] {
+        return list->model()->index(0, ContactImport::NumberColumn).data().toString();
+    };
+    WriteCounter writes(p.s.dir.path());
+    QVERIFY(writes.ok());
+    QWindow* keys = window->windowHandle();
+    QTest::keyClick(keys, Qt::Key_R, Qt::AltModifier);
+    QTRY_VERIFY(region->hasFocus());
+    QTest::keyClicks(region, typed);
+    QCOMPARE(region->currentText(), shown);
+    QVERIFY(window->isVisible()); // a blank opened no popup over it
+    QCOMPARE(writes.names(), QStringList());
+    if (settle == u"enter")
+        QTest::keyClick(keys, Qt::Key_Return);
+    else if (settle == u"tab")
+        QTest::keyClick(keys, Qt::Key_Tab);
+    QTRY_COMPARE(cell(), number);
+    QCOMPARE(writes.names().count(QStringLiteral("TARNIVEL.INI")), kept.isEmpty() ? 0 : 1);
+    const QByteArray after = p.s.readFile("TARNIVEL.INI");
+    QCOMPARE(after, kept.isEmpty() ? before : QByteArray(before).replace("HomeRegion=US", kept));
+
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QTRY_VERIFY(!importWindow());
+    QCOMPARE(p.s.readFile("TARNIVEL.INI"), before);
+    QCOMPARE(writes.names().count(QStringLiteral("TARNIVEL.INI")), kept.isEmpty() ? 0 : 1);
+    QCOMPARE(p.s.fake.messages(), QStringList());
 }
 
 QTEST_MAIN(TestImportWindow)

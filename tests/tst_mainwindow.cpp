@@ -7,13 +7,18 @@
 #include "dialing/DialCycle.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
+#include "import/DialingRulesDialog.h"
+#include "platform/WindowMenu.h"
 #include "StartedForm.h"
 #include "ui/PopupAccessibility.h"
 #include "windows/MainWindow.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -51,6 +56,8 @@ private Q_SLOTS:
     void controlsSpeakToScreenReaders();
     void panelsAnnounceEveryText();
     void optionsPopupIsReachableByKeyboard();
+    void dialingRulesFromTheWindowMenu_data();
+    void dialingRulesFromTheWindowMenu();
 };
 
 namespace {
@@ -681,6 +688,120 @@ void TestMainWindow::optionsPopupIsReachableByKeyboard()
     QVERIFY(w.s.form.mnuMinimize()); // Minimize on Use, chosen with the keys
     QVERIFY(!QApplication::activePopupWidget());
     QVERIFY(AccessibilityProbe::menusUnderApplication().isEmpty());
+}
+
+// Dialing Rules, chosen by its access key in the window menu that Shift+F10
+// opens: the region found by typing its name, blanks and all. OK writes the
+// key that changed, every other line of the settings file kept; Cancel and
+// Escape write nothing.
+void TestMainWindow::dialingRulesFromTheWindowMenu_data()
+{
+    QTest::addColumn<QString>("typed");   // into the region box
+    QTest::addColumn<QString>("outside"); // into the outside line's box
+    QTest::addColumn<QString>("close");   // "ok", "cancel", "escape"
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray before = "[Tarnivel]\r\nDialWaitSecs=9\r\n; the user's own note\r\n"
+                              "[Ports]\r\nCOM1=/dev/ttyS0\r\n";
+    QTest::newRow("United States, OK")
+        << "United States"
+        << ""
+        << "ok"
+        << "United States (US)"
+        << QByteArray("[Tarnivel]\r\nDialWaitSecs=9\r\n; the user's own note\r\nHomeRegion=US\r\n"
+                      "[Ports]\r\nCOM1=/dev/ttyS0\r\n");
+    QTest::newRow("a region and an outside line, OK")
+        << "united kingdom"
+        << "9,"
+        << "ok"
+        << "United Kingdom (GB)"
+        << QByteArray("[Tarnivel]\r\nDialWaitSecs=9\r\n; the user's own note\r\nHomeRegion=GB\r\n"
+                      "OutsideLine=9,\r\n[Ports]\r\nCOM1=/dev/ttyS0\r\n");
+    QTest::newRow("Cancel") << "United States"
+                            << "9,"
+                            << "cancel"
+                            << "United States (US)" << before;
+    QTest::newRow("Escape") << "United States"
+                            << ""
+                            << "escape"
+                            << "United States (US)" << before;
+    QTest::newRow("nothing changed, OK") << ""
+                                         << ""
+                                         << "ok"
+                                         << "Not set" << before;
+}
+
+void TestMainWindow::dialingRulesFromTheWindowMenu()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, outside);
+    QFETCH(QString, close);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, after);
+    Window w;
+    QVERIFY(w.ready);
+    const QByteArray before = "[Tarnivel]\r\nDialWaitSecs=9\r\n; the user's own note\r\n"
+                              "[Ports]\r\nCOM1=/dev/ttyS0\r\n";
+    w.s.writeFile(QStringLiteral("TARNIVEL.INI"), before);
+    QMenu* menu = w.window.windowMenu()->menu();
+    const auto item = [menu] {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("&Dialing Rules..."))
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    QVERIFY(item());
+    // The item's access key is its own in the menu.
+    int sameKey = 0;
+    for (QAction* action : menu->actions())
+        sameKey += QKeySequence::mnemonic(action->text()) == QKeySequence(Qt::ALT | Qt::Key_D);
+    QCOMPARE(sameKey, 1);
+
+    QObject::connect(
+        menu, &QMenu::aboutToShow, menu,
+        [menu] { QTimer::singleShot(0, menu, [menu] { QTest::keyClick(menu, Qt::Key_D); }); },
+        Qt::SingleShotConnection);
+    bool opened = false;
+    QString regionShown;
+    QString label;
+    auto* driver = new QTimer(&w.window);
+    driver->setInterval(10);
+    QObject::connect(driver, &QTimer::timeout, driver, [&] {
+        auto* dialog = qobject_cast<DialingRulesDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isActiveWindow())
+            return;
+        driver->stop();
+        opened = true;
+        auto* region = dialog->findChild<QComboBox*>(QStringLiteral("cboHomeRegion"));
+        auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("txtOutsideLine"));
+        const auto labels =
+            QAccessible::queryAccessibleInterface(region)->relations(QAccessible::Label);
+        if (labels.size() == 1)
+            label = labels.first().first->text(QAccessible::Name);
+        QTest::keyClicks(region, typed);
+        regionShown = region->currentText();
+        if (!outside.isEmpty()) {
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_O, Qt::AltModifier);
+            QTest::keyClicks(line, outside);
+        }
+        if (close == u"ok")
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdOK")),
+                              Qt::LeftButton);
+        else if (close == u"cancel")
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cmdCancel")),
+                              Qt::LeftButton);
+        else
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    });
+    driver->start();
+    QTest::keyClick(w.window.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_VERIFY(opened);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(label, "Home region:");
+    QCOMPARE(regionShown, shown);
+    QCOMPARE(w.s.readFile("TARNIVEL.INI"), after);
+    QCOMPARE(w.s.fake.messages(), QStringList());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -47,7 +47,9 @@ public:
     // wherever it is: "+", the country code and the national number (E.164).
     // The outside-line prefix is dropped; a number that is not a valid number
     // from the home region (a short local one, a service code) fails, and so
-    // does one that holds a pause.
+    // does one that holds a pause. A number written in international form
+    // ("+1 212 555 0100", or a tel: link's global number without an
+    // extension) needs no home region.
     virtual Result<QString> toInternational(const DialingRules& rules,
                                             const QString& heldNumber) const = 0;
 

@@ -160,7 +160,8 @@ Result<DialableNumber> PhoneNumberRules::toDialable(const DialingRules& rules, c
     if (homeCode == 0) {
         if (homeRegion.isEmpty())
             return refused(QStringLiteral("Tarnivel does not know your home region. Choose it in "
-                                          "Tarnivel's import window, or add a line such as "
+                                          "Dialing Rules in Tarnivel's window menu (Alt+Space), "
+                                          "or add a line such as "
                                           "HomeRegion=US (your country's code) under [Tarnivel] "
                                           "in the settings file ") +
                            settingsFile + u'.');
@@ -339,9 +340,29 @@ Result<QString> PhoneNumberRules::toInternational(const DialingRules& rules,
                                                   const QString& heldNumber)
 {
     QString number = heldNumber.trimmed();
-    if (number.isEmpty() || number.size() > DialingRules::MaxInputLength ||
-        !std::all_of(number.begin(), number.end(), dialable))
+    if (number.size() > DialingRules::MaxInputLength)
         return notANumber(number.left(DialingRules::MaxInputLength));
+    // A link's global number ("tel:+1-212-555-0100"); an extension would be
+    // left out, and the phone would reach another line.
+    if (number.startsWith(QStringLiteral("tel:"), Qt::CaseInsensitive)) {
+        QString body = number.mid(4);
+        if (body.startsWith(QStringLiteral("//")))
+            body = body.mid(2);
+        const QStringList parts = body.split(u';');
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (decoded(parts.at(i).section(u'=', 0, 0)).trimmed().toLower() == u"ext")
+                return refused(quoted(heldNumber) +
+                               QStringLiteral(" has an extension, which a phone cannot dial."));
+        }
+        number = decoded(parts.first()).trimmed();
+        if (!number.startsWith(u'+'))
+            return notANumber(heldNumber);
+    }
+    // Written in international form, a number needs no home region.
+    const bool global = number.startsWith(u'+');
+    if (number.size() <= (global ? 1 : 0) ||
+        !std::all_of(number.begin() + (global ? 1 : 0), number.end(), dialable))
+        return notANumber(heldNumber.left(DialingRules::MaxInputLength));
     // The outside line belongs to the desk's exchange, not to the phone.
     const QString outsideLine = rules.outsideLine.trimmed();
     if (!outsideLine.isEmpty() && number.startsWith(outsideLine))
@@ -351,9 +372,11 @@ Result<QString> PhoneNumberRules::toInternational(const DialingRules& rules,
                        QStringLiteral(" holds a pause (,), which a phone cannot wait for."));
 
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
-    const std::string region = rules.homeRegion.trimmed().toUpper().toStdString();
+    std::string region = rules.homeRegion.trimmed().toUpper().toStdString();
+    if (util.GetCountryCodeForRegion(region) == 0 && global)
+        region = "ZZ"; // the unknown region: only a number with its country code parses
     PhoneNumber parsed;
-    if (util.GetCountryCodeForRegion(region) == 0 ||
+    if ((util.GetCountryCodeForRegion(region) == 0 && !global) ||
         util.Parse(number.toStdString(), region, &parsed) != PhoneNumberUtil::NO_PARSING_ERROR ||
         parsed.has_extension() || !util.IsValidNumber(parsed))
         return notANumber(heldNumber);

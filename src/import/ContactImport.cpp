@@ -14,18 +14,22 @@ using DirectoryEntry::trimBlanks;
 
 namespace {
 
-// The name and number of a line already in the directory, for comparing.
-QString pairKey(const QString& name, const QString& number)
-{
-    return name.toCaseFolded() + u'\n' + number;
-}
-
-QString pairKeyOfLine(const QString& line)
+// The name of a line already in the directory, for comparing.
+QString nameKeyOfLine(const QString& line)
 {
     static const QString separator(DirectoryEntry::SeparatorLength, u' ');
     const qsizetype at = line.indexOf(separator);
-    const QString name = trimBlanks(at < 0 ? QStringView(line) : QStringView(line).first(at));
-    return pairKey(name, DirectoryEntry::ParseEntryNumber(line).value_or(QString()));
+    return trimBlanks(at < 0 ? QStringView(line) : QStringView(line).first(at)).toCaseFolded();
+}
+
+QString digitsOf(const QString& number)
+{
+    QString digits;
+    for (const QChar c : number) {
+        if (c.isDigit())
+            digits += c;
+    }
+    return digits;
 }
 
 bool typeable(const QString& number)
@@ -88,9 +92,41 @@ void ContactImport::buildRows()
     m_checked = 0;
     const QStringList lines = m_form.SSList1().lines();
     const QSet<QString> existingLines(lines.cbegin(), lines.cend());
-    QSet<QString> existingPairs;
+    // The directory's numbers by their names. A number is the same however it
+    // is written ("212-555-0101", "+1 212 555 0101"): what the rules make of
+    // it, or where they cannot for either number, its digits. Worked out only
+    // for the names an entry of the file has.
+    QHash<QString, QStringList> existingNumbers;
     for (const QString& line : lines)
-        existingPairs.insert(pairKeyOfLine(line));
+        existingNumbers[nameKeyOfLine(line)]
+            << DirectoryEntry::ParseEntryNumber(line).value_or(QString());
+    QHash<QString, QString> internationalOf;
+    const auto international = [&](const QString& number) {
+        auto known = internationalOf.constFind(number);
+        if (known == internationalOf.cend()) {
+            const Result<QString> made = m_engine.toInternational(m_rules, number);
+            known = internationalOf.insert(number, made ? made.value() : QString());
+        }
+        return *known;
+    };
+    const auto inDirectory = [&](const QString& name, const QString& written,
+                                 const QString& dialed) {
+        const auto numbers = existingNumbers.constFind(name.toCaseFolded());
+        if (numbers == existingNumbers.cend())
+            return false;
+        const QString ours = international(dialed);
+        const QString digits = digitsOf(written);
+        const QString dialedDigits = digitsOf(dialed);
+        return std::any_of(numbers->cbegin(), numbers->cend(), [&](const QString& theirs) {
+            const QString made = international(theirs);
+            if (!ours.isEmpty() && !made.isEmpty())
+                return ours == made;
+            // As written, or as dialed (with the outside line in front).
+            const QString theirDigits = digitsOf(theirs);
+            return dialed == theirs || (!theirDigits.isEmpty() &&
+                                        (digits == theirDigits || dialedDigits == theirDigits));
+        });
+    };
     QSet<QString> seen;
 
     for (const Contact& contact : m_source.contacts) {
@@ -158,8 +194,8 @@ void ContactImport::buildRows()
                     DirectoryEntry::BuildEntry(DirectoryEntry::PadEntryName(row.name), row.number);
                 if (existingLines.contains(row.entry)) {
                     row.note = QStringLiteral("Already in the directory.");
-                } else if (existingPairs.contains(pairKey(row.name, row.number)) ||
-                           existingPairs.contains(pairKey(bare, row.number))) {
+                } else if (inDirectory(row.name, phone.value, row.number) ||
+                           inDirectory(bare, phone.value, row.number)) {
                     row.note = QStringLiteral("The same name and number are in the directory.");
                 } else if (seen.contains(row.entry)) {
                     row.note = QStringLiteral("Twice in this file.");
@@ -288,27 +324,11 @@ void ContactImport::setColumnRole(int column, CsvColumns::Role role)
     buildRows();
 }
 
-void ContactImport::setRules(const QString& homeRegion, const QString& outsideLine)
+void ContactImport::setRules(const DialingRules& rules)
 {
-    const QString region = homeRegion.trimmed().toUpper();
-    if (!DialingRules::dialablePrefix(outsideLine))
+    if (rules.homeRegion == m_rules.homeRegion && rules.outsideLine == m_rules.outsideLine)
         return;
-    if (region == m_rules.homeRegion && outsideLine == m_rules.outsideLine)
-        return;
-    const QString& ini = m_form.constants().IniFilePath;
-    if (DialingRules::keep(ini, region, outsideLine)) {
-        // As the next dial and import read them: an empty region is the locale's.
-        m_rules = DialingRules::fromSettingsFile(ini);
-    } else {
-        m_rules.homeRegion = region.isEmpty() ? DialingRules::localeRegion() : region;
-        m_rules.outsideLine = outsideLine;
-        m_form.platform().dialogs.message(
-            m_form.constants().AppTitle,
-            QStringLiteral("Unable to save %1: the home region and outside line hold for this "
-                           "import only.")
-                .arg(ini),
-            MessageIcon::Exclamation);
-    }
+    m_rules = rules;
     buildRows();
 }
 

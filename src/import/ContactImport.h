@@ -76,11 +76,9 @@ public:
 
     // The home region and outside line the numbers are made dialable by.
     const DialingRules& rules() const { return m_rules; }
-    // Sets them, keeps them in the settings file, and judges every number
-    // again (each row checked or not as at first). A prefix a modem cannot
-    // dial changes nothing; a settings file that cannot be written is told,
-    // and the rules hold for this import.
-    void setRules(const QString& homeRegion, const QString& outsideLine);
+    // Judges every number again by these rules (each row checked or not as
+    // at first); the same rules change nothing.
+    void setRules(const DialingRules& rules);
 
     // Adds the checked entries at their sorted places, then writes the
     // mirror and the directory, once. Returns how many were added.

@@ -1,5 +1,6 @@
 #include "ImportWindow.h"
 
+#include "import/DialingRulesBox.h"
 #include "platform/Dialogs.h"
 #include "platform/UntilTurnedTo.h"
 #include "ui/MainForm.h"
@@ -28,8 +29,8 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_import(form, std::move(source), engine,
-               DialingRules::fromSettingsFile(form.constants().IniFilePath))
+      m_form(form), m_choice(form.constants().IniFilePath, engine.regions()),
+      m_import(form, std::move(source), engine, m_choice.rules())
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));
@@ -47,37 +48,10 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
     layout->addWidget(file);
 
     // The rules the numbers are made dialable by, as the settings file keeps
-    // them: a change judges every number again.
-    auto* rules = new QHBoxLayout;
-    auto* regionLabel = new QLabel(QStringLiteral("Home &region:"), this);
-    m_region = new QComboBox(this);
-    m_region->setObjectName(QStringLiteral("cboHomeRegion"));
-    m_region->setAccessibleName(QStringLiteral("Home region"));
-    m_region->setFont(dialogFont(false));
-    fillRegions(engine.regions());
-    regionLabel->setBuddy(m_region);
-    auto* outsideLabel = new QLabel(QStringLiteral("&Outside line:"), this);
-    m_outsideLine = new QLineEdit(m_import.rules().outsideLine, this);
-    m_outsideLine->setObjectName(QStringLiteral("txtOutsideLine"));
-    m_outsideLine->setAccessibleName(QStringLiteral("Outside line"));
-    m_outsideLine->setAccessibleDescription(
-        QStringLiteral("Dialed before every number, such as 9, for a line out of an office "
-                       "exchange"));
-    m_outsideLine->setFont(dialogFont(false));
-    m_outsideLine->setMaxLength(DialingRules::MaxOutsideLine);
-    m_outsideLine->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9 ()\\-.*,]*")), m_outsideLine));
-    m_outsideLine->setMaximumWidth(t.px(1200));
-    outsideLabel->setBuddy(m_outsideLine);
-    rules->addWidget(regionLabel);
-    rules->addWidget(m_region);
-    rules->addSpacing(t.px(240));
-    rules->addWidget(outsideLabel);
-    rules->addWidget(m_outsideLine);
-    rules->addStretch();
-    layout->addLayout(rules);
-    connect(m_region, &QComboBox::activated, this, &ImportWindow::applyRules);
-    connect(m_outsideLine, &QLineEdit::editingFinished, this, &ImportWindow::applyRules);
+    // them: a choice the user settles on judges every number again.
+    m_rulesBox = new DialingRulesBox(m_choice, this);
+    layout->addWidget(m_rulesBox);
+    connect(m_rulesBox, &DialingRulesBox::settled, this, &ImportWindow::applyRules);
 
     if (m_import.showsMapping()) {
         // Column names that tell nothing certain: the guess, for the user to check.
@@ -216,6 +190,9 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
 
     connect(&m_import, &ContactImport::countChanged, this, &ImportWindow::showCount);
     connect(m_importButton, &QPushButton::clicked, this, [this] {
+        // A region typed but not yet settled (Alt+I leaves the box where it
+        // is) holds before anything is added.
+        applyRules();
         if (!m_import.canImport())
             return;
         // The report stands alone, once the window is gone; nothing of the
@@ -236,11 +213,9 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
         resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
     }
     // Enter in the list presses nothing: a user going down the rows with
-    // Space does not import by a slip of the finger. Nor does it in the home
-    // region's and outside line's boxes.
+    // Space does not import by a slip of the finger (nor does it in the
+    // rules' boxes, which take it themselves).
     m_list->installEventFilter(this);
-    m_outsideLine->installEventFilter(this);
-    m_region->installEventFilter(this);
     m_list->setFocus(Qt::OtherFocusReason);
     if (m_import.rowCount() > 0)
         m_list->setCurrentIndex(m_import.index(0, ContactImport::NameColumn));
@@ -248,55 +223,46 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
 
 bool ImportWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == m_list || watched == m_outsideLine || watched == m_region) &&
-        event->type() == QEvent::KeyPress) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // In the rules' boxes, Enter confirms what they show, and imports
-            // nothing: the user is choosing a setting, not done with the list.
-            if (watched != m_list)
-                applyRules();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
             return true;
-        }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void ImportWindow::fillRegions(const QStringList& codes)
-{
-    // By the region's name, as people look for it; the code beside it.
-    QList<std::pair<QString, QString>> regions;
-    regions.reserve(codes.size());
-    for (const QString& code : codes) {
-        const QLocale::Territory territory = QLocale::codeToTerritory(code);
-        const QString name =
-            territory == QLocale::AnyTerritory
-                ? code
-                : QStringLiteral("%1 (%2)").arg(QLocale::territoryToString(territory), code);
-        regions.append({name, code});
-    }
-    std::sort(regions.begin(), regions.end(), [](const auto& a, const auto& b) {
-        return QString::localeAwareCompare(a.first, b.first) < 0;
-    });
-    const QString current = m_import.rules().homeRegion;
-    if (!codes.contains(current)) {
-        // The settings file's own word, even when the rules know no such region.
-        m_region->addItem(current.isEmpty() ? QStringLiteral("Not set")
-                                            : QStringLiteral("%1 (unknown)").arg(current),
-                          current);
-    }
-    for (const auto& [name, code] : std::as_const(regions))
-        m_region->addItem(name, code);
-    m_region->setCurrentIndex(m_region->findData(current));
-}
-
 void ImportWindow::applyRules()
 {
-    m_import.setRules(m_region->currentData().toString(), m_outsideLine->text());
+    switch (m_choice.keep(m_rulesBox->homeRegion(), m_rulesBox->outsideLine())) {
+    case DialingRulesChoice::Kept::NotSaved:
+        m_form.platform().dialogs.message(
+            m_form.constants().AppTitle,
+            QStringLiteral("Unable to save %1: the home region and outside line hold for this "
+                           "import only.")
+                .arg(m_choice.iniPath()),
+            MessageIcon::Exclamation);
+        break;
+    case DialingRulesChoice::Kept::Unchanged:
+    case DialingRulesChoice::Kept::Kept:
+    case DialingRulesChoice::Kept::Refused:
+        break;
+    }
+    m_import.setRules(m_choice.rules());
     // What holds now, whether or not the change was taken.
-    m_region->setCurrentIndex(m_region->findData(m_import.rules().homeRegion));
-    if (m_outsideLine->text() != m_import.rules().outsideLine)
-        m_outsideLine->setText(m_import.rules().outsideLine);
+    m_rulesBox->showRules(m_choice.rules());
+}
+
+void ImportWindow::reject()
+{
+    // Cancelled, the rules are as they were when the window opened.
+    if (m_choice.restore() == DialingRulesChoice::Kept::NotSaved)
+        m_form.platform().dialogs.message(
+            m_form.constants().AppTitle,
+            QStringLiteral("Unable to save %1: the home region and outside line could not be "
+                           "put back as they were.")
+                .arg(m_choice.iniPath()),
+            MessageIcon::Exclamation);
+    QDialog::reject();
 }
 
 void ImportWindow::showCount()

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "dialing/DialingRulesChoice.h"
 #include "import/ContactDrop.h"
 #include "import/ContactImport.h"
 
 #include <QDialog>
 
-class QComboBox;
+class DialingRulesBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTreeView;
 class MainForm;
@@ -42,18 +42,20 @@ public:
     static ImportWindow* openOffered(MainForm& form, const DialingRulesEngine& engine,
                                      ContactSource source, QWidget* parent);
 
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showCount();
-    void fillRegions(const QStringList& codes);
-    // Takes the home region and outside line as the user set them.
+    // Takes the home region and outside line the user settled on.
     void applyRules();
 
+    MainForm& m_form;
+    DialingRulesChoice m_choice;
     ContactImport m_import;
-    QComboBox* m_region = nullptr;
-    QLineEdit* m_outsideLine = nullptr;
+    DialingRulesBox* m_rulesBox = nullptr;
     QTreeView* m_list = nullptr;
     QLabel* m_count = nullptr;
     QLabel* m_room = nullptr;

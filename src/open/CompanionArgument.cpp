@@ -32,3 +32,15 @@ std::optional<QString> contactsFileOf(const QString& argument)
 }
 
 } // namespace CompanionArgument
+
+Result<DialableNumber> CompanionArgument::numberToHandOver(const DialingRulesEngine& engine,
+                                                           const DialingRules& rules,
+                                                           bool phoneLine, const QString& argument)
+{
+    Result<DialableNumber> dial = engine.toDialable(rules, argument);
+    if (dial || !phoneLine || !rules.homeRegion.trimmed().isEmpty())
+        return dial;
+    if (const Result<QString> international = engine.toInternational(rules, argument))
+        return DialableNumber{international.value(), {}};
+    return dial;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialing/DialingRulesEngine.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,5 +18,12 @@ namespace CompanionArgument {
 // starts with "./" or "../", ends in .vcf, .vcard or .csv, or names
 // something that is there.
 std::optional<QString> contactsFileOf(const QString& argument);
+
+// What is handed over for a number: what the modem dials from the home
+// region. Without a home region, a phone line (phoneLine), which dials a
+// number in international form as it is, gets a number written so
+// ("tel:+1-212-555-0100") as "+12125550100"; a modem still needs the rules.
+Result<DialableNumber> numberToHandOver(const DialingRulesEngine& engine, const DialingRules& rules,
+                                        bool phoneLine, const QString& argument);
 
 } // namespace CompanionArgument

@@ -13,9 +13,12 @@
 
 #include "dialing/LinkedDialingRules.h"
 #include "open/CompanionArgument.h"
+#include "platform/CommControl.h"
 #include "platform/HandOver.h"
 #include "platform/HandOverClient.h"
 #include "platform/LockFileSingleCopy.h"
+#include "platform/PhoneConnector.h"
+#include "settings/Settings.h"
 #include "shell/FileLocations.h"
 
 #include <QApplication>
@@ -127,11 +130,16 @@ int main(int argc, char* argv[])
     } else {
         const FileLocations files =
             FileLocations::forThisProgram(QCoreApplication::applicationDirPath());
-        const DialingRules rules = DialingRules::fromSettingsFile(
-            QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI")));
+        const QString ini = QDir(files.dataFolder).filePath(QStringLiteral("TARNIVEL.INI"));
+        const DialingRules rules = DialingRules::fromSettingsFile(ini);
+        // A phone dials a number in international form as it is.
+        const Settings settings = ReadSettings(ini);
+        const bool phoneLine = PhoneDevice::isPhone(CommControl::deviceFor(
+            settings.CommPort, settings.PortDevices.value(settings.CommPort)));
         // Every run makes one number dialable: the rules are linked in.
         const LinkedDialingRules engine;
-        const Result<DialableNumber> dial = engine.toDialable(rules, arguments.first());
+        const Result<DialableNumber> dial =
+            CompanionArgument::numberToHandOver(engine, rules, phoneLine, arguments.first());
         if (!dial)
             return refuse(dial.error().message + QStringLiteral(" Nothing was dialed."));
         number = dial.value().number;

@@ -26,7 +26,8 @@ QByteArray request(const QString& number)
 bool isDialableNumber(const QString& text)
 {
     bool digit = false;
-    for (QChar c : text) {
+    // A number in international form, for a phone line, which dials it so.
+    for (QChar c : text.startsWith(u'+') ? QStringView(text).sliced(1) : QStringView(text)) {
         const char16_t u = c.unicode();
         if (!NumberCharacterDialed(u))
             return false;

@@ -47,7 +47,8 @@ QString numberOfRequest(QByteArrayView line);
 // message in UTF-8 on one line, cut to fit MaxReplyLength.
 QByteArray reply(const char* refusal = nullptr, const QString& message = {});
 
-// Whether text is a number a request may carry.
+// Whether text is a number a request may carry: what a number to dial may
+// hold, after a "+" where it is in international form.
 bool isDialableNumber(const QString& text);
 
 // The line that asks to import the file at path (absolute), its line end included.

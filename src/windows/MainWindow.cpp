@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "dialing/DialingRulesEngine.h"
+#include "import/DialingRulesDialog.h"
 #include "import/ImportUndo.h"
 #include "import/ImportWindow.h"
 #include "platform/Colour.h"
@@ -188,6 +189,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     // The program's own items, which stay below those start-up appends.
     m_windowMenu->appendOwn(QStringLiteral("R&ecent Calls...\tF9"), CommandRecentCalls,
                             [this] { return m_callLog != nullptr; });
+    m_windowMenu->appendOwn(QStringLiteral("&Dialing Rules..."), CommandDialingRules);
     m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
                             [this] { return !m_form.lastImport().lines.isEmpty(); });
     // A function key: the list and the hot caption take every letter, with
@@ -215,6 +217,12 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
             *handled = true;
         } else if (command == WindowMenu::Minimize) {
             minimize();
+            *handled = true;
+        }
+    });
+    connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
+        if (command == CommandDialingRules) {
+            showDialingRules();
             *handled = true;
         }
     });
@@ -447,6 +455,12 @@ void MainWindow::showRecentCalls()
     m_recentCalls->show();
     m_recentCalls->raise();
     m_recentCalls->activateWindow();
+}
+
+void MainWindow::showDialingRules()
+{
+    DialingRulesDialog dialog(m_form, m_rules, this);
+    dialog.exec();
 }
 
 void MainWindow::offerNewEntry(const QString& name, const QString& number)

@@ -61,6 +61,8 @@ public:
     // and its key F9.
     void showRecentCalls();
     RecentCallsWindow* recentCallsWindow() const;
+    // Opens Dialing Rules, the home region and outside line; from the window menu.
+    void showDialingRules();
     // Opens the directory editor as Directory Entries does, with a name and
     // number in its add pane. A number the directory cannot hold as written
     // goes in the form the dialing rules make dialable from the home region;
@@ -84,6 +86,7 @@ private:
     // The window menu's own commands, past the start-up's numbers.
     static constexpr int CommandUndoImport = 1000;
     static constexpr int CommandRecentCalls = 1001;
+    static constexpr int CommandDialingRules = 1002;
 
     QPushButton* pictureButton(const char* name, const QString& accessibleName, const QIcon& icon,
                                QRect twips);

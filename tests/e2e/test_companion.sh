@@ -49,7 +49,7 @@ refused_above script "$folder/tarnivel-open" 'tel:javascript:alert(1)' \
     '"tel:javascript:alert(1)" is not a telephone number. Nothing was dialed.'
 pass "a refused link's box stands above the Always on Top main window"
 refused_above region "$other/tarnivel-open" 'tel:+1-212-555-0100' \
-    "Tarnivel does not know your home region. Choose it in Tarnivel's import window, or add a line such as HomeRegion=US (your country's code) under [Tarnivel] in the settings file $other/TARNIVEL.INI."
+    "Tarnivel does not know your home region. Choose it in Dialing Rules in Tarnivel's window menu (Alt+Space), or add a line such as HomeRegion=US (your country's code) under [Tarnivel] in the settings file $other/TARNIVEL.INI."
 pass "a missing home region's box stands above the Always on Top main window, and names the settings file"
 refused_above file "$folder/tarnivel-open" 'tel:evil.vcf' \
     '"tel:evil.vcf" is not a telephone number. Nothing was dialed.'
