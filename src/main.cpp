@@ -95,6 +95,7 @@ int main(int argc, char* argv[])
     const ModuleDialingRules dialingRules;
     MainWindow window(form, shell, dialingRules);
     form.setView(&window);
+    help.setOwner(&window);
     // The telephone line: a modem on a serial port, or a paired mobile phone
     // where the port's device names one.
     ModemLine modem(form, comm);

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void buttonsOnTheOtherControls();
     void keysInTheList_data();
     void keysInTheList();
+    void emptyListSaysHowToAddEntries_data();
+    void emptyListSaysHowToAddEntries();
     void dialRequestOnAnEntryWithoutNumber_data();
     void dialRequestOnAnEntryWithoutNumber();
     void controlsSpeakToScreenReaders_data();
@@ -126,6 +128,14 @@ struct Window
     // Where a test of the list starts: entry `before` selected by a left
     // click (as userSelects), or, with none selected (-1), the focus frame on
     // entry `frame` and the list with the focus; the status shows Marker.
+    // Whether the list's area below its first entry shows anything: the hint
+    // of an empty list lies in its middle.
+    bool middleShowsSomething() const
+    {
+        const QImage image = viewport()->grab().toImage();
+        const int top = image.height() / 4;
+        return drawsSomething(image.copy(0, top, image.width(), image.height() - 2 * top));
+    }
     void selectOrFrame(int before, int frame)
     {
         if (before >= 0) {
@@ -523,6 +533,55 @@ void TestMainWindow::keysInTheList()
 // idle, since the number shown belongs to another entry; during a dial cycle
 // it only answers busy, as every request does. The press that starts a
 // double-click still runs the selection handler, which beeps.
+// An empty list says in its middle, and to a screen reader, how entries get
+// into it; the keys do there what they did, and the first entry takes the
+// hint away.
+void TestMainWindow::emptyListSaysHowToAddEntries_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<int>("beeps");
+    auto row = [](const char* keys, int beeps) {
+        QTest::newRow(keys) << QKeySequence(QString::fromLatin1(keys)) << beeps;
+    };
+    row("Space", 0);
+    row("Return", 0);
+    row("Down", 0);
+    row("End", 0);
+    row("Ctrl+Space", 0);
+    row("A", 0);
+}
+
+void TestMainWindow::emptyListSaysHowToAddEntries()
+{
+    QFETCH(QKeySequence, keys);
+    Window w;
+    QVERIFY(w.ready);
+    const QString hint =
+        QStringLiteral("No entries yet. Add them with Directory Entries... in the Options menu, "
+                       "or drop a contacts file (vCard or CSV) here.");
+    QVERIFY(w.middleShowsSomething());
+    QCOMPARE(AccessibilityProbe::text(w.list(), QAccessible::Description), hint);
+
+    w.list()->setFocus();
+    w.s.form.setStatus(Marker);
+    w.type(keys);
+    QCOMPARE(w.selected(), -1);
+    QCOMPARE(w.s.form.status(), Marker);
+    QTEST(w.s.fake.beeps(), "beeps");
+    QVERIFY(!w.dialing());
+    QVERIFY(w.list()->hasFocus());
+    QVERIFY(w.middleShowsSomething());
+
+    QCOMPARE(
+        w.s.form.SSList1().insert(QString::fromLatin1(entryLine("Ann", "555-0101").chopped(2))), 0);
+    QTRY_VERIFY(!w.middleShowsSomething());
+    QCOMPARE(AccessibilityProbe::text(w.list(), QAccessible::Description),
+             QStringLiteral("Double-click entry to dial"));
+    w.s.form.SSList1().removeAt(0);
+    QTRY_VERIFY(w.middleShowsSomething());
+    QCOMPARE(AccessibilityProbe::text(w.list(), QAccessible::Description), hint);
+}
+
 void TestMainWindow::dialRequestOnAnEntryWithoutNumber_data()
 {
     QTest::addColumn<QString>("request");

@@ -6,6 +6,7 @@
 
 class QMessageBox;
 class QTextBrowser;
+class QWidget;
 
 // Shows the program's help file, an HTML page with a contents section and
 // links, in a window of its own. Like a system help engine, it says so itself
@@ -15,6 +16,10 @@ class TextHelpViewer final : public HelpViewer
 {
 public:
     ~TextHelpViewer() override;
+
+    // The window the help is opened for: a help window that comes up goes
+    // beside it, where an always-on-top owner cannot cover it.
+    void setOwner(QWidget* owner);
 
     void showContents(const QString& helpFilePath) override;
     // Closes the help window and the viewer's message.
@@ -26,7 +31,9 @@ public:
 
 private:
     void showProblem(const QString& helpFilePath, const QString& reason);
+    void placeBesideOwner();
 
+    QPointer<QWidget> m_owner;
     QPointer<QTextBrowser> m_browser;
     QPointer<QMessageBox> m_message;
 };

@@ -1,7 +1,57 @@
 #include "DirectoryListView.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+
+void DirectoryListView::setEmptyHint(const QString& hint)
+{
+    m_emptyHint = hint;
+    m_filledDescription = accessibleDescription();
+    QAbstractItemModel* entries = model();
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(entries, changed, this, &DirectoryListView::describe);
+    connect(entries, &QAbstractItemModel::modelReset, this, &DirectoryListView::describe);
+    describe();
+}
+
+bool DirectoryListView::showsHint() const
+{
+    return !m_emptyHint.isEmpty() && model() && model()->rowCount() == 0;
+}
+
+void DirectoryListView::describe()
+{
+    const QString description = showsHint() ? m_emptyHint : m_filledDescription;
+    if (description != accessibleDescription()) {
+        setAccessibleDescription(description);
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+    viewport()->update();
+}
+
+void DirectoryListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    if (!showsHint())
+        return;
+    // Halfway between the list's own colours, so that it reads as a note on
+    // whatever colours the settings gave the list, and never as an entry.
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    const QColor note((text.red() + base.red()) / 2, (text.green() + base.green()) / 2,
+                      (text.blue() + base.blue()) / 2);
+    QPainter painter(viewport());
+    QFont regular = font();
+    regular.setBold(false);
+    painter.setFont(regular);
+    painter.setPen(note);
+    const int margin = fontMetrics().averageCharWidth();
+    painter.drawText(viewport()->rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_emptyHint);
+}
 
 void DirectoryListView::mousePressEvent(QMouseEvent* event)
 {

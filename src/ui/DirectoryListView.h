@@ -4,6 +4,7 @@
 
 class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 // The list SSList1. Only the left button selects and dials: a right press
 // reports itself (it opens the directory editor), other buttons do nothing.
@@ -19,12 +20,19 @@ class DirectoryListView final : public QListView
 public:
     using QListView::QListView;
 
+    // What an empty list shows in its middle, and what a screen reader is
+    // told about it instead of the description it has with entries. Call it
+    // once the model is set.
+    void setEmptyHint(const QString& hint);
+    QString emptyHint() const { return m_emptyHint; }
+
 Q_SIGNALS:
     void pressedOnSelected();
     void rightPressed();
     void characterTyped(int character);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     // The second press of a double-click comes as this event alone.
@@ -38,7 +46,12 @@ protected:
 
 private:
     QModelIndex selectedEntry() const;
+    bool showsHint() const;
+    void describe();
     // Enter and Space count with Shift or Ctrl held too, whatever text the
     // keyboard layout gives them then; with Alt they belong to the menus.
     static int typedCharacter(const QKeyEvent* event);
+
+    QString m_emptyHint;
+    QString m_filledDescription;
 };

@@ -133,6 +133,10 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     list->setAccessibleDescription(MainForm::TipText(MainForm::Control::SSList1));
     list->setGeometry(t.rect(192, 590, 2580, 2736));
     list->setModel(&form.SSList1());
+    // An empty list says how entries get into it.
+    list->setEmptyHint(
+        QStringLiteral("No entries yet. Add them with Directory Entries... in the "
+                       "Options menu, or drop a contacts file (vCard or CSV) here."));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);

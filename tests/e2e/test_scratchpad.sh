@@ -69,7 +69,14 @@ pass "a terminal editor without a terminal gives the message"
 mv "$folder/TARNIVEL.HLP" "$E2E_WORK/TARNIVEL.HLP"
 click_in "$main" 148 15 # Help
 message=$(window_named 'Tarnivel Help') || fail "Help with no help file showed nothing"
-[ "$(geometry_of "$message" | cut -d' ' -f2)" != 560x480 ] || fail "the help window opened without its file"
+# The help window is 480 high, and 560 wide where the screen has room for
+# that beside the main window, narrower (not below 280) where it has not.
+help_sized() {
+    local size
+    size=$(geometry_of "$1" | cut -d' ' -f2)
+    [ "${size#*x}" -eq 480 ] && [ "${size%x*}" -ge 280 ] && [ "${size%x*}" -le 560 ]
+}
+! help_sized "$message" || fail "the help window opened without its file"
 above_main() {
     [ "$(stacking_index "$message")" -gt "$(stacking_index "$main")" ]
 }
@@ -86,7 +93,7 @@ xdotool key --clearmodifiers Return
 wait_window_gone 'Tarnivel Help' || fail "the viewer's message did not close"
 click_in "$main" 148 15
 help=$(window_named 'Tarnivel Help') || fail "the help did not open"
-[ "$(geometry_of "$help" | cut -d' ' -f2)" = 560x480 ] || fail "the help window is $(geometry_of "$help")"
+help_sized "$help" || fail "the help window is $(geometry_of "$help")"
 pass "with the file back, Help opens the help"
 
 click_in "$main" 185 15 # Exit
