@@ -692,6 +692,9 @@ void TestImportWindow::theLastImportIsUndone()
         QCOMPARE(list.count(), way == QStringLiteral("deleted") ? 6 : 7);
         QVERIFY(chooseUndo());
         QTRY_COMPARE(p.s.fake.messages().size(), messages.size());
+        // Enter keeps the entries; only Remove, chosen, takes them.
+        QVERIFY(p.s.fake.log.contains("buttons|&Remove|Cancel"));
+        QVERIFY(p.s.fake.log.contains("default|Cancel"));
     }
     QCOMPARE(p.s.fake.messages(), messages);
     QCOMPARE(list.count(), undone ? 1 : 7);
