@@ -56,11 +56,14 @@ ContactImport importOf(StartedForm& s, const QString& path,
 // "[x] name | kind | number | note", as the window shows a row.
 QStringList shown(const ContactImport& import)
 {
+    // The kind as the list shows it.
     QStringList rows;
-    for (const ContactImport::Row& row : import.rows()) {
+    for (int r = 0; r < import.rows().size(); ++r) {
+        const ContactImport::Row& row = import.rows().at(r);
         rows << QStringLiteral("[%1] %2 | %3 | %4 | %5")
                     .arg(row.checked ? QStringLiteral("x") : QStringLiteral(" "))
-                    .arg(row.name, row.kind, row.number, row.note);
+                    .arg(row.name, import.index(r, ContactImport::KindColumn).data().toString(),
+                         row.number, row.note);
     }
     return rows;
 }
@@ -139,36 +142,50 @@ void TestContactImport::fixturesGiveTheirEntries_data()
     QTest::newRow("vCard 2.1 of a phone: quoted-printable, charsets, soft break, no number")
         << fixture("phone-21.vcf")
         << QStringList{
-               "[x] Smith, Jane Anne (cell) | cell | 1 (212) 555-0142 | ",
-               "[x] Smith, Jane Anne (home) | home | 1 (212) 555-0100 | ",
-               "[x] Müller, Jürgen | work | 011 49 30 1234567 | ",
-               "[x] François, René | home | 011 33 1 23 45 67 89 | ",
+               "[x] Smith, Jane Anne (Cell) | Cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane Anne (Home) | Home | 1 (212) 555-0100 | ",
+               "[x] Müller, Jürgen | Work | 011 49 30 1234567 | ",
+               "[x] François, René | Home | 011 33 1 23 45 67 89 | ",
                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one row, two lines
-               "[x] ?, ? | cell | 1 (415) 555-0175 | Letters the directory cannot hold are saved "
+               "[x] ?, ? | Cell | 1 (415) 555-0175 | Letters the directory cannot hold are saved "
                "as ?.",
-               "[x] Northside Community Swim Center and | work | 1 (212) 555-0199 | ",
+               "[x] Northside Community Swim Center and | Work | 1 (212) 555-0199 | ",
+           }
+        << QString();
+    // An iPhone's own labels show whole in the list; in the entry's name too
+    // where the 35 characters leave them room, else their first words, and
+    // a label of one long word its first ten letters.
+    QTest::newRow("vCard 3.0 of an iPhone: labels of its user's own, long names")
+        << fixture("iphone-labels-30.vcf")
+        << QStringList{
+               "[x] Smith, Jane (London office) | London office | 011 44 20 7946 0018 | ",
+               "[x] Smith, Jane (Cell) | Cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane (Weekend house by the) | Weekend house by the lake | 1 (212) "
+               "555-0150 | ",
+               "[x] Featherstonehaugh-Cholmond (London) | London office | 011 44 20 7946 0019 | ",
+               "[x] Featherstonehaugh-Chol (Headquarte) | Headquarters | 1 (212) 555-0151 | ",
            }
         << QString();
     QTest::newRow("vCard 3.0 of a web address book: types, groups, escapes, a photo, a fax")
         << fixture("web-30.vcf")
         << QStringList{
-               "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
-               "[x] Smith, Jane (work) | work | 1 (212) 555-0199 | ",
+               "[x] Smith, Jane (Cell) | Cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane (Work) | Work | 1 (212) 555-0199 | ",
                "[x] Smith, Jane (Other) | Other | 1 (646) 555-0123 | ",
-               "[x] O'Brien, Patrick | home | 1 (617) 555-0111 | ",
-               "[x] Corner Bakery | work | 555-0123 | ",
-               "[x] Ångström, Zoë (cell) | cell | 011 46 70 123 45 67 | ",
-               "[ ] Ångström, Zoë (fax) | fax | 011 46 8 123 456 78 | A fax number.",
+               "[x] O'Brien, Patrick | Home | 1 (617) 555-0111 | ",
+               "[x] Corner Bakery | Work | 555-0123 | ",
+               "[x] Ångström, Zoë (Cell) | Cell | 011 46 70 123 45 67 | ",
+               "[ ] Ångström, Zoë (Fax) | Fax | 011 46 8 123 456 78 | A fax number.",
            }
         << QString();
     QTest::newRow("vCard 4.0 of a desktop: tel: URIs, an extension, a folded full name")
         << fixture("desktop-40.vcf")
         << QStringList{
-               "[x] García, Ana María (home) | home | 011 34 915 55 01 23 | ",
-               "[x] García, Ana María (cell) | cell | 011 34 600 55 50 12 | ",
-               "[x] Chen, Lee (work) | work | 1 (212) 555-0150,42 | ",
+               "[x] García, Ana María (Home) | Home | 011 34 915 55 01 23 | ",
+               "[x] García, Ana María (Cell) | Cell | 011 34 600 55 50 12 | ",
+               "[x] Chen, Lee (Work) | Work | 1 (212) 555-0150,42 | ",
                "[x] Chen, Lee |  | 1 (212) 555-0151 | ",
-               "[x] Harbour Road Veterinary Practice an | work | 011 44 20 7946 0018 | ",
+               "[x] Harbour Road Veterinary Practice an | Work | 011 44 20 7946 0018 | ",
            }
         << QString();
     // A fax type anywhere, labels of the person's own as written, each number
@@ -176,53 +193,53 @@ void TestContactImport::fixturesGiveTheirEntries_data()
     QTest::newRow("vCard 2.1 of a phone: custom labels, a second fax type, repeated numbers")
         << fixture("android-labels-21.vcf")
         << QStringList{
-               "[x] Kowalski, Anna (cell) | cell | 1 (212) 555-0142 | ",
-               "[ ] Kowalski, Anna (fax) | fax | 1 (212) 555-0143 | A fax number.",
+               "[x] Kowalski, Anna (Cell) | Cell | 1 (212) 555-0142 | ",
+               "[ ] Kowalski, Anna (Fax) | Fax | 1 (212) 555-0143 | A fax number.",
                "[x] Kowalski, Anna (Assistant) | Assistant | 1 (212) 555-0144 | ",
                "[x] Kowalski, Anna (NYC office) | NYC office | 1 (212) 555-0145 | ",
-               "[x] Kowalski, Anna (work 1) | work | 1 (212) 555-0146 | ",
-               "[x] Kowalski, Anna (work 2) | work | 1 (212) 555-0147 | ",
+               "[x] Kowalski, Anna (Work 1) | Work | 1 (212) 555-0146 | ",
+               "[x] Kowalski, Anna (Work 2) | Work | 1 (212) 555-0147 | ",
            }
         << QString();
     QTest::newRow("vCard 3.0 of a phone: its own label markers, fax types, a business")
         << fixture("apple-labels-30.vcf")
         << QStringList{
-               "[x] Okafor, Chidi (main) | main | 1 (646) 555-0101 | ",
-               "[x] Okafor, Chidi (other) | other | 1 (646) 555-0102 | ",
-               "[ ] Okafor, Chidi (fax 1) | fax | 1 (646) 555-0103 | A fax number.",
-               "[ ] Okafor, Chidi (fax 2) | fax | 1 (646) 555-0104 | A fax number.",
-               "[x] Okafor, Chidi (cell) | cell | 1 (646) 555-0105 | ",
+               "[x] Okafor, Chidi (Main) | Main | 1 (646) 555-0101 | ",
+               "[x] Okafor, Chidi (Other) | Other | 1 (646) 555-0102 | ",
+               "[ ] Okafor, Chidi (Fax 1) | Fax | 1 (646) 555-0103 | A fax number.",
+               "[ ] Okafor, Chidi (Fax 2) | Fax | 1 (646) 555-0104 | A fax number.",
+               "[x] Okafor, Chidi (Cell) | Cell | 1 (646) 555-0105 | ",
                "[x] Okafor, Chidi (NYC office) | NYC office | 1 (646) 555-0106 | ",
-               "[ ] Harbour Fish (fax) | fax | 1 (212) 555-0190 | A fax number.",
-               "[x] Harbour Fish (work) | work | 1 (212) 555-0191 | ",
+               "[ ] Harbour Fish (Fax) | Fax | 1 (212) 555-0190 | A fax number.",
+               "[x] Harbour Fish (Work) | Work | 1 (212) 555-0191 | ",
            }
         << QString();
     QTest::newRow("CSV of a web address book: kinds beside, two numbers in a field")
         << fixture("google.csv")
         << QStringList{
-               "[x] Smith, Jane (cell) | cell | 1 (212) 555-0142 | ",
-               "[x] Smith, Jane (work 1) | work | 1 (212) 555-0199 | ",
-               "[x] Smith, Jane (work 2) | work | 1 (212) 555-0198 | ",
-               "[x] Ångström, Zoë | cell | 011 46 70 123 45 67 | ",
-               "[x] Corner Bakery, The | work | 555-0123 | ",
+               "[x] Smith, Jane (Cell) | Cell | 1 (212) 555-0142 | ",
+               "[x] Smith, Jane (Work 1) | Work | 1 (212) 555-0199 | ",
+               "[x] Smith, Jane (Work 2) | Work | 1 (212) 555-0198 | ",
+               "[x] Ångström, Zoë | Cell | 011 46 70 123 45 67 | ",
+               "[x] Corner Bakery, The | Work | 555-0123 | ",
            }
         << QString();
     QTest::newRow("CSV of a mail program: all quoted, Windows-1252, a line break in a field")
         << fixture("outlook.csv")
         << QStringList{
-               "[x] Dupont, François René (work) | work | 011 33 1 23 45 67 89 | ",
-               "[x] Dupont, François René (cell) | cell | 011 33 6 12 34 56 78 | ",
-               "[ ] Dupont, François René (fax) | fax | 011 33 1 23 45 67 00 | A fax number.",
-               "[x] Chen, Lee (work) | work | 1 (212) 555-0150 | ",
-               "[x] Chen, Lee (home) | home | 1 (212) 555-0151 | ",
+               "[x] Dupont, François René (Work) | Work | 011 33 1 23 45 67 89 | ",
+               "[x] Dupont, François René (Cell) | Cell | 011 33 6 12 34 56 78 | ",
+               "[ ] Dupont, François René (Fax) | Fax | 011 33 1 23 45 67 00 | A fax number.",
+               "[x] Chen, Lee (Work) | Work | 1 (212) 555-0150 | ",
+               "[x] Chen, Lee (Home) | Home | 1 (212) 555-0151 | ",
            }
         << QString();
     QTest::newRow("CSV of another mail program: LF, a display name only, an empty row")
         << fixture("thunderbird.csv")
         << QStringList{
-               "[x] García, Ana María (home) | home | 011 34 915 55 01 23 | ",
-               "[x] García, Ana María (cell) | cell | 011 34 600 55 50 12 | ",
-               "[x] Harbour Road Vet | work | 011 44 20 7946 0018 | ",
+               "[x] García, Ana María (Home) | Home | 011 34 915 55 01 23 | ",
+               "[x] García, Ana María (Cell) | Cell | 011 34 600 55 50 12 | ",
+               "[x] Harbour Road Vet | Work | 011 44 20 7946 0018 | ",
            }
         << QString();
     // Today's exports: phonetic names beside the names, a business's name in
@@ -230,17 +247,17 @@ void TestContactImport::fixturesGiveTheirEntries_data()
     QTest::newRow("CSV of a web address book as it exports today")
         << fixture("google-2024.csv")
         << QStringList{
-               "[x] Smith, Jane | cell | 1 (212) 555-0142 | ",
-               "[x] Corner Bakery (work) | work | 1 (212) 555-0123 | ",
+               "[x] Smith, Jane | Cell | 1 (212) 555-0142 | ",
+               "[x] Corner Bakery (Work) | Work | 1 (212) 555-0123 | ",
                "[x] Corner Bakery (Main) | Main | 1 (212) 555-0124 | ",
            }
         << QString();
     QTest::newRow("CSV of a mail program, all 92 columns")
         << fixture("outlook-full.csv")
         << QStringList{
-               "[x] Chen, Lee (home) | home | 1 (212) 555-0151 | ",
-               "[x] Chen, Lee (cell) | cell | 1 (212) 555-0152 | ",
-               "[x] Corner Bakery | work | 1 (212) 555-0123 | ",
+               "[x] Chen, Lee (Home) | Home | 1 (212) 555-0151 | ",
+               "[x] Chen, Lee (Cell) | Cell | 1 (212) 555-0152 | ",
+               "[x] Corner Bakery | Work | 1 (212) 555-0123 | ",
            }
         << QString();
     QTest::newRow("CSV with unknown column names and semicolons")
@@ -344,10 +361,10 @@ void TestContactImport::importWritesEachFileOnce()
     const QByteArray expected = entryLine("Baker, Ann", "555-0101") +
                                 entryLine("Corner Bakery", "555-0123") +
                                 entryLine("O'Brien, Patrick", "1 (617) 555-0111") +
-                                entryLine("Smith, Jane (cell)", "1 (212) 555-0142") +
+                                entryLine("Smith, Jane (Cell)", "1 (212) 555-0142") +
                                 entryLine("Smith, Jane (Other)", "1 (646) 555-0123") +
-                                entryLine("Smith, Jane (work)", "1 (212) 555-0199") +
-                                entryLine("\xC5ngstr\xF6m, Zo\xEB (cell)", "011 46 70 123 45 67");
+                                entryLine("Smith, Jane (Work)", "1 (212) 555-0199") +
+                                entryLine("\xC5ngstr\xF6m, Zo\xEB (Cell)", "011 46 70 123 45 67");
     QCOMPARE(s.readFile("TARNIVEL.DIR"), expected);
     QCOMPARE(s.readFile("TARNIVEL.DI$"), s.readFile("TARNIVEL.DIR"));
     QCOMPARE(s.fake.messages(), QStringList{"Tarnivel Pro97|6 entries added|information"});
@@ -435,17 +452,17 @@ void TestContactImport::numbersAreJudgedByTheRules_data()
                   {"Voicemail", "*86"},
                   {"No Area", "030 1234567"},
                   {"Bridge", "+16465550100\\,\\,123456#"}})
-        << QStringList{"[ ] Unknown Area | work | 1 (555) 555-5555 | \"+1-555-555-5555\"" + doubt,
-                       "[x] Emergency | work | 911 | ", "[x] Voicemail | work | *86 | ",
-                       u"[ ] No Area | work | 030 1234567 | \"030 1234567\"" + noArea,
+        << QStringList{"[ ] Unknown Area | Work | 1 (555) 555-5555 | \"+1-555-555-5555\"" + doubt,
+                       "[x] Emergency | Work | 911 | ", "[x] Voicemail | Work | *86 | ",
+                       u"[ ] No Area | Work | 030 1234567 | \"030 1234567\"" + noArea,
                        // A tone the directory cannot hold, though a link may dial it.
-                       u"[ ] Bridge | work | +16465550100,,123456# | " + noCharacters};
+                       u"[ ] Bridge | Work | +16465550100,,123456# | " + noCharacters};
     QTest::newRow("GB behind an outside line")
         << QByteArray("[Tarnivel]\r\nHomeRegion=GB\r\nOutsideLine=9,\r\n")
         << cards({{"Unused Range", "07700 900123"}, {"Emergency", "999"}, {"Voicemail", "*86"}})
-        << QStringList{"[ ] Unused Range | work | 9,07700 900123 | \"07700 900123\"" + doubt,
-                       "[x] Emergency | work | 9,999 | ",
-                       "[ ] Voicemail | work | *86 | \"*86\" is no service code that can be "
+        << QStringList{"[ ] Unused Range | Work | 9,07700 900123 | \"07700 900123\"" + doubt,
+                       "[x] Emergency | Work | 9,999 | ",
+                       "[ ] Voicemail | Work | *86 | \"*86\" is no service code that can be "
                        "dialed in GB."};
 }
 
@@ -801,7 +818,7 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import),
              (QStringList{"[x] Smith, Jane ([31mCar x) | [31mCar x | 1 (212) 555-0142 | ",
-                          "[x] Smith, Jane (home) | home | 1 (212) 555-0100 | "}));
+                          "[x] Smith, Jane (Home) | Home | 1 (212) 555-0100 | "}));
     for (const ContactImport::Row& row : import.rows()) {
         for (const QChar c : row.entry)
             QVERIFY2(c.unicode() >= 32 && c.unicode() != 127, qPrintable(row.entry));

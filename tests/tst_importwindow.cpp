@@ -286,7 +286,7 @@ void TestImportWindow::importAddsTheCheckedEntriesOnce()
     const QByteArray written = p.s.readFile("TARNIVEL.DIR");
     QCOMPARE(written.count("\r\n"), 7);
     QVERIFY(!written.contains("1 (212) 555-0142"));
-    QVERIFY(written.contains(entryLine("\xC5ngstr\xF6m, Zo\xEB (fax)", "011 46 8 123 456 78")));
+    QVERIFY(written.contains(entryLine("\xC5ngstr\xF6m, Zo\xEB (Fax)", "011 46 8 123 456 78")));
     QCOMPARE(p.s.readFile("TARNIVEL.DI$"), written);
     QCOMPARE(p.window.list()->model()->rowCount(), 7);
 }
@@ -702,6 +702,9 @@ void TestImportWindow::theLastImportIsUndone()
         QCOMPARE(list.count(), way == QStringLiteral("deleted") ? 6 : 7);
         QVERIFY(chooseUndo());
         QTRY_COMPARE(p.s.fake.messages().size(), messages.size());
+        // Enter keeps the entries; only Remove, chosen, takes them.
+        QVERIFY(p.s.fake.log.contains("buttons|&Remove|Cancel"));
+        QVERIFY(p.s.fake.log.contains("default|Cancel"));
     }
     QCOMPARE(p.s.fake.messages(), messages);
     QCOMPARE(list.count(), undone ? 1 : 7);
@@ -797,13 +800,13 @@ void TestImportWindow::manyAreCheckedAtOnce()
         Qt::SingleShotConnection);
     QTest::keyClick(keys, Qt::Key_K, Qt::AltModifier);
     QTRY_COMPARE(count->text(), "2 of 7 checked");
-    QCOMPARE(offered, (QStringList{"cell", "work", "Other", "home", "fax"}));
+    QCOMPARE(offered, (QStringList{"Cell", "Work", "Other", "Home", "Fax"}));
     QStringList checked;
     for (const ContactImport::Row& row : window->import().rows()) {
         if (row.checked)
             checked << row.name;
     }
-    QCOMPARE(checked, (QStringList{"Smith, Jane (cell)", "\u00C5ngstr\u00F6m, Zo\u00EB (cell)"}));
+    QCOMPARE(checked, (QStringList{"Smith, Jane (Cell)", "\u00C5ngstr\u00F6m, Zo\u00EB (Cell)"}));
 
     // Enter in the list, with a row just toggled, imports nothing.
     list->setFocus();

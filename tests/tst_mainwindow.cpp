@@ -60,6 +60,7 @@ private Q_SLOTS:
     void optionsPopupIsReachableByKeyboard();
     void dialingRulesFromTheWindowMenu_data();
     void dialingRulesFromTheWindowMenu();
+    void aboutBoxShowsTheVersion();
 };
 
 namespace {
@@ -864,4 +865,44 @@ void TestMainWindow::dialingRulesFromTheWindowMenu()
 }
 
 QTEST_MAIN(TestMainWindow)
+// The About box, as its Options item opens it: its title
+// as ever, and the version the program was built as on a line under it, which
+// a screen reader hears too.
+void TestMainWindow::aboutBoxShowsTheVersion()
+{
+    Window w;
+    QVERIFY(w.ready);
+    QString title;
+    QString version;
+    QString heard;
+    bool inside = false;
+    // Looks until the box is up, as the stacking steps come before it.
+    QTimer look;
+    look.setInterval(10);
+    connect(&look, &QTimer::timeout, this, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != QStringLiteral("frmVoskAbt") || !box->isVisible())
+            return;
+        look.stop();
+        title = box->findChild<QLabel*>(QStringLiteral("Label1"))->text();
+        auto* line = box->findChild<QLabel*>(QStringLiteral("lblVersion"));
+        QVERIFY(line);
+        version = line->text();
+        heard = QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name);
+        inside = QRect(QPoint(0, 0), box->size()).contains(line->geometry()) &&
+                 !line->geometry().intersects(
+                     box->findChild<QLabel*>(QStringLiteral("Label1"))->geometry()) &&
+                 !line->geometry().intersects(
+                     box->findChild<QPushButton*>(QStringLiteral("Command1"))->geometry());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    look.start();
+    w.s.form.OptionsItemChosen(QStringLiteral("mnuAbout"));
+    QTRY_VERIFY(!look.isActive());
+    QCOMPARE(title, "Tarnivel Pro97");
+    QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(TARNIVEL_VERSION));
+    QCOMPARE(heard, version);
+    QVERIFY(inside);
+}
+
 #include "tst_mainwindow.moc"

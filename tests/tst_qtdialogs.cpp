@@ -151,20 +151,26 @@ void TestQtDialogs::inputBoxNamesItsBoxByThePrompt()
     QCOMPARE(typed, QStringLiteral("9"));
 }
 
-// A box with buttons of its own: Enter presses the first, Escape the one
-// named for it, an access key its button.
+// A box with buttons of its own: Enter presses the default (the first
+// unless the question names another, as a destructive one names its keeping
+// answer), Escape the one named for it, an access key its button.
 void TestQtDialogs::choiceAnswersByItsKeys_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("escapeButton");
+    QTest::addColumn<int>("defaultButton");
     QTest::addColumn<int>("chosen");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << 0;
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << 0 << 0;
+    QTest::newRow("Enter, the second the default")
+        << int(Qt::Key_Return) << int(Qt::NoModifier) << 1 << 1 << 1;
+    QTest::newRow("keypad Enter, the second the default")
+        << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << 1 << 1 << 1;
     QTest::newRow("Escape, the second the escape")
-        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 1 << 1;
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 1 << 0 << 1;
     QTest::newRow("Escape, the first the escape")
-        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0 << 0;
-    QTest::newRow("Alt+U") << int(Qt::Key_U) << int(Qt::AltModifier) << 0 << 1;
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << 0 << 0 << 0;
+    QTest::newRow("Alt+U") << int(Qt::Key_U) << int(Qt::AltModifier) << 0 << 0 << 1;
 }
 
 void TestQtDialogs::choiceAnswersByItsKeys()
@@ -172,6 +178,7 @@ void TestQtDialogs::choiceAnswersByItsKeys()
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, escapeButton);
+    QFETCH(int, defaultButton);
     QFETCH(int, chosen);
     QtDialogs dialogs;
     QString text;
@@ -181,7 +188,8 @@ void TestQtDialogs::choiceAnswersByItsKeys()
     });
     QCOMPARE(dialogs.choose(QStringLiteral("Tarnivel Pro97"), QStringLiteral("6 entries added"),
                             MessageIcon::Information,
-                            {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, escapeButton),
+                            {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, escapeButton,
+                            defaultButton),
              chosen);
     QCOMPARE(text, "6 entries added");
 }

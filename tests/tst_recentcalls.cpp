@@ -2,6 +2,8 @@
 #include "dialing/DialCycle.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
+#include "dialing/RecentCalls.h"
+#include "platform/PlainText.h"
 #include "platform/QtDialogs.h"
 #include "platform/WindowMenu.h"
 #include "StartedForm.h"
@@ -15,6 +17,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -22,6 +27,9 @@
 #include <QToolTip>
 #include <QTreeView>
 #include <QWindow>
+
+Q_DECLARE_METATYPE(CallRecord::Source)
+Q_DECLARE_METATYPE(CallRecord::Outcome)
 
 namespace {
 
@@ -79,6 +87,22 @@ template <typename T> T* child(QWidget* window, const char* name)
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
+CallRecord aCall(CallRecord::Source source, const QString& line, CallRecord::Outcome outcome,
+                 const QString& detail, const QString& number = QStringLiteral("555-0101"))
+{
+    CallRecord call;
+    call.time = QDateTime::currentDateTime();
+    call.source = source;
+    call.number = number;
+    call.line = line;
+    call.outcome = outcome;
+    call.detail = detail;
+    return call;
+}
+
+const QString ModemAt = QStringLiteral("COM1 /dev/ttyUSB0");
+const QString PhoneAt = QStringLiteral("COM2 bluetooth:AA:BB:CC:DD:EE:FF");
+
 QStringList row(QTreeView* list, int r)
 {
     QStringList cells;
@@ -104,6 +128,13 @@ private Q_SLOTS:
     void nothingIsRecordedWhenTurnedOff();
     void aLogThatCannotBeKeptSaysWhy();
     void outsideTextShowsAsItIs();
+    void anOutcomeReadsTheSameOnEitherLine_data();
+    void anOutcomeReadsTheSameOnEitherLine();
+    void theLineIsNamed_data();
+    void theLineIsNamed();
+    void aRedialKeepsWhereTheNumberCameFrom_data();
+    void aRedialKeepsWhereTheNumberCameFrom();
+    void theColumnsShowWholeOnTheScreen();
 };
 
 // Dialed from the list, the call shows first; each way of choosing it dials
@@ -126,7 +157,7 @@ void TestRecentCalls::aCallIsDialedAgainFromTheWindow()
     QVERIFY(window);
     auto* list = child<QTreeView>(window, "lstCalls");
     QCOMPARE(list->model()->rowCount(), 1);
-    QCOMPARE(row(list, 0).mid(1), (QStringList{"Bob", "555.0202", "Dialed"}));
+    QCOMPARE(row(list, 0).mid(1), (QStringList{"Bob", "555.0202", "COM1 (modem)", "Dialed"}));
     QVERIFY(list->hasFocus());
     QCOMPARE(list->currentIndex().row(), 0);
 
@@ -301,6 +332,11 @@ void TestRecentCalls::callsAreDeletedAndCleared()
     p.s.fake.choiceAnswers = {1};
     QTest::keyClick(window->windowHandle(), Qt::Key_L, Qt::AltModifier);
     QTRY_VERIFY(p.s.fake.log.contains("buttons|C&lear|Cancel"));
+    // Asked in the window's own name, and Enter keeps the calls.
+    QVERIFY2(p.s.fake.messages().constLast().startsWith(QStringLiteral(
+                 "Recent Calls|Clear the list of recent calls? All 2 calls are removed from it.|")),
+             qPrintable(p.s.fake.messages().constLast()));
+    QVERIFY(p.s.fake.log.contains("default|Cancel"));
     QCOMPARE(p.log.read().size(), 2);
     p.s.fake.choiceAnswers = {0};
     QTest::keyClick(window->windowHandle(), Qt::Key_L, Qt::AltModifier);
@@ -374,7 +410,7 @@ void TestRecentCalls::outsideTextShowsAsItIs()
     auto* list = child<QTreeView>(window, "lstCalls");
     QCOMPARE(row(list, 0).at(1), markup);
 
-    const QRect cell = list->visualRect(list->model()->index(0, 3));
+    const QRect cell = list->visualRect(list->model()->index(0, RecentCalls::OutcomeColumn));
     QTest::mouseMove(list->viewport(), cell.center());
     QHelpEvent hover(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(list->viewport(), &hover);
@@ -421,6 +457,245 @@ void TestRecentCalls::outsideTextShowsAsItIs()
     dialogs.message(QStringLiteral("Tarnivel Pro97"), call.detail, MessageIcon::Exclamation);
     QCOMPARE(boxFormat, Qt::PlainText);
     QCOMPARE(boxText, call.detail);
+}
+
+// The same answer reads the same in the list whether a modem or a phone gave
+// it; the tip and a screen reader get the whole of it, the modem's own word
+// among it. The log keeps what the line said.
+void TestRecentCalls::anOutcomeReadsTheSameOnEitherLine_data()
+{
+    using O = CallRecord::Outcome;
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<CallRecord::Outcome>("outcome");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("whole");
+    QTest::newRow("modem: busy") << ModemAt << O::Aborted << "BUSY"
+                                 << "Busy"
+                                 << "The number is busy. (Modem: BUSY)";
+    QTest::newRow("phone: busy") << PhoneAt << O::Failed << "The number is busy."
+                                 << "Busy"
+                                 << "The number is busy.";
+    QTest::newRow("modem: no answer") << ModemAt << O::Aborted << "NO ANSWER"
+                                      << "No answer"
+                                      << "Nobody answered the call. (Modem: NO ANSWER)";
+    QTest::newRow("phone: no answer") << PhoneAt << O::Failed << "Nobody answered the call."
+                                      << "No answer"
+                                      << "Nobody answered the call.";
+    QTest::newRow("modem: no carrier")
+        << ModemAt << O::Aborted << "NO CARRIER"
+        << "No carrier"
+        << "The call could not be placed (no carrier). (Modem: NO CARRIER)";
+    QTest::newRow("phone: no carrier")
+        << PhoneAt << O::Failed << "The phone could not place the call (NO CARRIER)."
+        << "No carrier"
+        << "The phone could not place the call (NO CARRIER).";
+    QTest::newRow("modem: no dial tone") << ModemAt << O::Aborted << "NO DIALTONE"
+                                         << "No dial tone"
+                                         << "There was no dial tone. (Modem: NO DIALTONE)";
+    QTest::newRow("modem: error") << ModemAt << O::Aborted << "ERROR"
+                                  << "Refused"
+                                  << "The line refused the call. (Modem: ERROR)";
+    QTest::newRow("phone: error") << PhoneAt << O::Failed << "The phone refused the call (ERROR)."
+                                  << "Refused"
+                                  << "The phone refused the call (ERROR).";
+    QTest::newRow("phone's service: refused")
+        << PhoneAt << O::Failed
+        << "The phone AA:BB:CC:DD:EE:FF refused the call (org.ofono.Error.Failed)."
+        << "Refused"
+        << "The phone AA:BB:CC:DD:EE:FF refused the call (org.ofono.Error.Failed).";
+    QTest::newRow("modem: aborted") << ModemAt << O::Aborted << ""
+                                    << "Aborted"
+                                    << "The call was aborted.";
+    QTest::newRow("phone: aborted") << PhoneAt << O::Aborted << ""
+                                    << "Aborted"
+                                    << "The call was aborted.";
+    QTest::newRow("modem: dialed") << ModemAt << O::Dialed << ""
+                                   << "Dialed"
+                                   << "The call was dialed.";
+    QTest::newRow("phone: dialed") << PhoneAt << O::Dialed << ""
+                                   << "Dialed"
+                                   << "The call was dialed.";
+    QTest::newRow("modem: not available")
+        << ModemAt << O::NotOpened << "Comm port  1  not currently available."
+        << "Line not available"
+        << "Comm port  1  not currently available.";
+    QTest::newRow("phone: not available")
+        << PhoneAt << O::NotOpened
+        << "The phone AA:BB:CC:DD:EE:FF did not answer within a minute. Is it switched on, near, "
+           "and with Bluetooth on?"
+        << "Line not available"
+        << "The phone AA:BB:CC:DD:EE:FF did not answer within a minute. Is it switched on, near, "
+           "and with Bluetooth on?";
+    QTest::newRow("phone: another failure")
+        << PhoneAt << O::Failed << "The connection to the phone was lost."
+        << "Failed"
+        << "The connection to the phone was lost.";
+    QTest::newRow("modem: ended after its word")
+        << ModemAt << O::Ended << "BUSY"
+        << "Program ended"
+        << "The program ended during the call. (Modem: BUSY)";
+}
+
+void TestRecentCalls::anOutcomeReadsTheSameOnEitherLine()
+{
+    QFETCH(QString, line);
+    QFETCH(CallRecord::Outcome, outcome);
+    QFETCH(QString, detail);
+    QFETCH(QString, shown);
+    QFETCH(QString, whole);
+    Program p;
+    QVERIFY(p.log.append(aCall(CallRecord::Source::ManualDial, line, outcome, detail)));
+    QCOMPARE(p.log.read().value(0).detail, detail);
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstCalls");
+    const QModelIndex cell = list->model()->index(0, RecentCalls::OutcomeColumn);
+    QCOMPARE(cell.data().toString(), shown);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), plainTip(whole));
+    // A screen reader hears the cell, then the whole of it.
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(table && table->tableInterface());
+    QAccessibleInterface* heard = table->tableInterface()->cellAt(0, RecentCalls::OutcomeColumn);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), shown);
+    QCOMPARE(heard->text(QAccessible::Description), whole);
+}
+
+// The line column says which line the call went out on, from what the log
+// holds of it.
+void TestRecentCalls::theLineIsNamed_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("whole");
+    QTest::newRow("a modem") << ModemAt << "COM1 (modem)"
+                             << "COM1: the modem on /dev/ttyUSB0";
+    QTest::newRow("a phone") << PhoneAt << "COM2 (phone AA:BB:CC:DD:EE:FF)"
+                             << "COM2: the phone AA:BB:CC:DD:EE:FF, through Bluetooth";
+    QTest::newRow("a phone without its address") << "COM3 bluetooth:"
+                                                 << "COM3 (phone)"
+                                                 << "COM3: a phone, through Bluetooth";
+    QTest::newRow("a port alone") << "COM4"
+                                  << "COM4"
+                                  << "COM4";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << "";
+}
+
+void TestRecentCalls::theLineIsNamed()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, shown);
+    QFETCH(QString, whole);
+    Program p;
+    QVERIFY(p.log.append(
+        aCall(CallRecord::Source::ManualDial, line, CallRecord::Outcome::Dialed, QString())));
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstCalls");
+    QCOMPARE(list->model()->headerData(RecentCalls::LineColumn, Qt::Horizontal).toString(), "Line");
+    const QModelIndex cell = list->model()->index(0, RecentCalls::LineColumn);
+    QCOMPARE(cell.data().toString(), shown);
+    QCOMPARE(cell.data(Qt::AccessibleDescriptionRole).toString(), whole);
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), plainTip(whole));
+}
+
+// A number typed or handed over, dialed again from the window (and again
+// from the redial): each of its calls shows where the number came from.
+void TestRecentCalls::aRedialKeepsWhereTheNumberCameFrom_data()
+{
+    QTest::addColumn<CallRecord::Source>("source");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Manual Dial") << CallRecord::Source::ManualDial << "(Manual Dial)";
+    QTest::newRow("a link") << CallRecord::Source::Link << "(from a link)";
+}
+
+void TestRecentCalls::aRedialKeepsWhereTheNumberCameFrom()
+{
+    QFETCH(CallRecord::Source, source);
+    QFETCH(QString, name);
+    Program p;
+    // An older call of the same number from an entry does not say it.
+    CallRecord entry = aCall(CallRecord::Source::Directory, ModemAt, CallRecord::Outcome::Dialed,
+                             QString(), QStringLiteral("555-0123"));
+    entry.name = QStringLiteral("Corner Bakery");
+    QVERIFY(p.log.append(entry));
+    QVERIFY(p.log.append(aCall(source, ModemAt, CallRecord::Outcome::Dialed, QString(),
+                               QStringLiteral("555-0123"))));
+    for (int redial = 0; redial < 2; ++redial) {
+        RecentCallsWindow* window = p.openByKey();
+        QVERIFY(window);
+        QTest::keyClick(child<QTreeView>(window, "lstCalls"), Qt::Key_Return);
+        QTRY_VERIFY(!p.window.recentCallsWindow());
+        QVERIFY(p.idle());
+    }
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstCalls");
+    QCOMPARE(list->model()->rowCount(), 4);
+    QStringList names;
+    for (int r = 0; r < 4; ++r)
+        names << row(list, r).at(RecentCalls::NameColumn);
+    QCOMPARE(names, (QStringList{name, name, name, "Corner Bakery"}));
+    // The log keeps what it kept: a redial of a typed number has no name.
+    QCOMPARE(p.log.read().value(0).source, CallRecord::Source::Redial);
+    QCOMPARE(p.log.read().value(0).name, QString());
+}
+
+// The window opens wide enough for every column, where the screen has the
+// room, and never wider than the screen; widened, the name and the outcome
+// take the room.
+void TestRecentCalls::theColumnsShowWholeOnTheScreen()
+{
+    Program p;
+    CallRecord failed = aCall(CallRecord::Source::Redial, PhoneAt, CallRecord::Outcome::Failed,
+                              QStringLiteral("The phone did not answer in time."),
+                              QStringLiteral("+44 20 7946 0018"));
+    failed.name = QStringLiteral("Featherstonehaugh-Cholmondeley, Jane");
+    QVERIFY(p.log.append(failed));
+    QVERIFY(p.log.append(aCall(CallRecord::Source::ManualDial, ModemAt,
+                               CallRecord::Outcome::Aborted, QStringLiteral("NO DIALTONE"))));
+    RecentCallsWindow* window = p.openByKey();
+    QVERIFY(window);
+    const auto closeIt = qScopeGuard([window] { window->close(); });
+    auto* list = child<QTreeView>(window, "lstCalls");
+    const QRect screen = p.window.screen()->availableGeometry();
+    QVERIFY2(
+        window->frameGeometry().width() <= screen.width(),
+        qPrintable(
+            QStringLiteral("%1 on %2").arg(window->frameGeometry().width()).arg(screen.width())));
+    QVERIFY(window->frameGeometry().height() <= screen.height());
+    const QFontMetrics metrics(list->font());
+    int needed = 0;
+    for (int c = 0; c < RecentCalls::ColumnCount; ++c) {
+        int widest = 0;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            widest = std::max(
+                widest, metrics.horizontalAdvance(list->model()->index(r, c).data().toString()));
+        needed += widest;
+        if (window->width() < screen.width() - 40) {
+            // Room enough: every text whole, and no scroll bar across.
+            QVERIFY2(list->columnWidth(c) > widest, qPrintable(QString::number(c)));
+        }
+    }
+    if (needed + 120 < screen.width() - 40)
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+
+    QList<int> before;
+    for (int c = 0; c < RecentCalls::ColumnCount; ++c)
+        before << list->columnWidth(c);
+    window->resize(window->width() + needed + 200, window->height());
+    QTRY_VERIFY(list->columnWidth(RecentCalls::OutcomeColumn) > before[RecentCalls::OutcomeColumn]);
+    QVERIFY(list->columnWidth(RecentCalls::NameColumn) > before[RecentCalls::NameColumn]);
+    for (int c : {int(RecentCalls::TimeColumn), int(RecentCalls::NumberColumn),
+                  int(RecentCalls::LineColumn)})
+        QCOMPARE(list->columnWidth(c), before[c]);
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestRecentCalls)

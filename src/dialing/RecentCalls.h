@@ -17,6 +17,7 @@ public:
         TimeColumn,
         NameColumn,
         NumberColumn,
+        LineColumn,
         OutcomeColumn,
         ColumnCount,
     };
@@ -35,7 +36,21 @@ public:
     // What the table shows of a call.
     static QString timeText(const CallRecord& call);
     static QString nameText(const CallRecord& call);
+    // The name of the call in row: a redial without one takes the words of
+    // the call it dialed again ("(Manual Dial)"), the nearest older call of
+    // the same number that was no redial.
+    QString nameText(int row) const;
+    // The line, readably: "COM1 (modem)", "COM1 (phone AA:BB:CC:DD:EE:FF)".
+    static QString lineText(const CallRecord& call);
+    // The line in whole words, with the modem's device: for the tip.
+    static QString lineDetail(const CallRecord& call);
+    // How the call ended, in the same words whichever line said it: a
+    // modem's BUSY and a phone's "The number is busy." are both "Busy".
     static QString outcomeText(const CallRecord& call);
+    // The whole of it, as plain text: the phone's own sentence, or the
+    // outcome told in full with the modem's word ("The number is busy.
+    // (Modem: BUSY)").
+    static QString outcomeDetail(const CallRecord& call);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -43,6 +58,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    // The names shown, worked out once for each change of the calls: a
+    // redial's looks through the calls before it.
+    void nameRows();
+
     const CallLog& m_log;
     QList<CallRecord> m_calls;
+    QStringList m_names;
 };

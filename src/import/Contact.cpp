@@ -78,9 +78,21 @@ QString kindOf(const QString& label)
     // Words that are types of a number rather than its label.
     if (word.isEmpty() || word == u"voice" || word == u"pref" || word == u"*")
         return {};
-    // The address book's own markers become plain words ("main", "other");
-    // a person's own label stays as they wrote it ("NYC office").
-    return marker ? word : written;
+    // The address book's own markers become plain words, capitalised as the
+    // known kinds are shown ("Main", "Other"); a person's own label stays as
+    // they wrote it ("NYC office").
+    if (marker && !written.isEmpty())
+        written[0] = written[0].toUpper();
+    return written;
+}
+
+QString kindText(const QString& kind)
+{
+    if (!isKnownKind(kind))
+        return kind;
+    QString shown = kind;
+    shown[0] = shown[0].toUpper();
+    return shown;
 }
 
 // How much a kind tells of a number, for keeping one of two that are the

@@ -48,9 +48,14 @@ QString fromParts(const QString& family, const QString& given, const QString& mi
 // The kind of a number from the words an address book uses for it ("Mobile",
 // "CELL", "Business Phone 2", "_$!<HomeFAX>!$_"): home, work, cell, fax (any
 // label that names a fax) or pager; an address book's own marker as a word
-// ("_$!<Main>!$_" is "main"); any other label as written ("NYC office");
+// ("_$!<Main>!$_" is "Main"); any other label as written ("NYC office");
 // empty for none, or for a word that is a type rather than a label ("VOICE").
 QString kindOf(const QString& label);
+
+// A kind as the program shows it, in an entry's name and in the import
+// list: the known kinds capitalised ("Cell", "Home"), as the address books'
+// own markers are ("Main"); a person's own label as written.
+QString kindText(const QString& kind);
 
 // How much a kind tells of a number, to keep the better of two kinds of one
 // number: higher is more telling.

@@ -53,21 +53,48 @@ ContactImport::ContactImport(MainForm& form, ContactSource source, const Dialing
 
 namespace {
 
-// The kind as an entry's name shows it: at most ten characters.
+// The kind as an entry's name and the list show it, whole.
 QString shownKind(const QString& kind)
 {
-    return ContactName::cleaned(kind).left(10).trimmed();
+    return ContactName::kindText(ContactName::cleaned(kind));
 }
 
+// The first words of kind that fit in room characters; cut inside a word
+// only where its first word alone is longer.
+QString kindWithin(const QString& kind, qsizetype room)
+{
+    if (kind.size() <= room)
+        return kind;
+    const qsizetype blank = kind.lastIndexOf(u' ', room);
+    return (blank > 0 ? kind.left(blank) : kind.left(room)).trimmed();
+}
+
+// The least of a kind kept in a long name's entry, as many characters as
+// the kinds were always given there.
+constexpr qsizetype KindKept = 10;
+
 // The name an entry gets before it is made 8-bit. ordinal tells apart the
-// numbers of one contact that show the same kind: "Ann (cell 2)", "Ann (2)".
+// numbers of one contact that show the same kind: "Ann (Cell 2)", "Ann (2)".
+// The entry's name holds DirectoryEditor::TypingLimit characters: the kind
+// shows whole where the name leaves it room, else its first words, and the
+// name gives up its end for the kind's first KindKept characters.
 QString entryText(const QString& name, const QString& kind, bool withKind, int ordinal = 0)
 {
     QString text = ContactName::cleaned(name);
     QString shown = withKind ? shownKind(kind) : QString();
-    if (withKind && ordinal > 0)
-        shown = QString(shown + u' ' + QString::number(ordinal)).trimmed();
-    const QString suffix = shown.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(shown);
+    const QString count = withKind && ordinal > 0 ? QString::number(ordinal) : QString();
+    const auto suffixOf = [&count](const QString& words) {
+        const QString inside = QString(words + u' ' + count).trimmed();
+        return inside.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(inside);
+    };
+    if (text.size() + suffixOf(shown).size() > DirectoryEditor::TypingLimit) {
+        // " (", ")" and the count with its blank.
+        const qsizetype around = count.isEmpty() ? 3 : count.size() + 4;
+        const qsizetype room = std::max(DirectoryEditor::TypingLimit - text.size() - around,
+                                        std::min(shown.size(), KindKept));
+        shown = kindWithin(shown, room);
+    }
+    const QString suffix = suffixOf(shown);
     text = text.left(DirectoryEditor::TypingLimit - suffix.size()).trimmed();
     return text.isEmpty() ? QString() : text + suffix;
 }
@@ -260,7 +287,9 @@ void ContactImport::checkNone()
 
 void ContactImport::checkKind(const QString& kind)
 {
-    checkWhere([this, &kind](int r) { return m_rows[r].checked || m_rows[r].kind == kind; });
+    checkWhere([this, &kind](int r) {
+        return m_rows[r].checked || ContactName::kindText(m_rows[r].kind) == kind;
+    });
 }
 
 QStringList ContactImport::kinds() const
@@ -268,9 +297,10 @@ QStringList ContactImport::kinds() const
     QStringList kinds;
     QSet<QString> seen;
     for (const Row& row : m_rows) {
-        if (!row.refused && !row.kind.isEmpty() && !seen.contains(row.kind)) {
-            seen.insert(row.kind);
-            kinds.append(row.kind);
+        const QString kind = ContactName::kindText(row.kind);
+        if (!row.refused && !kind.isEmpty() && !seen.contains(kind)) {
+            seen.insert(kind);
+            kinds.append(kind);
         }
     }
     return kinds;
@@ -408,7 +438,7 @@ QVariant ContactImport::data(const QModelIndex& index, int role) const
     case NameColumn:
         return row.name;
     case KindColumn:
-        return row.kind;
+        return ContactName::kindText(row.kind);
     case NumberColumn:
         return row.number;
     case NoteColumn:

@@ -25,7 +25,7 @@ void ImportUndo::askAndUndo(MainForm& form)
     const int chosen = form.platform().dialogs.choose(
         form.constants().AppTitle,
         QStringLiteral("Remove the %1 that the last import added?").arg(entries(count)),
-        MessageIcon::None, {QStringLiteral("&Remove"), QStringLiteral("Cancel")}, 1);
+        MessageIcon::None, {QStringLiteral("&Remove"), QStringLiteral("Cancel")}, 1, 1);
     if (chosen == 0)
         undo(form);
 }

@@ -21,11 +21,13 @@ public:
 
     // A message with one OK button; returns when the user has pressed it.
     virtual void message(const QString& title, const QString& text, MessageIcon icon) = 0;
-    // A message with a button for each text (mnemonics as in "&Undo"); the
-    // first is the default. Returns the index of the button pressed, or
-    // escapeButton when the box is closed or Escape pressed.
+    // A message with a button for each text (mnemonics as in "&Undo");
+    // defaultButton is the one Enter presses. Returns the index of the button
+    // pressed, or escapeButton when the box is closed or Escape pressed. A
+    // question whose first answer destroys something names the keeping
+    // answer as its default, so that Enter by habit loses nothing.
     virtual int choose(const QString& title, const QString& text, MessageIcon icon,
-                       const QStringList& buttons, int escapeButton) = 0;
+                       const QStringList& buttons, int escapeButton, int defaultButton = 0) = 0;
     // The typed text, or an empty text when the user cancels.
     virtual QString inputText(const QString& prompt, const QString& title,
                               const QString& defaultText) = 0;

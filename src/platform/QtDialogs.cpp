@@ -71,7 +71,7 @@ void QtDialogs::setUpBox(QMessageBox& box) const
 }
 
 int QtDialogs::choose(const QString& title, const QString& text, MessageIcon icon,
-                      const QStringList& buttons, int escapeButton)
+                      const QStringList& buttons, int escapeButton, int defaultButton)
 {
     QMessageBox box(boxIcon(icon), title, forLabel(text), QMessageBox::NoButton);
     setUpBox(box);
@@ -79,7 +79,8 @@ int QtDialogs::choose(const QString& title, const QString& text, MessageIcon ico
     for (const QString& label : buttons)
         pressed << box.addButton(label, QMessageBox::ActionRole);
     if (!pressed.isEmpty())
-        box.setDefaultButton(pressed.first());
+        box.setDefaultButton(
+            pressed.at(defaultButton >= 0 && defaultButton < pressed.size() ? defaultButton : 0));
     if (escapeButton >= 0 && escapeButton < pressed.size())
         box.setEscapeButton(pressed.at(escapeButton));
     box.exec();

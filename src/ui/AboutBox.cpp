@@ -36,6 +36,14 @@ AboutBox::AboutBox(QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setGeometry(t.rect(1092, 96, 2028, 324));
 
+    // Under the title, in the room between the icon and the button.
+    auto* version = new QLabel(QStringLiteral("Version ") + QStringLiteral(TARNIVEL_VERSION), this);
+    version->setObjectName(QStringLiteral("lblVersion"));
+    version->setTextFormat(Qt::PlainText);
+    version->setFont(dialogFont(false));
+    version->setAlignment(Qt::AlignCenter);
+    version->setGeometry(t.rect(1092, 540, 2028, 264));
+
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     ok->setFont(dialogFont(true));

@@ -2,7 +2,8 @@
 
 #include <QDialog>
 
-// The About box frmVoskAbt: the icon, the program's name and an OK button.
+// The About box frmVoskAbt: the icon, the program's name, its version and an
+// OK button.
 class AboutBox final : public QDialog
 {
     Q_OBJECT

@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -37,10 +39,9 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFont(dialogFont(false));
     m_list->setModel(&m_calls);
-    m_list->header()->setStretchLastSection(true);
-    m_list->setColumnWidth(RecentCalls::TimeColumn, t.px(2000));
-    m_list->setColumnWidth(RecentCalls::NameColumn, t.px(2600));
-    m_list->setColumnWidth(RecentCalls::NumberColumn, t.px(2000));
+    // The columns are fitted to what they hold (fitColumns), not stretched.
+    m_list->header()->setStretchLastSection(false);
+    m_list->viewport()->installEventFilter(this);
     layout->addWidget(m_list, 1);
 
     m_note = new QLabel(this);
@@ -78,9 +79,54 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_calls, &QAbstractItemModel::modelReset, this, &RecentCallsWindow::showState);
     connect(&m_calls, &QAbstractItemModel::rowsRemoved, this, &RecentCallsWindow::showState);
+    connect(&m_calls, &QAbstractItemModel::modelReset, this, &RecentCallsWindow::fitColumns);
+    connect(&m_calls, &QAbstractItemModel::rowsRemoved, this, &RecentCallsWindow::fitColumns);
     m_list->installEventFilter(this);
     showState();
     m_list->setFocus(Qt::OtherFocusReason);
+
+    // Wide enough for every column where the screen allows, and never wider
+    // than the screen (title bar and frame too, which are not known yet).
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    const int wanted = contentWidth() + 2 * m_list->frameWidth() +
+                       m_list->verticalScrollBar()->sizeHint().width() + margins;
+    QSize size(std::max(width(), wanted), height());
+    if (const QScreen* screen = main.screen()) {
+        const QSize room = screen->availableGeometry().size() - QSize(t.px(300), t.px(900));
+        size = size.boundedTo(room);
+    }
+    resize(size.expandedTo(minimumSizeHint()));
+    fitColumns();
+}
+
+int RecentCallsWindow::columnWidth(int column) const
+{
+    // As the view measures a column's cells (protected in the tree view).
+    const QAbstractItemView* view = m_list;
+    return std::max(view->sizeHintForColumn(column), m_list->header()->sectionSizeHint(column));
+}
+
+int RecentCallsWindow::contentWidth() const
+{
+    int width = 0;
+    for (int column = 0; column < RecentCalls::ColumnCount; ++column)
+        width += columnWidth(column);
+    return width;
+}
+
+void RecentCallsWindow::fitColumns()
+{
+    // Each column as wide as it needs; room to spare goes to the name and
+    // the outcome, the columns whose texts vary most.
+    const int spare = std::max(0, m_list->viewport()->width() - contentWidth());
+    for (int column = 0; column < RecentCalls::ColumnCount; ++column) {
+        int width = columnWidth(column);
+        if (column == RecentCalls::NameColumn)
+            width += spare / 2;
+        else if (column == RecentCalls::OutcomeColumn)
+            width += spare - spare / 2;
+        m_list->setColumnWidth(column, width);
+    }
 }
 
 void RecentCallsWindow::reload()
@@ -93,6 +139,8 @@ void RecentCallsWindow::reload()
 
 bool RecentCallsWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
@@ -155,10 +203,10 @@ void RecentCallsWindow::clearCalls()
     if (m_calls.rowCount() == 0)
         return;
     const int chosen = m_form.platform().dialogs.choose(
-        m_form.constants().AppTitle,
+        windowTitle(),
         QStringLiteral("Clear the list of recent calls? All %1 calls are removed from it.")
             .arg(m_calls.rowCount()),
-        MessageIcon::None, {QStringLiteral("C&lear"), QStringLiteral("Cancel")}, 1);
+        MessageIcon::None, {QStringLiteral("C&lear"), QStringLiteral("Cancel")}, 1, 1);
     if (chosen != 0)
         return;
     if (!m_calls.clearCalls())

@@ -38,6 +38,10 @@ private:
     void deleteCall();
     void clearCalls();
     void showState();
+    // Sizes the columns to their texts, sharing the room to spare.
+    void fitColumns();
+    int columnWidth(int column) const;
+    int contentWidth() const;
 
     MainForm& m_form;
     DialCycle& m_dial;

@@ -45,7 +45,7 @@ wait_for 50 bash -c "[ \$(xdotool search --onlyvisible --name '^Tarnivel Pro97\$
     fail "the report box did not close"
 lines=$(grep -c $'\r$' "$folder/TARNIVEL.DIR")
 [ "$lines" = 7 ] || fail "TARNIVEL.DIR holds $lines lines: $(cat "$folder/TARNIVEL.DIR")"
-grep -q '^Smith, Jane Anne (cell) \{47\}1 (212) 555-0142'$'\r''$' "$folder/TARNIVEL.DIR" ||
+grep -q '^Smith, Jane Anne (Cell) \{47\}1 (212) 555-0142'$'\r''$' "$folder/TARNIVEL.DIR" ||
     fail "no entry for the cell number: $(cat "$folder/TARNIVEL.DIR")"
 cmp -s "$folder/TARNIVEL.DIR" "$folder/TARNIVEL.DI\$" || fail "the mirror differs from the directory"
 pass "Import adds the six entries to both files, and the report closes with Enter"

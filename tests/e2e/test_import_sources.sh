@@ -68,7 +68,8 @@ cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "the undo left: $(d
 cmp -s "$folder/TARNIVEL.DIR" "$folder/TARNIVEL.DI\$" || fail "after the undo the mirror differs"
 pass "Undo Import in the report takes the import's entries out of both files"
 
-# Later, from the window menu: Shift+F10, U, and Enter for Remove.
+# Later, from the window menu: Shift+F10, U; Enter keeps the entries (Cancel
+# is the question's default), and Alt+R removes them.
 import=$(open_whole "$contacts/web-30.vcf")
 import_with "$import" Return
 [ "$(lines)" -gt "$(grep -c $'\r$' "$E2E_WORK/before.dir")" ] || fail "web-30.vcf added nothing"
@@ -77,9 +78,19 @@ xdotool key --clearmodifiers shift+F10
 wait_for 50 popup_open || fail "the window menu did not open"
 xdotool key --clearmodifiers u
 box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no question before the undo"
+imported=$(lines)
 answer "$box"
+[ "$(lines)" -eq "$imported" ] || fail "Enter in the question removed the import"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key --clearmodifiers shift+F10
+wait_for 50 popup_open || fail "the window menu did not open"
+xdotool key --clearmodifiers u
+box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no question before the undo"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers alt+r
+wait_for 50 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the question $box did not close"
 box=$(message_box 'Tarnivel Pro97' "$main" '' 100) || fail "no message after the undo"
 answer "$box"
 cmp -s "$folder/TARNIVEL.DIR" "$E2E_WORK/before.dir" || fail "the undo left: $(diff "$E2E_WORK/before.dir" "$folder/TARNIVEL.DIR")"
 cmp -s "$folder/TARNIVEL.DIR" "$folder/TARNIVEL.DI\$" || fail "after the undo the mirror differs"
-pass "the window menu's Undo Last Import, asked and answered by keys, takes the last import out"
+pass "the window menu's Undo Last Import: Enter keeps the import, Alt+R takes it out"

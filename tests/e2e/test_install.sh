@@ -217,6 +217,6 @@ wait_window_gone 'Import Contacts' || fail "the import window stayed"
 box=$(message_box 'Tarnivel Pro97' "$main" '' 50) || fail "no report box over the main window"
 xdotool windowactivate --sync "$box" 2>/dev/null || true
 xdotool key --clearmodifiers Return
-grep -q '^Smith, Jane Anne (cell) \{47\}1 (212) 555-0142'$'\r''$' "$data/TARNIVEL.DIR" ||
+grep -q '^Smith, Jane Anne (Cell) \{47\}1 (212) 555-0142'$'\r''$' "$data/TARNIVEL.DIR" ||
     fail "the import made no dialable entry: $(cat "$data/TARNIVEL.DIR")"
 pass "the installed program loads its dialing rules from the install's library folder for an import"

@@ -41,10 +41,14 @@ void FakePlatform::FakeDialogs::message(const QString& title, const QString& tex
 }
 
 int FakePlatform::FakeDialogs::choose(const QString& title, const QString& text, MessageIcon icon,
-                                      const QStringList& buttons, int escapeButton)
+                                      const QStringList& buttons, int escapeButton,
+                                      int defaultButton)
 {
     message(title, text, icon);
     p->log << QStringLiteral("buttons|") + buttons.join(u'|');
+    // Said only where it is not the first, as most questions have it.
+    if (defaultButton != 0)
+        p->log << QStringLiteral("default|") + buttons.value(defaultButton);
     return p->choiceAnswers.isEmpty() ? escapeButton : p->choiceAnswers.takeFirst();
 }
 

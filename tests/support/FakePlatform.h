@@ -118,7 +118,7 @@ private:
         FakePlatform* p;
         void message(const QString& title, const QString& text, MessageIcon icon) override;
         int choose(const QString& title, const QString& text, MessageIcon icon,
-                   const QStringList& buttons, int escapeButton) override;
+                   const QStringList& buttons, int escapeButton, int defaultButton = 0) override;
         QString inputText(const QString& prompt, const QString& title,
                           const QString& defaultText) override;
         QString offeredText(const QString& prompt, const QString& title,
