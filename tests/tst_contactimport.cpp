@@ -160,6 +160,8 @@ void TestContactImport::fixturesGiveTheirEntries_data()
         << QStringList{
                "[x] Smith, Jane (London office) | London office | 011 44 20 7946 0018 | ",
                "[x] Smith, Jane (Cell) | Cell | 1 (212) 555-0142 | ",
+               // A row too long for one line, not a missing comma.
+               // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                "[x] Smith, Jane (Weekend house by the) | Weekend house by the lake | 1 (212) "
                "555-0150 | ",
                "[x] Featherstonehaugh-Cholmond (London) | London office | 011 44 20 7946 0019 | ",

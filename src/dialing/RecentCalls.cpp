@@ -239,7 +239,7 @@ QString RecentCalls::outcomeText(const CallRecord& call)
     case CallRecord::Outcome::Aborted:
     case CallRecord::Outcome::Failed:
         // What the line said tells more than the abort that followed it.
-        if (const QString said = saidText(saidOf(call.detail)); !said.isEmpty())
+        if (QString said = saidText(saidOf(call.detail)); !said.isEmpty())
             return said;
         return call.outcome == CallRecord::Outcome::Aborted ? QStringLiteral("Aborted")
                                                             : QStringLiteral("Failed");
