@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 // The dial-wait box Text1. Only the characters that a key types go through the
@@ -172,6 +174,7 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
     m_portNotes = label("PortNotes", QString(), QRect(168, 3552, 3036, 252));
     m_portNotes->setTextFormat(Qt::PlainText); // a phone's name is shown as written
     m_portNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_portNotes->setWordWrap(true);
     m_portNotes->hide();
     m_height = height();
 
@@ -304,10 +307,14 @@ void SettingsDialog::showControls()
     m_portNotes->setAccessibleName(text);
     const Twips t(this);
     const int lines = int(notes.size());
+    // A long phone name wraps rather than being cut off.
     m_portNotes->resize(m_portNotes->width(),
-                        lines * m_portNotes->fontMetrics().lineSpacing() + t.px(60));
+                        lines > 0 ? m_portNotes->heightForWidth(m_portNotes->width()) + t.px(60)
+                                  : t.px(252));
     m_portNotes->setVisible(lines > 0);
     setFixedHeight(lines > 0 ? m_portNotes->geometry().bottom() + t.px(120) : m_height);
+    // Command1 stays out of sight below the dialog, however far it grows.
+    m_command1->move(m_command1->x(), std::max(t.px(4752), height() + t.px(120)));
     m_speakerphone->setChecked(m_logic.cbSPhone());
     m_bold->setChecked(m_logic.cbBoldFont);
     if (m_wait->text() != m_logic.Text1)
