@@ -91,16 +91,20 @@ bool closedAtFarEnd(int fd)
     return ::recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
 }
 
-// The connector's answer to listPhones(), waited for.
-Result<QList<PairedPhone>> listed(PhoneConnector& connector)
+// The connector's answer to listPhones(), waited for; a failure's few words
+// go to brief.
+Result<QList<PairedPhone>> listed(PhoneConnector& connector, QString* brief = nullptr)
 {
     QSignalSpy phones(&connector, &PhoneConnector::phonesListed);
     QSignalSpy failed(&connector, &PhoneConnector::listFailed);
     connector.listPhones();
     if (!QTest::qWaitFor([&] { return !phones.isEmpty() || !failed.isEmpty(); }, Patience))
         return Failure{QStringLiteral("no answer")};
-    if (!failed.isEmpty())
+    if (!failed.isEmpty()) {
+        if (brief)
+            *brief = failed.at(0).at(1).toString();
         return Failure{failed.at(0).at(0).toString()};
+    }
     return phones.at(0).at(0).value<QList<PairedPhone>>();
 }
 
@@ -347,9 +351,13 @@ void TestBluezPhoneConnector::listFailures_data()
     QTest::addColumn<bool>("running");
     QTest::addColumn<bool>("adapter");
     QTest::addColumn<QString>("says");
-    QTest::newRow("no bluetooth service") << false << false << QStringLiteral("not running");
-    QTest::newRow("no adapter") << true << false << QStringLiteral("No Bluetooth adapter");
-    QTest::newRow("adapter off") << true << true << QStringLiteral("Bluetooth is off");
+    QTest::addColumn<QString>("brief"); // for a menu item
+    QTest::newRow("no bluetooth service")
+        << false << false << QStringLiteral("not running") << "No Bluetooth service";
+    QTest::newRow("no adapter") << true << false << QStringLiteral("No Bluetooth adapter")
+                                << "No Bluetooth adapter";
+    QTest::newRow("adapter off") << true << true << QStringLiteral("Bluetooth is off")
+                                 << "Bluetooth is off";
 }
 
 // Listing and connecting fail alike, and say why.
@@ -366,9 +374,11 @@ void TestBluezPhoneConnector::listFailures()
         updateProperties(QStringLiteral("/org/bluez/hci0"), QStringLiteral("org.bluez.Adapter1"),
                          {{QStringLiteral("Powered"), false}});
     }
-    const auto phones = listed(*m_connector);
+    QString brief;
+    const auto phones = listed(*m_connector, &brief);
     QVERIFY(!phones.ok());
     QVERIFY2(phones.error().message.contains(says), qPrintable(phones.error().message));
+    QTEST(brief, "brief");
 
     QSignalSpy linked(m_connector.get(), &PhoneConnector::linked);
     QSignalSpy failed(m_connector.get(), &PhoneConnector::failed);

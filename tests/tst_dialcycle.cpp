@@ -80,6 +80,37 @@ private:
     QString m_sent;
 };
 
+// A line that places the call itself, as a phone does: no handset, a prompt
+// of its own, and numbers with a pause refused. What the cycle asked of it is
+// kept in order.
+class PlacingLine final : public Line
+{
+public:
+    bool hasHandset() const override { return false; }
+    QString callPrompt() const override { return QStringLiteral("Calling on Test phone"); }
+    Result<void> checkNumber(const QString& number) const override
+    {
+        log << QStringLiteral("check ") + number;
+        if (number.contains(u','))
+            return Failure{QStringLiteral("No pauses here.")};
+        return {};
+    }
+    Result<void, LineFailure> openForDial() override
+    {
+        log << QStringLiteral("open");
+        return {};
+    }
+    void dial(const QString& number) override { log << QStringLiteral("dial ") + number; }
+    QString waitingText() const override { return QStringLiteral("Waiting for line"); }
+    void waitForNews() override { QCoreApplication::processEvents(); }
+    Progress progress() override { return Progress::Accepted; }
+    void hangUp() override { log << QStringLiteral("hang up"); }
+    Result<void, LineFailure> selectConfigured() override { return {}; }
+    Result<void, LineFailure> openForHangUp() override { return {}; }
+
+    mutable QStringList log;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CallRecord::Source)
@@ -106,6 +137,8 @@ private Q_SLOTS:
     void portErrorsAreReportedAndTheWindowRestored();
     void dialWaitSetsTheTimer_data();
     void dialWaitSetsTheTimer();
+    void aLineWithoutAHandsetStartsAtOnce_data();
+    void aLineWithoutAHandsetStartsAtOnce();
     void anotherSelectionDuringTheDialWaitIsDialed();
     void manualDialCancelledDialsNothing();
     void manualDialOfBlanksSendsAnEmptyNumber();
@@ -467,6 +500,51 @@ void TestDialCycle::dialWaitSetsTheTimer()
     QCOMPARE(d.cycle.TimerDial().interval(), interval);
     QVERIFY(d.cycle.TimerDial().isActive());
     d.cycle.TimerDial().stop();
+}
+
+void TestDialCycle::aLineWithoutAHandsetStartsAtOnce_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QStringList>("asked");    // of the line, in order
+    QTest::addColumn<QStringList>("statuses"); // from the request on
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("a number it takes: dialed at once, with its prompt")
+        << "555-0101" << QStringList{"check 555-0101", "open", "dial 555-0101", "hang up"}
+        << QStringList{"Calling on Test phone", "555-0101"} << QStringList();
+    QTest::newRow("a number it refuses: refused before the line is taken")
+        << "555-0101,42" << QStringList{"check 555-0101,42"} << QStringList{"Error", "555-0101,42"}
+        << QStringList{"Tarnivel Pro97|No pauses here.|exclamation"};
+}
+
+// However long the dial wait, a line that places the call itself starts at
+// once, saying its own prompt; a number it cannot dial is refused before it
+// is taken or waited for, and nothing is recorded.
+void TestDialCycle::aLineWithoutAHandsetStartsAtOnce()
+{
+    QFETCH(QString, number);
+    QFETCH(QStringList, asked);
+    QFETCH(QStringList, statuses);
+    QFETCH(QStringList, messages);
+    StartedForm s(entryLine("Ann", number.toLatin1().constData()),
+                  "[Tarnivel]\r\nDialWaitSecs=9\r\n");
+    PlacingLine line;
+    DialCycle cycle(s.form, s.shell, line);
+    QList<CallRecord> recorded;
+    cycle.setCallRecorder([&recorded](const CallRecord& call) { recorded << call; });
+    QStringList shown;
+    QObject::connect(&s.form, &MainForm::statusChanged,
+                     [&shown](const QString& text) { shown << text; });
+    s.select(0);
+    shown.clear();
+    s.form.ListDoubleClicked();
+    QCOMPARE(cycle.TimerDial().isActive(), messages.isEmpty());
+    if (cycle.TimerDial().isActive())
+        QCOMPARE(cycle.TimerDial().interval(), 0);
+    QTRY_VERIFY(!cycle.DialInProgress() && !cycle.TimerDial().isActive());
+    QCOMPARE(line.log, asked);
+    QCOMPARE(shown, statuses);
+    QCOMPARE(s.fake.messages(), messages);
+    QCOMPARE(recorded.size(), messages.isEmpty() ? 1 : 0);
 }
 
 void TestDialCycle::anotherSelectionDuringTheDialWaitIsDialed()

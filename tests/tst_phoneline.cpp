@@ -230,6 +230,8 @@ class TestPhoneLine : public QObject
 private Q_SLOTS:
     void dialsAnEntryThroughThePhone_data();
     void dialsAnEntryThroughThePhone();
+    void aPhoneDialStartsAtOnceSayingWhereToTakeTheCall_data();
+    void aPhoneDialStartsAtOnceSayingWhereToTakeTheCall();
     void manualDialThroughThePhone();
     void failuresEndTheDialWithTheirMessage_data();
     void failuresEndTheDialWithTheirMessage();
@@ -281,10 +283,44 @@ void TestPhoneLine::dialsAnEntryThroughThePhone()
     QVERIFY(d.connector.released());
     // The waiting text shows only when the OK is not there at the first look.
     d.statuses.removeAll(QStringLiteral("Waiting for phone OK"));
-    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number", number}));
+    QCOMPARE(d.statuses,
+             (QStringList{"Calling on 00:1A:7D:DA:71:13: take the call on the phone", number}));
     QCOMPARE(d.s.fake.messages(), QStringList());
     // The modem's port was never touched.
     QCOMPARE(d.s.fake.comm.log, QStringList());
+}
+
+void TestPhoneLine::aPhoneDialStartsAtOnceSayingWhereToTakeTheCall_data()
+{
+    QTest::addColumn<QByteArray>("phones"); // the section [Phones]
+    QTest::addColumn<QString>("prompt");
+    QTest::newRow("the phone's name, as chosen in Settings")
+        << QByteArray("[Phones]\r\n00:1a:7d:da:71:13=Pixel 8\r\n")
+        << "Calling on Pixel 8: take the call on the phone";
+    QTest::newRow("no name known: its address")
+        << QByteArray("[Phones]\r\nF0:99:B6:12:34:56=Ann's iPhone\r\n")
+        << "Calling on 00:1A:7D:DA:71:13: take the call on the phone";
+}
+
+// Nobody lifts a handset for a phone: however long the dial wait, the dial
+// starts at once, and the prompt says where the call is taken.
+void TestPhoneLine::aPhoneDialStartsAtOnceSayingWhereToTakeTheCall()
+{
+    QFETCH(QByteArray, phones);
+    QFETCH(QString, prompt);
+    PhoneDialer d("[Tarnivel]\r\nDialWaitSecs=9\r\nHomeRegion=US\r\n"
+                  "[Ports]\r\nCOM1=bluetooth:00:1a:7d:da:71:13\r\n" +
+                  phones);
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QCOMPARE(d.s.form.status(), prompt);
+    QVERIFY(d.cycle.TimerDial().isActive());
+    QCOMPARE(d.cycle.TimerDial().interval(), 0);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.connector.received(), SetUp + QStringList{"ATD+12125550150;"});
+    d.statuses.removeAll(QStringLiteral("Waiting for phone OK"));
+    QCOMPARE(d.statuses, (QStringList{prompt, "(212) 555-0150"}));
 }
 
 void TestPhoneLine::manualDialThroughThePhone()
@@ -328,10 +364,11 @@ void TestPhoneLine::failuresEndTheDialWithTheirMessage_data()
         << QStringList{"AT+BRSF=4", "AT+CIND=?", "AT+CIND?", "AT+CMER=3,0,0,1"};
     QTest::newRow("not reached") << QStringList() << QStringLiteral("Bluetooth is off.") << 0
                                  << "Bluetooth is off." << QStringList();
+    // Refused before the phone is reached.
     QTest::newRow("a pause") << QStringList() << QString() << 2
                              << "\"(212) 555-0150,42\" holds a pause (,). A phone cannot wait "
                                 "for one: dial the rest on the phone once the call is answered."
-                             << SetUp;
+                             << QStringList();
 }
 
 void TestPhoneLine::failuresEndTheDialWithTheirMessage()
@@ -349,7 +386,9 @@ void TestPhoneLine::failuresEndTheDialWithTheirMessage()
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.s.fake.messages(), QStringList{"Tarnivel Pro97|" + message + "|exclamation"});
     QCOMPARE(d.connector.received(), received);
-    if (unreachable.isEmpty())
+    if (entry == 2)
+        QCOMPARE(d.connector.asked, QStringList());
+    else if (unreachable.isEmpty())
         QVERIFY(d.connector.released());
     QVERIFY(d.statuses.contains(QStringLiteral("Error")));
     QCOMPARE(d.s.form.status(), entry == 2 ? "(212) 555-0150,42" : "(212) 555-0150");
@@ -396,7 +435,7 @@ void TestPhoneLine::abortWhileConnectingSendsNothing()
     d.connector.linkAfterMs = 5000;
     d.s.select(0);
     QObject::connect(&d.s.form, &MainForm::statusChanged, &d.s.form, [&d](const QString& text) {
-        if (text == u"Dialing number")
+        if (text.startsWith(u"Calling on "))
             QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
     });
     d.s.form.ListDoubleClicked();
@@ -444,8 +483,9 @@ void TestPhoneLine::throughATelephonyService_data()
     QTest::newRow("a dial refused")
         << "refused" << QStringList{find, dial} << "The phone 00:1A:7D:DA:71:13 refused the call."
         << "(212) 555-0150";
+    // Refused before the service is even asked for the phone.
     QTest::newRow("a pause, refused before the dial")
-        << "pause" << QStringList{find}
+        << "pause" << QStringList()
         << "\"(212) 555-0150,42\" holds a pause (,). A phone cannot wait for one: dial the rest "
            "on the phone once the call is answered."
         << "(212) 555-0150,42";
@@ -534,8 +574,12 @@ void TestPhoneLine::aNumberGoesToThePhoneOnlyAsItCanBeDialed()
     d.s.fake.inputAnswers = {typed};
     d.cycle.ManualDial();
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.connector.received(), dialed.isEmpty() ? SetUp : SetUp + QStringList{dialed});
-    QVERIFY(d.connector.released());
+    // A number refused is refused before the phone is reached.
+    QCOMPARE(d.connector.received(),
+             dialed.isEmpty() ? QStringList() : SetUp + QStringList{dialed});
+    QCOMPARE(d.connector.asked.isEmpty(), dialed.isEmpty());
+    if (!dialed.isEmpty())
+        QVERIFY(d.connector.released());
     QCOMPARE(d.s.fake.messages(), message.isEmpty()
                                       ? QStringList()
                                       : QStringList{"Tarnivel Pro97|" + message + "|exclamation"});

@@ -2,6 +2,7 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "AccessibilityProbe.h"
+#include "platform/PlainText.h"
 #include "StartedForm.h"
 #include "ui/PopupAccessibility.h"
 #include "ui/SettingsDialog.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void phoneChosenFromThePortMenu();
     void portMenuOpensBeforeThePhonesAreListed_data();
     void portMenuOpensBeforeThePhonesAreListed();
+    void portMenuWithoutPhonesStaysNarrow_data();
+    void portMenuWithoutPhonesStaysNarrow();
     void portMenuTicksOneChoice_data();
     void portMenuTicksOneChoice();
     void portButtonsActForScreenReaders();
@@ -61,6 +65,10 @@ QStringList menuTexts(const QMenu* menu)
     }
     return texts;
 }
+
+// The last line of every port button's tip: where its menu is.
+const QString MenuHint = QStringLiteral(
+    "\nRight-click (or press the Menu key) to choose a serial device or a paired phone.");
 
 // The dialog on screen, active, over a started program whose dial wait is 3.
 // A check in a constructor cannot end the test, so each test checks ready
@@ -195,18 +203,34 @@ void TestSettingsDialog::dialWaitBoxFocusArrives()
     QTEST(box->cursorPosition(), "cursor");
 }
 
+// Each port's tip names its device and says where its menu is; a port the
+// environment sets says so, in its tip, to a screen reader and on the
+// dialog, since the choice made here does not apply to it.
 void TestSettingsDialog::portButtonsNameTheirDevices()
 {
     qputenv("TARNIVEL_COM2", "/dev/ttyACM0");
+    const auto unset = qScopeGuard([] { qunsetenv("TARNIVEL_COM2"); });
     Shown d;
     QVERIFY(d.ready);
     const QString present = QFileInfo::exists(QStringLiteral("/dev/ttyS0"))
                                 ? QStringLiteral(" (present)")
                                 : QStringLiteral(" (not present)");
-    QCOMPARE(d.find<QRadioButton>("Option3D1")->toolTip(), QStringLiteral("/dev/ttyS0") + present);
-    QVERIFY(
-        d.find<QRadioButton>("Option3D2")->toolTip().startsWith(QStringLiteral("/dev/ttyACM0 (")));
-    qunsetenv("TARNIVEL_COM2");
+    auto* com1 = d.find<QRadioButton>("Option3D1");
+    QCOMPARE(com1->toolTip(), plainTip(QStringLiteral("/dev/ttyS0") + present + MenuHint));
+    QCOMPARE(AccessibilityProbe::text(com1, QAccessible::Description),
+             QStringLiteral("/dev/ttyS0") + present + MenuHint);
+    auto* com2 = d.find<QRadioButton>("Option3D2");
+    const QString described = AccessibilityProbe::text(com2, QAccessible::Description);
+    QVERIFY2(described.startsWith(QStringLiteral("/dev/ttyACM0 (")) &&
+                 described.contains(QStringLiteral("\nSet by TARNIVEL_COM2: a device chosen "
+                                                   "here applies once it is unset.\n")),
+             qPrintable(described));
+    auto* notes = d.find<QLabel>("PortNotes");
+    QVERIFY(notes && notes->isVisible());
+    QCOMPARE(notes->text(), QStringLiteral("COM2: set by TARNIVEL_COM2"));
+    QCOMPARE(AccessibilityProbe::text(notes, QAccessible::Name), notes->text());
+    // Shown on the dialog, above its lower edge.
+    QVERIFY(notes->geometry().bottom() < d.dialog.height());
     QTest::mouseClick(d.find<QRadioButton>("Option3D4"), Qt::LeftButton);
     QCOMPARE(d.s.form.settings.CommPort, 4);
 }
@@ -255,7 +279,7 @@ void TestSettingsDialog::deviceChosenFromThePortMenu()
     QVERIFY(com3->isChecked());
     QCOMPARE(s.form.settings.CommPort, 3);
     QCOMPARE(s.form.settings.PortDevices.value(3), modem);
-    QCOMPARE(com3->toolTip(), modem + QStringLiteral(" (present)"));
+    QCOMPARE(com3->toolTip(), plainTip(modem + QStringLiteral(" (present)") + MenuHint));
     // Kept at once, in a section of its own; everything else stays.
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
              "[Tarnivel]\r\nCommPort=1\r\n[Other]\r\nkept=1\r\n[Ports]\r\nCOM3=" +
@@ -270,20 +294,22 @@ void TestSettingsDialog::phoneChosenFromThePortMenu_data()
     QTest::addColumn<QString>("listFailure");
     QTest::addColumn<QString>("said");
     QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("chosen"); // the name of the phone chosen
     const QList<PairedPhone> two = {{"00:1A:7D:DA:71:13", "Pixel 8"},
                                     {"F0:99:B6:12:34:56", "Ann's iPhone"}};
     QTest::newRow("two paired phones")
-        << two << QString() << QString() << QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"};
+        << two << QString() << QString() << QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"}
+        << "Ann's iPhone";
     // An "&" in a name is shown as written, not taken for a mnemonic.
     QTest::newRow("a name with an ampersand")
         << QList<PairedPhone>{{"F0:99:B6:12:34:56", "Tom & Jerry"}} << QString() << QString()
-        << QStringList{"Tom && Jerry (phone)"};
-    QTest::newRow("none paired") << QList<PairedPhone>() << QString()
-                                 << "No paired phones (pair one with bluetoothctl)"
-                                 << QStringList();
+        << QStringList{"Tom && Jerry (phone)"} << "Tom & Jerry";
+    // In a few words; the whole reason is one step away.
+    QTest::newRow("none paired") << QList<PairedPhone>() << QString() << "No paired phones"
+                                 << QStringList() << QString();
     QTest::newRow("Bluetooth off")
         << QList<PairedPhone>() << "Bluetooth is off. Turn it on to dial through a phone."
-        << "Bluetooth is off. Turn it on to dial through a phone." << QStringList();
+        << "Bluetooth is off" << QStringList() << QString();
 }
 
 // Each port's menu offers the paired phones by name; one chosen is kept for
@@ -294,6 +320,7 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
     QFETCH(QString, listFailure);
     QFETCH(QString, said);
     QFETCH(QStringList, offered);
+    QFETCH(QString, chosen);
     StartedForm s({}, "[Tarnivel]\r\nCommPort=1\r\n");
     s.fake.phones.phones = paired;
     if (!listFailure.isEmpty())
@@ -335,9 +362,20 @@ void TestSettingsDialog::phoneChosenFromThePortMenu()
     QCOMPARE(phones, offered);
     QCOMPARE(s.form.settings.CommPort, 2);
     QCOMPARE(s.form.settings.PortDevices.value(2), QStringLiteral("bluetooth:F0:99:B6:12:34:56"));
-    QCOMPARE(com2->toolTip(), QStringLiteral("bluetooth:F0:99:B6:12:34:56 (phone)"));
+    // Named by the name the user knows it by, beside the address.
+    QCOMPARE(com2->toolTip(),
+             plainTip(chosen + QStringLiteral(" (phone, bluetooth:F0:99:B6:12:34:56)") + MenuHint));
+    auto* notes = dialog.findChild<QLabel*>(QStringLiteral("PortNotes"));
+    QVERIFY(notes->isVisible());
+    QCOMPARE(notes->text(), QStringLiteral("COM2: ") + chosen + QStringLiteral(" (phone)"));
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
-             "[Tarnivel]\r\nCommPort=1\r\n[Ports]\r\nCOM2=bluetooth:F0:99:B6:12:34:56\r\n");
+             "[Tarnivel]\r\nCommPort=1\r\n[Ports]\r\nCOM2=bluetooth:F0:99:B6:12:34:56\r\n"
+             "[Phones]\r\nF0:99:B6:12:34:56=" +
+                 chosen.toUtf8() + "\r\n");
+    // The next start knows it by name.
+    QCOMPARE(ReadSettings(s.path(QStringLiteral("TARNIVEL.INI")))
+                 .PhoneNames.value(QStringLiteral("F0:99:B6:12:34:56")),
+             chosen);
 }
 
 void TestSettingsDialog::portMenuOpensBeforeThePhonesAreListed_data()
@@ -346,9 +384,9 @@ void TestSettingsDialog::portMenuOpensBeforeThePhonesAreListed_data()
     QTest::addColumn<QStringList>("answer"); // what takes the note's place
     QTest::newRow("the phones come, and one is chosen by the keyboard")
         << QString() << QStringList{"Pixel 8 (phone)", "Ann's iPhone (phone)"};
-    QTest::newRow("the answer is a failure: its message is shown")
+    QTest::newRow("the answer is a failure: said briefly, the reason one step away")
         << "Bluetooth is off. Turn it on to dial through a phone."
-        << QStringList{"Bluetooth is off. Turn it on to dial through a phone."};
+        << QStringList{"Bluetooth is off", "About phones..."};
 }
 
 // The Bluetooth service may be slow to list the paired phones: the menu opens
@@ -427,13 +465,80 @@ void TestSettingsDialog::portMenuOpensBeforeThePhonesAreListed()
     QCOMPARE(after, expected);
 
     if (!listFailure.isEmpty()) {
-        QCOMPARE(disabledAnswer, answer);
+        QCOMPARE(disabledAnswer, answer.first(1));
         QVERIFY(s.form.settings.PortDevices.isEmpty());
         return;
     }
     QCOMPARE(disabledAnswer, QStringList());
     QCOMPARE(s.form.settings.CommPort, 2);
     QCOMPARE(s.form.settings.PortDevices.value(2), QStringLiteral("bluetooth:F0:99:B6:12:34:56"));
+}
+
+void TestSettingsDialog::portMenuWithoutPhonesStaysNarrow_data()
+{
+    QTest::addColumn<QString>("listFailure"); // empty: none paired
+    QTest::addColumn<QString>("brief");
+    QTest::addColumn<QString>("reason"); // the start of what "About phones..." says
+    QTest::newRow("no Bluetooth service")
+        << "Bluetooth is not available on this computer: the bluetooth service is not running. "
+           "Start it (\"systemctl start bluetooth\"), or install BlueZ (the \"bluez\" package) "
+           "if it is missing."
+        << "No Bluetooth service"
+        << "Bluetooth is not available on this computer: ";
+    QTest::newRow("none paired") << QString() << "No paired phones"
+                                 << "No phone paired with this computer offers hands-free calls.";
+}
+
+// Without a phone to offer, the menu says why in a few words, so that it
+// stays as narrow as a menu should; "About phones..." gives the whole reason
+// in a message, and chooses nothing.
+void TestSettingsDialog::portMenuWithoutPhonesStaysNarrow()
+{
+    QFETCH(QString, listFailure);
+    QFETCH(QString, brief);
+    QFETCH(QString, reason);
+    StartedForm s({}, "[Tarnivel]\r\nCommPort=1\r\n");
+    if (!listFailure.isEmpty()) {
+        s.fake.phones.listFailure = listFailure;
+        s.fake.phones.listFailureBrief = brief;
+    }
+    SettingsDialog dialog(s.form);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* com1 = dialog.findChild<QRadioButton*>(QStringLiteral("Option3D1"));
+    com1->setFocus();
+    int width = 0;
+    QStringList texts;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const auto close = qScopeGuard([menu] {
+            if (menu->isVisible())
+                QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        QVERIFY(QTest::qWaitFor([menu] {
+            return !menuTexts(menu).contains(QStringLiteral("Looking for paired phones..."));
+        }));
+        QTRY_COMPARE(menu->width(), menu->sizeHint().width());
+        width = menu->width();
+        texts = menuTexts(menu);
+        for (QAction* action : menu->actions()) {
+            if (action->text() == u"About phones...")
+                menu->setActiveAction(action);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(com1, Qt::Key_Menu);
+    QVERIFY2(texts.contains(brief), qPrintable(texts.join(u'|')));
+    QVERIFY2(width > 0 && width < 500, qPrintable(QString::number(width)));
+    const QStringList messages = s.fake.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("Tarnivel Pro97|") + reason) &&
+                 messages.first().endsWith(u"|information"),
+             qPrintable(messages.first()));
+    if (!listFailure.isEmpty())
+        QCOMPARE(messages.first(), "Tarnivel Pro97|" + listFailure + "|information");
+    QVERIFY(s.form.settings.PortDevices.isEmpty());
 }
 
 void TestSettingsDialog::portMenuTicksOneChoice_data()

@@ -52,6 +52,8 @@ private Q_SLOTS:
 
     void firstStartInEmptyFolder();
     void secondStartRunsNoFirstRun();
+    void firstStartTellsOfAPairedPhone_data();
+    void firstStartTellsOfAPairedPhone();
     void argumentsAreNoticedBeforeTheDirectory();
     void secondCopyIsRefusedTouchingNothing();
     void endingDuringAMessageStopsStartUp_data();
@@ -96,6 +98,62 @@ void TestStartup::firstStartInEmptyFolder()
     QCOMPARE(s.form.constants().HotCaptionHelp.size(), 257);
     QCOMPARE(s.form.SSList1().count(), 0);
     QCOMPARE(s.view.log, (QStringList{"centre", "windowMenu"}));
+}
+
+Q_DECLARE_METATYPE(PairedPhone)
+
+void TestStartup::firstStartTellsOfAPairedPhone_data()
+{
+    QTest::addColumn<QList<PairedPhone>>("paired");
+    QTest::addColumn<bool>("listFails");
+    QTest::addColumn<bool>("dialing"); // a dial runs when the answer comes
+    QTest::addColumn<QString>("told"); // the extra message; empty: none
+    const QList<PairedPhone> two = {{"00:1A:7D:DA:71:13", "Pixel 8"},
+                                    {"F0:99:B6:12:34:56", "Ann's iPhone"}};
+    QTest::newRow("two paired phones") << two << false << false
+                                       << "A phone paired with this computer (Pixel 8, Ann's "
+                                          "iPhone) can place the calls Tarnivel dials. To use "
+                                          "it, open Settings Change..., right-click a port "
+                                          "button (or press the Menu key on it) and choose the "
+                                          "phone.";
+    QTest::newRow("none paired") << QList<PairedPhone>() << false << false << QString();
+    QTest::newRow("no Bluetooth") << two << true << false << QString();
+    QTest::newRow("a dial runs by then") << two << false << true << QString();
+}
+
+// The first start's messages stay as they are; where a phone is paired, one
+// more, once the Bluetooth service has answered, says how to dial through it.
+// The service is asked without waiting: start-up is over before it answers.
+void TestStartup::firstStartTellsOfAPairedPhone()
+{
+    QFETCH(QList<PairedPhone>, paired);
+    QFETCH(bool, listFails);
+    QFETCH(bool, dialing);
+    QFETCH(QString, told);
+    Start s(folder());
+    s.fake.phones.phones = paired;
+    if (listFails)
+        s.fake.phones.listFailure = QStringLiteral("Bluetooth is off.");
+    s.fake.phones.answerListAtOnce = false;
+    QVERIFY(s.shell.StartUp({}));
+    const QStringList atStart = {
+        msg(QStringLiteral("Can't locate ") + file("TARNIVEL.DIR")),
+        msg(QStringLiteral("Starting new empty ") + file("TARNIVEL.DIR") +
+            QStringLiteral(" file.")),
+        msg(QStringLiteral("Use settings menu to change default values."))};
+    QCOMPARE(s.fake.messages(), atStart);
+    QCOMPARE(s.fake.phones.listed, 1);
+    QVERIFY(s.fake.phones.listPending());
+    s.dial.inProgress = dialing;
+    s.fake.phones.answerList();
+    QCoreApplication::processEvents();
+    QCOMPARE(s.fake.messages(), told.isEmpty() ? atStart : atStart + QStringList{msg(told)});
+    // Said once: a later listing (the port menu's) says nothing.
+    s.dial.inProgress = false;
+    s.fake.phones.answerListAtOnce = true;
+    s.fake.phones.listPhones();
+    QCoreApplication::processEvents();
+    QCOMPARE(s.fake.messages().size(), atStart.size() + (told.isEmpty() ? 0 : 1));
 }
 
 void TestStartup::secondStartRunsNoFirstRun()

@@ -56,13 +56,28 @@ void DialCycle::DialRequest()
     }
     setDialInProgress(true);
     m_abortRequested = false;
+    // A number the line cannot dial is refused before anything is taken or
+    // waited for: a phone would otherwise be reached only to be told no.
+    if (const Result<void> dialable = m_line.checkNumber(m_currentNumber); !dialable) {
+        m_requested.reset();
+        f.setStatus(QStringLiteral("Error"));
+        f.platform().dialogs.message(f.constants().AppTitle, dialable.error().message,
+                                     MessageIcon::Exclamation);
+        m_manualDialPending.clear();
+        setDialInProgress(false);
+        f.setStatus(m_currentNumber);
+        return;
+    }
     // A request from the list, unless Manual Dial, a link or a redial made it.
     m_call = m_requested.value_or(CallRecord{});
     m_requested.reset();
-    f.setStatus(f.dialPrompt());
+    // Nobody lifts a handset for a line that places the call itself: it
+    // starts at once, saying where the call is to be taken.
+    const bool handset = m_line.hasHandset();
+    f.setStatus(handset ? f.dialPrompt() : m_line.callPrompt());
     f.setProgressText(m_line.waitingText());
     const int seconds = f.settings.DialWaitSecs;
-    m_timerDial.setInterval(seconds == 0 ? 100 : seconds * 1000);
+    m_timerDial.setInterval(!handset ? 0 : seconds == 0 ? 100 : seconds * 1000);
     if (f.mnuMinimize())
         f.view().minimize();
     m_timerDial.start();
@@ -95,7 +110,10 @@ void DialCycle::DialNumber(QString& number)
         return;
     }
 
-    f.setStatus(QStringLiteral("Dialing number"));
+    // Without a handset the call prompt stays while the line is reached: it
+    // says what the user does next.
+    if (m_line.hasHandset())
+        f.setStatus(QStringLiteral("Dialing number"));
     // The call as it reaches the line: its number now (a click on another
     // entry during the wait changed it), and the entry's name where the
     // number is the selected entry's.

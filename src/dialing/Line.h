@@ -31,6 +31,17 @@ class Line
 public:
     virtual ~Line() = default;
 
+    // Whether the user takes the call on a handset (or speakerphone) beside
+    // the line: the dial then shows the dial prompt and waits the dial wait
+    // for the handset to be lifted. A line that places the call elsewhere (a
+    // phone that rings out itself) starts at once, saying callPrompt().
+    virtual bool hasHandset() const { return true; }
+    // What the status panel says as a dial starts on a line without a handset.
+    virtual QString callPrompt() const { return {}; }
+    // Whether the line can dial the number at all, asked before anything is
+    // taken or waited for; the message says why not.
+    virtual Result<void> checkNumber(const QString& /*number*/) const { return {}; }
+
     // Takes the line the settings name and sets it up for a dial.
     virtual Result<void, LineFailure> openForDial() = 0;
     // Sends the number to dial on a line openForDial has taken.

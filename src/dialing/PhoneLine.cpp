@@ -154,7 +154,7 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
             m_stage = Stage::Broken;
             m_failure = QStringLiteral("The phone %1 did not answer within a minute. Is it "
                                        "switched on, near, and with Bluetooth on?")
-                            .arg(phoneName());
+                            .arg(phoneName(m_address));
             break;
         }
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -470,7 +470,23 @@ void PhoneLine::release()
     }
 }
 
-QString PhoneLine::phoneName() const
+QString PhoneLine::phoneName(const QString& address) const
 {
-    return m_address;
+    const QString name = m_form.settings.PhoneNames.value(address);
+    return name.isEmpty() ? address : name;
+}
+
+QString PhoneLine::callPrompt() const
+{
+    const Result<QString> address = configuredAddress();
+    // A malformed address is refused as the dial opens the line.
+    const QString phone = address ? phoneName(address.value()) : configuredDevice(m_form).left(60);
+    return QStringLiteral("Calling on %1: take the call on the phone").arg(phone);
+}
+
+Result<void> PhoneLine::checkNumber(const QString& number) const
+{
+    if (const Result<QString> dialed = phoneNumber(number); !dialed)
+        return dialed.error();
+    return {};
 }

@@ -69,7 +69,11 @@ public:
     // For the tests: a shorter wait for each answer (the dial's twice as long).
     void setAnswerTimeout(int ms) { m_answerMs = ms; }
 
-    // The line as the dial cycle sees it.
+    // The line as the dial cycle sees it. The phone rings out itself: there
+    // is no handset to lift, and the dial starts at once.
+    bool hasHandset() const override { return false; }
+    QString callPrompt() const override;
+    Result<void> checkNumber(const QString& number) const override;
     Result<void, LineFailure> openForDial() override;
     void dial(const QString& number) override;
     QString sentNumber() const override { return m_sent; }
@@ -101,7 +105,8 @@ private:
     void received(const QByteArray& bytes);
     void linkClosed();
     void release();
-    QString phoneName() const;
+    // The name the user knows the phone by, else its address.
+    QString phoneName(const QString& address) const;
 
     enum class Stage
     {

@@ -13,6 +13,12 @@ class PortLine final : public Line
 public:
     PortLine(const MainForm& form, Line& modem, Line& phone);
 
+    bool hasHandset() const override { return configured().hasHandset(); }
+    QString callPrompt() const override { return configured().callPrompt(); }
+    Result<void> checkNumber(const QString& number) const override
+    {
+        return configured().checkNumber(number);
+    }
     Result<void, LineFailure> openForDial() override;
     void dial(const QString& number) override { m_current->dial(number); }
     QString waitingText() const override;

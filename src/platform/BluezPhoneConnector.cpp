@@ -109,16 +109,38 @@ Failure callFailure(const QDBusMessage& reply, const QString& doing)
                 .arg(doing, BusObjects::shown(reply.errorMessage(), MaxServiceText))};
 }
 
+// Why no phone can be listed: the whole message, and the few words a menu
+// item has room for.
+struct ListFailure
+{
+    QString message;
+    QString brief;
+};
+
+QString briefFor(const QDBusMessage& reply)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        return QStringLiteral("No Bluetooth service");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+        name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("Bluetooth is not answering");
+    return QStringLiteral("Bluetooth failed");
+}
+
 // The adapters and devices in the answer to GetManagedObjects.
-Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing)
+Result<BluezObjects, ListFailure> readObjects(const QDBusMessage& reply, const QString& doing)
 {
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return callFailure(reply, doing);
+        return ListFailure{callFailure(reply, doing).message, briefFor(reply)};
     const std::optional<QList<BusObjects::Object>> listed = BusObjects::read(reply);
     if (!listed)
-        return Failure{QStringLiteral("The bluetooth service gave an answer that makes no sense "
-                                      "while %1.")
-                           .arg(doing)};
+        return ListFailure{QStringLiteral("The bluetooth service gave an answer that makes no "
+                                          "sense while %1.")
+                               .arg(doing),
+                           QStringLiteral("Bluetooth failed")};
     BluezObjects objects;
     for (const BusObjects::Object& object : *listed) {
         if (const auto adapter = object.interfaces.constFind(AdapterInterface);
@@ -145,9 +167,9 @@ Result<BluezObjects> readObjects(const QDBusMessage& reply, const QString& doing
             objects.devices.append(device);
     }
     if (objects.adapters == 0)
-        return Failure{noAdapter()};
+        return ListFailure{noAdapter(), QStringLiteral("No Bluetooth adapter")};
     if (!objects.powered)
-        return Failure{bluetoothOff()};
+        return ListFailure{bluetoothOff(), QStringLiteral("Bluetooth is off")};
     return objects;
 }
 
@@ -254,15 +276,17 @@ void BluezPhoneConnector::listPhones()
 {
     if (!m_bus.isConnected()) {
         QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT listFailed(notRunning()); }, Qt::QueuedConnection);
+            this,
+            [this] { Q_EMIT listFailed(notRunning(), QStringLiteral("No Bluetooth service")); },
+            Qt::QueuedConnection);
         return;
     }
     BusObjects::call(
         m_bus, managedObjectsCall(), ListTimeoutMs, this, [this](const QDBusMessage& reply) {
-            const Result<BluezObjects> objects =
+            const Result<BluezObjects, ListFailure> objects =
                 readObjects(reply, QStringLiteral("listing the paired phones"));
             if (!objects) {
-                Q_EMIT listFailed(objects.error().message);
+                Q_EMIT listFailed(objects.error().message, objects.error().brief);
                 return;
             }
             QList<PairedPhone> phones;

@@ -58,8 +58,9 @@ public:
 Q_SIGNALS:
     // The paired phones, by name.
     void phonesListed(const QList<PairedPhone>& phones);
-    // Why no phone can be listed.
-    void listFailed(const QString& message);
+    // Why no phone can be listed: the whole message, and the same in a few
+    // words ("Bluetooth is off") for a place with no room for more.
+    void listFailed(const QString& message, const QString& brief);
     // The link's socket: a descriptor the receiver now owns and closes.
     void linked(int descriptor);
     void failed(const QString& message);

@@ -65,6 +65,11 @@ Settings ParseSettings(const QByteArray& contents)
         if (number && port >= 1 && port <= 255 && !s.PortDevices.contains(port))
             s.PortDevices.insert(port, QFile::decodeName(device));
     }
+    for (const auto& [address, name] : ProfileFile::entries(contents, PhonesSection)) {
+        const QString key = QString::fromLatin1(address).toUpper();
+        if (!key.isEmpty() && !name.isEmpty() && !s.PhoneNames.contains(key))
+            s.PhoneNames.insert(key, CleanPhoneName(QString::fromUtf8(name)));
+    }
     return s;
 }
 
@@ -118,4 +123,21 @@ bool WritePortDevice(const QString& iniPath, int port, const QString& device)
 {
     return writeText(iniPath, PortsSection, QByteArray("COM" + QByteArray::number(port)),
                      QFile::encodeName(device));
+}
+
+QString CleanPhoneName(const QString& name)
+{
+    QString clean = name.left(80);
+    for (QChar& c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return clean.trimmed();
+}
+
+bool WritePhoneName(const QString& iniPath, const QString& address, const QString& name)
+{
+    return writeText(iniPath, PhonesSection, address.toUpper().toLatin1(),
+                     CleanPhoneName(name).toUtf8());
 }

@@ -27,10 +27,15 @@ struct Settings
     // [Ports] (COM1=/dev/serial/by-id/...); a number without one stands for
     // its standard device.
     QMap<int, QString> PortDevices;
+    // The names of the phones chosen for ports, by their Bluetooth address
+    // in capitals, from the section [Phones] (00:1A:7D:DA:71:13=Pixel 8): the
+    // name the user knows a phone by, where its address alone would not say.
+    QMap<QString, QString> PhoneNames;
 };
 
 inline constexpr char SettingsSection[] = "Tarnivel";
 inline constexpr char PortsSection[] = "Ports";
+inline constexpr char PhonesSection[] = "Phones";
 
 // Reads every key from the file at iniPath; a missing or unreadable file gives
 // the defaults. The dial wait is returned as read: checking it is the caller's.
@@ -54,3 +59,11 @@ bool WriteSettingText(const QString& iniPath, const char* key, const QByteArray&
 // empty device puts the standard one back. False when the file could not be
 // written (the choice then holds for this run only).
 bool WritePortDevice(const QString& iniPath, int port, const QString& device);
+// Keeps the name of the phone with the Bluetooth address in [Phones] of
+// iniPath. Control characters in the name become blanks. False when the file
+// could not be written (the name then holds for this run only).
+bool WritePhoneName(const QString& iniPath, const QString& address, const QString& name);
+
+// The name written for a phone: its control characters as blanks, at most 80
+// characters, blanks around it dropped.
+QString CleanPhoneName(const QString& name);

@@ -3,11 +3,51 @@
 #include "directory/DirectoryFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
+#include "platform/PhoneConnector.h"
 #include "settings/Settings.h"
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
 #include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+// At the first start, a phone paired with this computer is worth a word:
+// nothing else says that a port can stand for one. The Bluetooth service is
+// asked without waiting, and the word comes with its answer, if a phone is
+// paired and no dial runs then.
+void tellOfPairedPhones(MainForm& f)
+{
+    PhoneConnector& phones = f.platform().phones;
+    auto answers = std::make_shared<QList<QMetaObject::Connection>>();
+    auto done = [answers] {
+        for (const QMetaObject::Connection& answer : *answers)
+            QObject::disconnect(answer);
+    };
+    answers->append(QObject::connect(
+        &phones, &PhoneConnector::phonesListed, &f, [&f, done](const QList<PairedPhone>& paired) {
+            done();
+            if (paired.isEmpty() || f.ended() || f.dial().DialInProgress())
+                return;
+            QStringList names;
+            for (const PairedPhone& phone : paired.first(std::min<qsizetype>(paired.size(), 3)))
+                names << phone.name;
+            f.platform().dialogs.message(
+                f.constants().AppTitle,
+                QStringLiteral("A phone paired with this computer (%1) can place the calls "
+                               "Tarnivel dials. To use it, open Settings Change..., right-click "
+                               "a port button (or press the Menu key on it) and choose the "
+                               "phone.")
+                    .arg(names.join(QStringLiteral(", "))),
+                MessageIcon::Information);
+        }));
+    answers->append(QObject::connect(&phones, &PhoneConnector::listFailed, &f, [done] { done(); }));
+    phones.listPhones();
+}
+
+} // namespace
 
 Shell::Shell(MainForm& form) : m_form(form) {}
 
@@ -114,6 +154,7 @@ bool Shell::StartUp(const QStringList& arguments)
         p.help.showContents(f.constants().HelpFilePath);
         f.setMnuOntop(true);
         WriteSetting(f.constants().IniFilePath, "AlwaysOnTop", -1);
+        tellOfPairedPhones(f);
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "SettingsDialog.h"
 
 #include "platform/CommControl.h"
+#include "platform/PlainText.h"
 #include "platform/SerialPortList.h"
 #include "ui/MainForm.h"
 #include "ui/TextFit.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -165,6 +168,15 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
         button("cmdCancel", QStringLiteral("&Cancel"), QRect(168, 3144, 3036, 348));
     // Below the visible area: it only takes the focus after a colour choice.
     m_command1 = button("Command1", QStringLiteral("Command1"), QRect(864, 4752, 1500, 348));
+    // What a port stands for where its caption cannot say (a phone by name,
+    // a device the environment sets), one line a port, under Cancel; the
+    // dialog grows to show it only while there is something to say.
+    m_portNotes = label("PortNotes", QString(), QRect(168, 3552, 3036, 252));
+    m_portNotes->setTextFormat(Qt::PlainText); // a phone's name is shown as written
+    m_portNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_portNotes->setWordWrap(true);
+    m_portNotes->hide();
+    m_height = height();
 
     connect(ok, &QPushButton::clicked, this, [this] {
         if (m_logic.cmdOK_Click())
@@ -177,13 +189,13 @@ SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
             [this] { m_command1->setFocus(Qt::OtherFocusReason); });
     connect(&m_logic, &SettingsForm::controlsChanged, this, &SettingsDialog::showControls);
 
+    m_logic.Load();
+    TextFit::shrinkToFit(this);
     // Centred from top to bottom, flush against the right edge of the screen.
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + area.width() - width(), area.y() + (area.height() - height()) / 2);
     }
-    m_logic.Load();
-    TextFit::shrinkToFit(this);
 }
 
 void SettingsDialog::chooseDevice(int port, QPoint at)
@@ -221,6 +233,14 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
     menu.addSeparator();
     QAction* looking = menu.addAction(QStringLiteral("Looking for paired phones..."));
     looking->setEnabled(false);
+    // "About phones...": the whole reason, in a message box.
+    const auto explain = [this, &menu, looking](const QString& why) {
+        auto* about = new QAction(QStringLiteral("About phones..."), &menu);
+        about->setObjectName(QStringLiteral("mnuAboutPhones"));
+        connect(about, &QAction::triggered, &m_logic, [this, why] { m_logic.ExplainPhones(why); });
+        menu.insertAction(looking, about);
+        return about;
+    };
     const auto answered = [&menu, looking](QAction* first) {
         // Where the keyboard's highlight was on the note, it moves on with it.
         const bool wasActive = menu.activeAction() == looking;
@@ -229,19 +249,19 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
             menu.setActiveAction(first);
     };
     connect(&m_logic, &SettingsForm::phonesOffered, &menu,
-            [&menu, looking, add, answered](const QList<PhoneChoice>& phones) {
+            [&menu, looking, add, answered, explain](const QList<PhoneChoice>& phones) {
                 if (!menu.actions().contains(looking))
                     return; // an answer to an earlier menu's question
                 QAction* first = nullptr;
                 if (phones.isEmpty()) {
-                    first = new QAction(QStringLiteral("No paired phones (pair one with "
-                                                       "bluetoothctl)"),
-                                        &menu);
-                    first->setEnabled(false);
-                    menu.insertAction(looking, first);
+                    auto* none = new QAction(QStringLiteral("No paired phones"), &menu);
+                    none->setEnabled(false);
+                    menu.insertAction(looking, none);
+                    first = explain(SettingsForm::NoPairedPhones());
                 }
                 for (const PhoneChoice& phone : phones) {
                     QAction* action = add(phone.text, phone.device);
+                    action->setProperty("phoneName", phone.name);
                     menu.removeAction(action);
                     menu.insertAction(looking, action);
                     if (!first)
@@ -249,28 +269,52 @@ void SettingsDialog::chooseDevice(int port, QPoint at)
                 }
                 answered(first);
             });
+    // The item says it in a few words, so the menu stays narrow; the whole
+    // reason is one step away.
     connect(&m_logic, &SettingsForm::phonesUnavailable, &menu,
-            [&menu, looking, answered](const QString& why) {
+            [&menu, looking, answered, explain](const QString& brief, const QString& why) {
                 if (!menu.actions().contains(looking))
                     return;
-                auto* said = new QAction(why, &menu);
+                auto* said = new QAction(brief, &menu);
                 said->setEnabled(false);
                 menu.insertAction(looking, said);
-                answered(nullptr);
+                answered(explain(why));
             });
     m_logic.AskPhones();
     menu.addSeparator();
     add(QStringLiteral("Standard device (%1)").arg(CommControl::standardDevice(port)), QString());
-    if (QAction* chosen = menu.exec(at))
-        m_logic.DeviceChosen(port, chosen->data().toString());
+    QAction* picked = menu.exec(at);
+    // An item that only explains has no device to choose.
+    if (picked && picked->isCheckable())
+        m_logic.DeviceChosen(port, picked->data().toString(),
+                             picked->property("phoneName").toString());
 }
 
 void SettingsDialog::showControls()
 {
+    QStringList notes;
     for (int i = 0; i < 4; ++i) {
         m_ports[i]->setChecked(m_logic.selectedPort() == i + 1);
-        m_ports[i]->setToolTip(m_logic.PortTip(i + 1));
+        // A phone's name comes from the phone: shown as written.
+        const QString tip = m_logic.PortTip(i + 1);
+        m_ports[i]->setToolTip(plainTip(tip));
+        m_ports[i]->setAccessibleDescription(tip);
+        if (const QString note = m_logic.PortNote(i + 1); !note.isEmpty())
+            notes << QStringLiteral("COM%1: %2").arg(i + 1).arg(note);
     }
+    const QString text = notes.join(u'\n');
+    m_portNotes->setText(text);
+    m_portNotes->setAccessibleName(text);
+    const Twips t(this);
+    const int lines = int(notes.size());
+    // A long phone name wraps rather than being cut off.
+    m_portNotes->resize(m_portNotes->width(),
+                        lines > 0 ? m_portNotes->heightForWidth(m_portNotes->width()) + t.px(60)
+                                  : t.px(252));
+    m_portNotes->setVisible(lines > 0);
+    setFixedHeight(lines > 0 ? m_portNotes->geometry().bottom() + t.px(120) : m_height);
+    // Command1 stays out of sight below the dialog, however far it grows.
+    m_command1->move(m_command1->x(), std::max(t.px(4752), height() + t.px(120)));
     m_speakerphone->setChecked(m_logic.cbSPhone());
     m_bold->setChecked(m_logic.cbBoldFont);
     if (m_wait->text() != m_logic.Text1)

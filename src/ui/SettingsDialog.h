@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class MainForm;
@@ -37,4 +38,6 @@ private:
     QCheckBox* m_bold = nullptr;
     QLineEdit* m_wait = nullptr;
     QWidget* m_command1 = nullptr;
+    QLabel* m_portNotes = nullptr;
+    int m_height = 0; // without the port notes
 };

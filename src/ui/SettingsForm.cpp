@@ -16,11 +16,14 @@ SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m
     connect(&phones, &PhoneConnector::phonesListed, this, [this](const QList<PairedPhone>& paired) {
         QList<PhoneChoice> choices;
         for (const PairedPhone& phone : paired)
-            choices.append(
-                {phone.name + QStringLiteral(" (phone)"), PhoneDevice::forAddress(phone.address)});
+            choices.append({phone.name + QStringLiteral(" (phone)"),
+                            PhoneDevice::forAddress(phone.address), phone.name});
         Q_EMIT phonesOffered(choices);
     });
-    connect(&phones, &PhoneConnector::listFailed, this, &SettingsForm::phonesUnavailable);
+    connect(&phones, &PhoneConnector::listFailed, this,
+            [this](const QString& message, const QString& brief) {
+                Q_EMIT phonesUnavailable(brief, message);
+            });
 }
 
 void SettingsForm::Load()
@@ -33,7 +36,7 @@ void SettingsForm::Load()
     Q_EMIT controlsChanged();
 }
 
-void SettingsForm::DeviceChosen(int port, const QString& device)
+void SettingsForm::DeviceChosen(int port, const QString& device, const QString& phoneName)
 {
     Settings& s = m_form.settings;
     if (device.isEmpty())
@@ -42,6 +45,13 @@ void SettingsForm::DeviceChosen(int port, const QString& device)
         s.PortDevices.insert(port, device);
     // Like every other option, a choice that cannot be written holds for the run.
     WritePortDevice(m_form.constants().IniFilePath, port, device);
+    // The phone is named by the name the user knows it by, in the dial's
+    // prompt and here; its address alone says nothing to most.
+    if (const QString address = PhoneDevice::address(device);
+        !address.isEmpty() && !CleanPhoneName(phoneName).isEmpty()) {
+        s.PhoneNames.insert(address, CleanPhoneName(phoneName));
+        WritePhoneName(m_form.constants().IniFilePath, address, phoneName);
+    }
     OptionClicked(port);
 }
 
@@ -50,13 +60,56 @@ QString SettingsForm::PortDevice(int port) const
     return m_form.settings.PortDevices.value(port);
 }
 
+QString SettingsForm::PortOverride(int port)
+{
+    const QString variable = QStringLiteral("TARNIVEL_COM%1").arg(port);
+    return qEnvironmentVariableIsEmpty(variable.toLatin1().constData()) ? QString() : variable;
+}
+
 QString SettingsForm::PortTip(int port) const
 {
     const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
-    if (PhoneDevice::isPhone(device))
-        return device + QStringLiteral(" (phone)");
-    return device + (SerialPortList::present(device) ? QStringLiteral(" (present)")
-                                                     : QStringLiteral(" (not present)"));
+    QString tip;
+    if (PhoneDevice::isPhone(device)) {
+        const QString name = m_form.settings.PhoneNames.value(PhoneDevice::address(device));
+        tip = name.isEmpty() ? device + QStringLiteral(" (phone)")
+                             : QStringLiteral("%1 (phone, %2)").arg(name, device);
+    } else {
+        tip = device + (SerialPortList::present(device) ? QStringLiteral(" (present)")
+                                                        : QStringLiteral(" (not present)"));
+    }
+    if (const QString variable = PortOverride(port); !variable.isEmpty())
+        tip += QStringLiteral("\nSet by %1: a device chosen here applies once it is unset.")
+                   .arg(variable);
+    return tip + QStringLiteral("\nRight-click (or press the Menu key) to choose a serial "
+                                "device or a paired phone.");
+}
+
+QString SettingsForm::PortNote(int port) const
+{
+    QStringList said;
+    const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
+    if (PhoneDevice::isPhone(device)) {
+        const QString address = PhoneDevice::address(device);
+        const QString name = m_form.settings.PhoneNames.value(address);
+        said << (name.isEmpty() ? (address.isEmpty() ? device.left(40) : address) : name) +
+                    QStringLiteral(" (phone)");
+    }
+    if (const QString variable = PortOverride(port); !variable.isEmpty())
+        said << QStringLiteral("set by ") + variable;
+    return said.join(QStringLiteral(", "));
+}
+
+void SettingsForm::ExplainPhones(const QString& why)
+{
+    m_form.platform().dialogs.message(m_form.constants().AppTitle, why, MessageIcon::Information);
+}
+
+QString SettingsForm::NoPairedPhones()
+{
+    return QStringLiteral("No phone paired with this computer offers hands-free calls. Pair "
+                          "the phone in the desktop's Bluetooth settings (or with "
+                          "bluetoothctl), then open this menu again.");
 }
 
 void SettingsForm::AskPhones()

@@ -13,6 +13,7 @@ struct PhoneChoice
 {
     QString text;   // "Pixel 8 (phone)"
     QString device; // "bluetooth:AA:BB:CC:DD:EE:FF", as kept for the port
+    QString name;   // "Pixel 8"
 };
 
 // The settings dialog's logic: the port buttons, the speakerphone and bold
@@ -42,13 +43,26 @@ public:
     // A click on Option3D1 to Option3D4: the port changes at once.
     void OptionClicked(int port);
     // A device chosen for a port from the port button's menu (empty: the
-    // standard device): kept in the settings file at once, and the port
-    // selected as by a click.
-    void DeviceChosen(int port, const QString& device);
+    // standard device): kept in the settings file at once, with a phone's
+    // name, and the port selected as by a click.
+    void DeviceChosen(int port, const QString& device, const QString& phoneName = {});
     // The device chosen for a port, empty for its standard device.
     QString PortDevice(int port) const;
-    // The device a port stands for, and whether it is there: the tooltip.
+    // The device a port stands for, and whether it is there; what the
+    // environment decides about it; and where its menu is: the tooltip, as
+    // plain text.
     QString PortTip(int port) const;
+    // What the dialog says beside a port, empty when there is nothing to
+    // say: the phone it stands for by name ("Pixel 8 (phone)"), and that
+    // the environment sets it ("set by TARNIVEL_COM1"), where the choice
+    // made here does not apply.
+    QString PortNote(int port) const;
+    // The environment variable that sets the port, empty where none does.
+    static QString PortOverride(int port);
+    // Shows, in a message box, the whole reason a port's menu gives in brief.
+    void ExplainPhones(const QString& why);
+    // Why a port's menu offers no phone when none is paired.
+    static QString NoPairedPhones();
     // Asks for the paired phones a port can stand for: phonesOffered() or
     // phonesUnavailable() answers, from the event loop, without blocking.
     void AskPhones();
@@ -76,8 +90,9 @@ public:
 Q_SIGNALS:
     // The paired phones, by name, for a port's menu.
     void phonesOffered(const QList<PhoneChoice>& phones);
-    // Why there are none to offer (Bluetooth off or absent), said for the menu.
-    void phonesUnavailable(const QString& why);
+    // Why there are none to offer (Bluetooth off or absent): in a few words
+    // for the menu, and the whole message.
+    void phonesUnavailable(const QString& brief, const QString& why);
     void controlsChanged();
     // After a colour choice the focus goes to the hidden Command1.
     void focusToCommand1();

@@ -24,6 +24,8 @@ public:
     // What listPhones() answers.
     QList<PairedPhone> phones;
     std::optional<QString> listFailure;
+    // The failure in a few words, as listFailed() gives it beside the message.
+    QString listFailureBrief = QStringLiteral("Bluetooth is off");
     // When set, every connectPhone() ends in failed() with this message.
     std::optional<QString> connectFailure;
     // The addresses connectPhone() was asked for, in order.
@@ -51,7 +53,7 @@ public:
             this,
             [this] {
                 if (listFailure)
-                    Q_EMIT listFailed(*listFailure);
+                    Q_EMIT listFailed(*listFailure, listFailureBrief);
                 else
                     Q_EMIT phonesListed(phones);
             },
