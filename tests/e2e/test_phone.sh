@@ -183,6 +183,24 @@ idle || fail "the program did not come back after the manual dial"
 shows 'End manual dialing' Status || fail "the status does not end the manual dial"
 pass "a Manual Dial number reached the phone as ATD+12125550177;"
 
+# Without a home region a link's number in international form still goes to
+# the phone, which dials it as it is.
+cp "$E2E_BUILD/tarnivel-open" "$folder/"
+cp "$folder/TARNIVEL.INI" "$E2E_WORK/with-region.ini"
+sed -i '/^HomeRegion=/d' "$folder/TARNIVEL.INI"
+next_link link.log
+"$folder/tarnivel-open" 'tel:+1-212-555-0100' >"$E2E_WORK/link-open.log" 2>&1 ||
+    fail "the link was not taken without a home region: $(cat "$E2E_WORK/link-open.log")"
+box=$(window_named 'Dial Number Manually    ') || fail "the link's Manual Dial box did not open"
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+wait_for 30 is_active "$box" || fail "switching to it did not turn the user to the link's box"
+xdotool key Return
+wait_for 150 link_closed link.log || fail "the link's dial was not let go: $(cat "$E2E_WORK/link.log" 2>&1)"
+received_is link.log "${setup[@]}" 'ATD+12125550100;' || fail "the phone received: $(received link.log)"
+idle || fail "the program did not come back after the link's dial"
+cp "$E2E_WORK/with-region.ini" "$folder/TARNIVEL.INI"
+pass "without a home region, tel:+1-212-555-0100 reached the phone as ATD+12125550100;"
+
 # A busy number is reported, and the link let go.
 next_link busy.log --busy
 dial_entry
