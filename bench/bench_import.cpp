@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     const double readMs = double(part.nsecsElapsed()) / 1e6;
     part.restart();
     {
-        ContactImport entries(s.form, std::move(source), rules,
+        ContactImport entries(s.directory, s.fake.platform().dialogs, s.form.constants().AppTitle,
+                              std::move(source), rules,
                               DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     }
     std::printf("of which reading the file %.0f ms, making the entries %.0f ms\n", readMs,

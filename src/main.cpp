@@ -4,6 +4,7 @@
 #include "dialing/ModuleDialingRules.h"
 #include "dialing/PhoneLine.h"
 #include "dialing/PortLine.h"
+#include "directory/DirectoryStore.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
 #include "platform/AtomicFile.h"
@@ -21,6 +22,7 @@
 #include "platform/TextHelpViewer.h"
 #include "platform/X11Bell.h"
 #include "platform/XsmpSessionLink.h"
+#include "settings/SettingsStore.h"
 #include "shell/FileLocations.h"
 #include "shell/SessionRequests.h"
 #include "shell/Shell.h"
@@ -87,8 +89,16 @@ int main(int argc, char* argv[])
         dialogs.message(QStringLiteral("Tarnivel Pro97"), files.problem, MessageIcon::Exclamation);
         return 1;
     }
-    MainForm form(platform, ProgramConstants::inFolders(files.dataFolder, files.helpFolder));
-    comm.setChosenDevices([&form](int port) { return form.settings.PortDevices.value(port); });
+    const ProgramConstants constants =
+        ProgramConstants::inFolders(files.dataFolder, files.helpFolder);
+    // The settings and the directory, each with one owner that every form
+    // and the dial take them from.
+    SettingsStore settings(constants.IniFilePath);
+    DirectoryStore directory(dialogs, constants.AppTitle, constants.DirectoryFilePath,
+                             constants.MirrorFilePath);
+    MainForm form(platform, constants, settings, directory);
+    comm.setChosenDevices(
+        [&settings](int port) { return settings.values().PortDevices.value(port); });
     Shell shell(form);
     // The dialing rules of the import: from their module, loaded the first
     // time a number is made dialable, so that the start loads no libphonenumber.
@@ -106,7 +116,7 @@ int main(int argc, char* argv[])
     phone.setGiveUp([&dialCycle] { return dialCycle.AbortRequested(); });
     // Each call that reaches the line goes into the log of recent calls,
     // beside the settings file; the start never reads it.
-    const CallLog callLog(files.dataFolder, form.constants().IniFilePath);
+    const CallLog callLog(files.dataFolder, settings);
     dialCycle.setCallRecorder([&callLog](const CallRecord& call) {
         if (!callLog.append(call) && callLog.enabled())
             qWarning().noquote() << "tarnivel: the call could not be added to" << callLog.path();

@@ -2,6 +2,7 @@
 #include "directory/DirectoryFile.h"
 #include "FakePlatform.h"
 #include "FileLimit.h"
+#include "FormStores.h"
 #include "StartedForm.h"
 #include "ui/DirectoryEditor.h"
 #include "WriteCounter.h"
@@ -39,13 +40,17 @@ QByteArray randomBytes(int size, quint32 seed)
 struct StartedIn
 {
     explicit StartedIn(const QString& folder)
-        : form(fake.platform(), ProgramConstants::inFolder(folder)), shell(form)
+        : stores(fake.platform().dialogs, ProgramConstants::inFolder(folder)),
+          form(fake.platform(), ProgramConstants::inFolder(folder), stores.settings,
+               stores.directory),
+          shell(form)
     {
         form.setView(&view);
         started = shell.StartUp({});
     }
     FakePlatform fake;
     FakeMainView view;
+    FormStores stores;
     MainForm form;
     Shell shell;
     bool started = false;
@@ -104,7 +109,7 @@ void TestBadInput::strangeDirectoryFilesLoseNoLine()
     } else {
         // The full list refuses the new entry and keeps every line.
         expected.removeOne(QByteArray("New") + QByteArray(42 + 25, ' ') + "1");
-        QVERIFY(s.form.SaveDirectoryFile(s.form.constants().DirectoryFilePath));
+        QVERIFY(s.directory.saveFile(s.form.constants().DirectoryFilePath));
         QCOMPARE(linesOf(s.readFile(QStringLiteral("TARNIVEL.DIR"))), expected);
     }
 }
@@ -149,7 +154,9 @@ void TestBadInput::pipesAreNotWaitedOn()
     QCOMPARE(mkfifo(qPrintable(s.path(QStringLiteral("TARNIVEL.INI"))), 0600), 0);
     QCOMPARE(mkfifo(qPrintable(s.path(QStringLiteral("TARNIVEL.DIR"))), 0600), 0);
     FakePlatform fake;
-    MainForm form(fake.platform(), ProgramConstants::inFolder(s.dir.path()));
+    const ProgramConstants constants = ProgramConstants::inFolder(s.dir.path());
+    FormStores stores(fake.platform().dialogs, constants);
+    MainForm form(fake.platform(), constants, stores.settings, stores.directory);
     Shell shell(form);
     QVERIFY(shell.StartUp({})); // returns: nothing waits on the pipes
     QVERIFY(fake.messages().first().contains(QStringLiteral("Unable to read")));
@@ -226,7 +233,9 @@ void TestBadInput::folderWhereNothingCanBeWritten()
 {
     // Nothing can be created in /proc, not even by root.
     FakePlatform fake;
-    MainForm form(fake.platform(), ProgramConstants::inFolder(QStringLiteral("/proc")));
+    const ProgramConstants constants = ProgramConstants::inFolder(QStringLiteral("/proc"));
+    FormStores stores(fake.platform().dialogs, constants);
+    MainForm form(fake.platform(), constants, stores.settings, stores.directory);
     Shell shell(form);
     QVERIFY(shell.StartUp({}));
     QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/TARNIVEL.INI"))); // the failure is silent

@@ -49,7 +49,8 @@ ContactImport importOf(StartedForm& s, const QString& path,
     ContactRead read = ContactFile::readFile(path);
     if (!read)
         qWarning().noquote() << read.error().message;
-    return ContactImport(s.form, read ? std::move(read).value() : ContactSource(), engine,
+    return ContactImport(s.directory, s.fake.platform().dialogs, s.form.constants().AppTitle,
+                         read ? std::move(read).value() : ContactSource(), engine,
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
 }
 
@@ -308,7 +309,8 @@ void TestContactImport::fixturesGiveTheirEntries()
     QCOMPARE(refusalOf(read), error);
     if (!error.isEmpty())
         return;
-    ContactImport import(s.form, read.value(), linkedRules,
+    ContactImport import(s.directory, s.fake.platform().dialogs, s.form.constants().AppTitle,
+                         read.value(), linkedRules,
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import), rows);
 }
@@ -816,7 +818,8 @@ void TestContactImport::kindsAreCleanedAsNamesAre()
     s.writeFile(name, bytes);
     const ContactRead read = ContactFile::readFile(s.path(name));
     QVERIFY2(read, qPrintable(refusalOf(read)));
-    ContactImport import(s.form, read.value(), linkedRules,
+    ContactImport import(s.directory, s.fake.platform().dialogs, s.form.constants().AppTitle,
+                         read.value(), linkedRules,
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     QCOMPARE(shown(import),
              (QStringList{"[x] Smith, Jane ([31mCar x) | [31mCar x | 1 (212) 555-0142 | ",
@@ -839,7 +842,8 @@ void TestContactImport::tipsShowNamesAsTheyAre()
                     "\r\nTEL;TYPE=HOME:+1 212 555 0100\r\nEND:VCARD\r\n");
     const ContactRead read = ContactFile::readFile(s.path(QStringLiteral("markup.vcf")));
     QVERIFY2(read, qPrintable(refusalOf(read)));
-    ContactImport import(s.form, read.value(), linkedRules,
+    ContactImport import(s.directory, s.fake.platform().dialogs, s.form.constants().AppTitle,
+                         read.value(), linkedRules,
                          DialingRules::fromSettingsFile(s.form.constants().IniFilePath));
     const QModelIndex cell = import.index(0, 0);
     QVERIFY2(cell.data(Qt::DisplayRole).toString().contains(name),

@@ -1,4 +1,5 @@
 #include "FakePlatform.h"
+#include "FormStores.h"
 #include "shell/FileLocations.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
@@ -104,7 +105,10 @@ void TestFileLocations::installedFirstStartNamesTheRealFiles()
 
     FakePlatform fake;
     FakeMainView view;
-    MainForm form(fake.platform(), ProgramConstants::inFolders(files.dataFolder, files.helpFolder));
+    const ProgramConstants constants =
+        ProgramConstants::inFolders(files.dataFolder, files.helpFolder);
+    FormStores stores(fake.platform().dialogs, constants);
+    MainForm form(fake.platform(), constants, stores.settings, stores.directory);
     Shell shell(form);
     form.setView(&view);
     QVERIFY(shell.StartUp({}));

@@ -690,7 +690,7 @@ void TestImportWindow::theLastImportIsUndone()
             ++copy;
         QVERIFY(list.at(copy).startsWith(QStringLiteral("Corner Bakery")));
         list.removeAt(copy);
-        QVERIFY(DirectoryEditor::SaveBothFiles(p.s.form));
+        QVERIFY(p.s.directory.saveBothFiles());
     } else if (way == QStringLiteral("outside")) {
         QFile file(p.s.path(QStringLiteral("TARNIVEL.DIR")));
         QVERIFY(file.open(QIODevice::Append));

@@ -273,7 +273,7 @@ void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
     bool saved = true;
     {
         FileLimit limit(100);
-        saved = s.form.SaveDirectoryFile(s.form.constants().DirectoryFilePath);
+        saved = s.directory.saveFile(s.form.constants().DirectoryFilePath);
     }
     QVERIFY(!saved);
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DIR")), old);
@@ -285,7 +285,7 @@ void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
     QVERIFY(message.endsWith(QStringLiteral("|exclamation")));
     QCOMPARE(s.form.SSList1().count(), 51);
     // Saved again once there is room.
-    QVERIFY(s.form.SaveDirectoryFile(s.form.constants().MirrorFilePath));
+    QVERIFY(s.directory.saveFile(s.form.constants().MirrorFilePath));
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DI$")).count("\r\n"), 51);
 }
 

@@ -1,5 +1,6 @@
 #include "FakeDial.h"
 #include "FakePlatform.h"
+#include "FormStores.h"
 #include "shell/SessionRequests.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
@@ -17,7 +18,10 @@
 struct Start
 {
     explicit Start(const QString& folder)
-        : form(fake.platform(), ProgramConstants::inFolder(folder)), shell(form)
+        : stores(fake.platform().dialogs, ProgramConstants::inFolder(folder)),
+          form(fake.platform(), ProgramConstants::inFolder(folder), stores.settings,
+               stores.directory),
+          shell(form)
     {
         form.setView(&view);
         form.setDial(&dial);
@@ -25,6 +29,7 @@ struct Start
     FakePlatform fake;
     FakeMainView view;
     FakeDial dial;
+    FormStores stores;
     MainForm form;
     Shell shell;
 };

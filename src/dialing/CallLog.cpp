@@ -1,8 +1,7 @@
 #include "CallLog.h"
 
 #include "platform/AtomicFile.h"
-#include "settings/ProfileFile.h"
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -277,31 +276,18 @@ QString CallRecord::outcomeWord(Outcome outcome)
     return {};
 }
 
+CallLog::CallLog(const QString& folder, const SettingsStore& settings)
+    : m_path(QDir(folder).filePath(QString::fromLatin1(FileName))), m_settings(&settings)
+{}
+
 CallLog::CallLog(const QString& folder, const QString& iniPath)
-    : m_path(QDir(folder).filePath(QString::fromLatin1(FileName))), m_iniPath(iniPath)
+    : m_path(QDir(folder).filePath(QString::fromLatin1(FileName))),
+      m_ownSettings(std::make_shared<const SettingsStore>(iniPath)), m_settings(m_ownSettings.get())
 {}
 
 bool CallLog::enabled() const
 {
-    QByteArray contents;
-    QFile file(m_iniPath);
-    // Only an ordinary file is read: opening a pipe would wait for a writer.
-    if (QFileInfo(m_iniPath).isFile() && file.open(QIODevice::ReadOnly))
-        contents = file.readAll();
-    bool found = false;
-    const QByteArray value =
-        ProfileFile::readValue(contents, SettingsSection, "CallLog", &found).trimmed().toLower();
-    // The usual words for off, and a number that reads as 0; anything else
-    // (a slip of the keyboard among them) keeps the log on.
-    if (value == "off" || value == "no" || value == "false" || value == "disabled")
-        return false;
-    // A view of the value itself: a slice of the QByteArray would be a
-    // temporary copy, gone before the view is read.
-    const QByteArrayView whole(value);
-    const QByteArrayView digits =
-        whole.startsWith('+') || whole.startsWith('-') ? whole.sliced(1) : whole;
-    const bool number = !digits.isEmpty() && digits.front() >= '0' && digits.front() <= '9';
-    return !number || ProfileFile::parseLeadingInt(value) != 0;
+    return m_settings->readAtEachUse().callLog;
 }
 
 QString CallLog::problem() const

@@ -4,6 +4,10 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class SettingsStore;
+
 // One dial that reached the line, as the call log keeps it.
 struct CallRecord
 {
@@ -69,7 +73,10 @@ public:
     static constexpr int MaxLineBytes = 1024;
     static constexpr char FileName[] = "recent-calls.tsv";
 
-    // folder holds the log; iniPath is the settings file.
+    // folder holds the log; settings is the store of the settings file,
+    // whose CallLog key is read at each use.
+    CallLog(const QString& folder, const SettingsStore& settings);
+    // The same with a store of its own for the settings file at iniPath.
     CallLog(const QString& folder, const QString& iniPath);
 
     QString path() const { return m_path; }
@@ -94,5 +101,6 @@ public:
 
 private:
     QString m_path;
-    QString m_iniPath;
+    std::shared_ptr<const SettingsStore> m_ownSettings;
+    const SettingsStore* m_settings = nullptr;
 };

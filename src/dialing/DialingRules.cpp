@@ -3,9 +3,8 @@
 #include "platform/NumberCharacters.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 
 DialingRules DialingRules::fromSettings(const QByteArray& contents, const QString& defaultRegion)
@@ -22,16 +21,21 @@ DialingRules DialingRules::fromSettings(const QByteArray& contents, const QStrin
     return rules;
 }
 
+DialingRules DialingRules::fromStore(const SettingsStore& settings)
+{
+    const SettingsStore::ReadAtEachUse now = settings.readAtEachUse();
+    DialingRules rules;
+    rules.homeRegion = now.homeRegion.toUpper();
+    if (rules.homeRegion.isEmpty())
+        rules.homeRegion = localeRegion().toUpper();
+    rules.outsideLine = now.outsideLine;
+    rules.settingsFile = settings.path();
+    return rules;
+}
+
 DialingRules DialingRules::fromSettingsFile(const QString& iniPath)
 {
-    QByteArray contents;
-    QFile file(iniPath);
-    // Only an ordinary file is read: opening a pipe would wait for a writer.
-    if (QFileInfo(iniPath).isFile() && file.open(QIODevice::ReadOnly))
-        contents = file.readAll();
-    DialingRules rules = fromSettings(contents, localeRegion());
-    rules.settingsFile = iniPath;
-    return rules;
+    return fromStore(SettingsStore(iniPath));
 }
 
 bool DialingRules::dialablePrefix(const QString& outsideLine)
@@ -43,7 +47,7 @@ bool DialingRules::dialablePrefix(const QString& outsideLine)
     return outsideLine.size() <= MaxOutsideLine;
 }
 
-bool DialingRules::keep(const QString& iniPath, const QString& homeRegion,
+bool DialingRules::keep(SettingsStore& settings, const QString& homeRegion,
                         const QString& outsideLine)
 {
     if (!dialablePrefix(outsideLine))
@@ -53,8 +57,14 @@ bool DialingRules::keep(const QString& iniPath, const QString& homeRegion,
         if (c < 'A' || c > 'Z')
             return false;
     }
-    return WriteSettingText(iniPath, "HomeRegion", region) &&
-           WriteSettingText(iniPath, "OutsideLine", outsideLine.toLatin1());
+    return settings.setHomeRegion(region) && settings.setOutsideLine(outsideLine.toLatin1());
+}
+
+bool DialingRules::keep(const QString& iniPath, const QString& homeRegion,
+                        const QString& outsideLine)
+{
+    SettingsStore settings(iniPath);
+    return keep(settings, homeRegion, outsideLine);
 }
 
 QString DialingRules::localeRegion()

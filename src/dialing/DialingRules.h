@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class SettingsStore;
+
 // The user's dialing rules, as the settings file gives them: the home region
 // and the outside-line prefix. A DialingRulesEngine applies them to a number.
 struct DialingRules
@@ -21,12 +23,17 @@ struct DialingRules
     // The keys HomeRegion and OutsideLine of [Tarnivel]; a missing or empty
     // HomeRegion takes defaultRegion.
     static DialingRules fromSettings(const QByteArray& contents, const QString& defaultRegion);
-    // The same from the settings file at iniPath; a missing file gives the defaults.
+    // The same as the settings file holds them now (they are read at each
+    // use, so a hand edit counts at once); a missing file gives the defaults.
+    static DialingRules fromStore(const SettingsStore& settings);
+    // The same for the settings file at iniPath, for a program with no store.
     static DialingRules fromSettingsFile(const QString& iniPath);
     // Keeps the home region (an ISO code, or empty for the locale's) and the
     // outside-line prefix in the settings file at iniPath, each line of it
     // otherwise as it was. False when the file could not be read or written,
     // or the prefix holds what a modem cannot dial.
+    static bool keep(SettingsStore& settings, const QString& homeRegion,
+                     const QString& outsideLine);
     static bool keep(const QString& iniPath, const QString& homeRegion, const QString& outsideLine);
     // Whether a modem can dial each character of an outside-line prefix.
     static bool dialablePrefix(const QString& outsideLine);

@@ -1,13 +1,13 @@
 #include "DialingRulesChoice.h"
 
-#include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 
 #include <QLocale>
 
 #include <algorithm>
 
-DialingRulesChoice::DialingRulesChoice(const QString& iniPath, const QStringList& codes)
-    : m_iniPath(iniPath), m_rules(DialingRules::fromSettingsFile(iniPath)), m_atStart(m_rules)
+DialingRulesChoice::DialingRulesChoice(SettingsStore& settings, const QStringList& codes)
+    : m_settings(settings), m_rules(DialingRules::fromStore(settings)), m_atStart(m_rules)
 {
     // By the region's name, as people look for it; the code beside it.
     QList<Region> known;
@@ -31,6 +31,11 @@ DialingRulesChoice::DialingRulesChoice(const QString& iniPath, const QStringList
                           current});
     }
     m_regions += known;
+}
+
+const QString& DialingRulesChoice::iniPath() const
+{
+    return m_settings.path();
 }
 
 int DialingRulesChoice::indexOf(const QString& code) const
@@ -65,13 +70,13 @@ DialingRulesChoice::Kept DialingRulesChoice::keep(const QString& homeRegion,
         return Kept::Unchanged;
     // Only the key that changed is written: every other line of the file,
     // the other key's too, stays as it is.
-    const bool regionKept = region == m_rules.homeRegion ||
-                            WriteSettingText(m_iniPath, "HomeRegion", region.toLatin1());
-    const bool lineKept = outsideLine == m_rules.outsideLine ||
-                          WriteSettingText(m_iniPath, "OutsideLine", outsideLine.toLatin1());
+    const bool regionKept =
+        region == m_rules.homeRegion || m_settings.setHomeRegion(region.toLatin1());
+    const bool lineKept =
+        outsideLine == m_rules.outsideLine || m_settings.setOutsideLine(outsideLine.toLatin1());
     if (regionKept && lineKept) {
         // As the next dial and import read them: an empty region is the locale's.
-        m_rules = DialingRules::fromSettingsFile(m_iniPath);
+        m_rules = DialingRules::fromStore(m_settings);
         return Kept::Kept;
     }
     m_rules.homeRegion = region.isEmpty() ? DialingRules::localeRegion() : region;

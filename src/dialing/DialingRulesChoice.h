@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class SettingsStore;
+
 // The dialing rules as the user chooses them in a window: the regions to
 // choose from by their names, the type-ahead that finds one, and the settings
 // file, written once for each choice the user settles on and put back as it
@@ -29,9 +31,9 @@ public:
 
     // codes: the regions the rules know; the settings file's own region
     // stands first where they do not know it.
-    DialingRulesChoice(const QString& iniPath, const QStringList& codes);
+    DialingRulesChoice(SettingsStore& settings, const QStringList& codes);
 
-    const QString& iniPath() const { return m_iniPath; }
+    const QString& iniPath() const;
     const QList<Region>& regions() const { return m_regions; }
     // The position of the region with code in regions(), or -1.
     int indexOf(const QString& code) const;
@@ -47,7 +49,7 @@ public:
     Kept restore();
 
 private:
-    QString m_iniPath;
+    SettingsStore& m_settings;
     QList<Region> m_regions;
     DialingRules m_rules;
     DialingRules m_atStart;

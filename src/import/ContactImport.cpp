@@ -4,11 +4,11 @@
 
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEntry.h"
+#include "directory/DirectoryStore.h"
 #include "import/ImportUndo.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
 #include "ui/DirectoryEditor.h"
-#include "ui/MainForm.h"
 
 using DirectoryEntry::trimBlanks;
 
@@ -43,10 +43,11 @@ bool typeable(const QString& number)
 
 } // namespace
 
-ContactImport::ContactImport(MainForm& form, ContactSource source, const DialingRulesEngine& engine,
+ContactImport::ContactImport(DirectoryStore& directory, Dialogs& dialogs, QString title,
+                             ContactSource source, const DialingRulesEngine& engine,
                              const DialingRules& rules, QObject* parent)
-    : QAbstractTableModel(parent), m_form(form), m_source(std::move(source)), m_engine(engine),
-      m_rules(rules)
+    : QAbstractTableModel(parent), m_directory(directory), m_dialogs(dialogs),
+      m_title(std::move(title)), m_source(std::move(source)), m_engine(engine), m_rules(rules)
 {
     buildRows();
 }
@@ -117,7 +118,7 @@ void ContactImport::buildRows()
     beginResetModel();
     m_rows.clear();
     m_checked = 0;
-    const QStringList lines = m_form.SSList1().lines();
+    const QStringList lines = m_directory.list().lines();
     const QSet<QString> existingLines(lines.cbegin(), lines.cend());
     // The directory's numbers by their names. A number is the same however it
     // is written ("212-555-0101", "+1 212 555 0101"): what the rules make of
@@ -314,7 +315,7 @@ void ContactImport::checkOnlyWhatFits()
 
 int ContactImport::roomLeft() const
 {
-    return std::max(0, DirectoryList::MaxEntries - m_form.SSList1().count());
+    return std::max(0, DirectoryList::MaxEntries - m_directory.list().count());
 }
 
 QString ContactImport::countText() const
@@ -346,8 +347,7 @@ void ContactImport::setColumnRole(int column, CsvColumns::Role role)
     if (!contacts) {
         // The column stays as it was, and so do the entries.
         m_source.mapping.columns[column] = before;
-        m_form.platform().dialogs.message(m_form.constants().AppTitle, contacts.error().message,
-                                          MessageIcon::Exclamation);
+        m_dialogs.message(m_title, contacts.error().message, MessageIcon::Exclamation);
         return;
     }
     m_source.contacts = std::move(contacts).value();
@@ -366,8 +366,8 @@ int ContactImport::Import()
 {
     if (!canImport())
         return 0;
-    DirectoryList& list = m_form.SSList1();
-    MainForm::Import added;
+    DirectoryList& list = m_directory.list();
+    DirectoryStore::Import added;
     for (const Row& row : std::as_const(m_rows)) {
         if (!row.checked)
             continue;
@@ -390,16 +390,16 @@ int ContactImport::Import()
     if (added.lines.isEmpty())
         return 0;
     const int count = int(added.lines.size());
-    m_form.setLastImport(std::move(added));
+    m_directory.setLastImport(std::move(added));
     // As Save New Entry writes them, but once for the whole import. A
     // failure has been told by then, and the entries stay in the list, as
     // after a failed save in the editor; the undo can still take them out.
-    if (DirectoryEditor::SaveBothFiles(m_form)) {
-        const int chosen = m_form.platform().dialogs.choose(
-            m_form.constants().AppTitle, addedText(count), MessageIcon::Information,
-            {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, 0);
+    if (m_directory.saveBothFiles()) {
+        const int chosen =
+            m_dialogs.choose(m_title, addedText(count), MessageIcon::Information,
+                             {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, 0);
         if (chosen == 1)
-            ImportUndo::undo(m_form);
+            ImportUndo::undo(m_directory, m_dialogs, m_title);
     }
     return count;
 }

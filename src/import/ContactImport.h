@@ -8,7 +8,8 @@
 
 #include <functional>
 
-class MainForm;
+class Dialogs;
+class DirectoryStore;
 
 // The import window's logic and its table: one row for each number of each
 // contact, made into the entry that Save New Entry would write for that name
@@ -41,9 +42,12 @@ public:
         bool refused = false; // cannot be imported at all
     };
 
-    // engine makes each number dialable by rules; it outlives the import.
-    ContactImport(MainForm& form, ContactSource source, const DialingRulesEngine& engine,
-                  const DialingRules& rules, QObject* parent = nullptr);
+    // The entries go into directory; messages are told through dialogs,
+    // titled title. engine makes each number dialable by rules; it outlives
+    // the import.
+    ContactImport(DirectoryStore& directory, Dialogs& dialogs, QString title, ContactSource source,
+                  const DialingRulesEngine& engine, const DialingRules& rules,
+                  QObject* parent = nullptr);
 
     const ContactSource& source() const { return m_source; }
     const QList<Row>& rows() const { return m_rows; }
@@ -105,7 +109,9 @@ private:
     // Checks the rows that pass, and tells once what changed.
     void checkWhere(const std::function<bool(int row)>& check);
 
-    MainForm& m_form;
+    DirectoryStore& m_directory;
+    Dialogs& m_dialogs;
+    const QString m_title;
     ContactSource m_source;
     const DialingRulesEngine& m_engine;
     DialingRules m_rules;

@@ -16,7 +16,7 @@ DialingRulesDialog::DialingRulesDialog(MainForm& form, const DialingRulesEngine&
                                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_form(form), m_choice(form.constants().IniFilePath, engine.regions())
+      m_form(form), m_choice(form.settingsStore(), engine.regions())
 {
     setObjectName(QStringLiteral("frmDialingRules"));
     setWindowTitle(QStringLiteral("Dialing Rules"));

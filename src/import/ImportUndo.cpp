@@ -1,8 +1,7 @@
 #include "ImportUndo.h"
 
+#include "directory/DirectoryStore.h"
 #include "platform/Dialogs.h"
-#include "ui/DirectoryEditor.h"
-#include "ui/MainForm.h"
 
 #include <QHash>
 
@@ -17,40 +16,37 @@ QString entries(qsizetype count)
 
 } // namespace
 
-void ImportUndo::askAndUndo(MainForm& form)
+void ImportUndo::askAndUndo(DirectoryStore& directory, Dialogs& dialogs, const QString& title)
 {
-    const qsizetype count = form.lastImport().lines.size();
+    const qsizetype count = directory.lastImport().lines.size();
     if (count == 0)
         return;
-    const int chosen = form.platform().dialogs.choose(
-        form.constants().AppTitle,
-        QStringLiteral("Remove the %1 that the last import added?").arg(entries(count)),
+    const int chosen = dialogs.choose(
+        title, QStringLiteral("Remove the %1 that the last import added?").arg(entries(count)),
         MessageIcon::None, {QStringLiteral("&Remove"), QStringLiteral("Cancel")}, 1, 1);
     if (chosen == 0)
-        undo(form);
+        undo(directory, dialogs, title);
 }
 
-int ImportUndo::undo(MainForm& form)
+int ImportUndo::undo(DirectoryStore& directory, Dialogs& dialogs, const QString& title)
 {
-    const MainForm::Import added = form.lastImport();
+    const DirectoryStore::Import added = directory.lastImport();
     if (added.lines.isEmpty())
         return 0;
-    Dialogs& dialogs = form.platform().dialogs;
-    const QString& title = form.constants().AppTitle;
     // The undo writes the list over the file: where another program changed
     // the file since, that change would be lost with the import.
-    if (form.directoryChangedOnDisk()) {
+    if (directory.changedOnDisk()) {
         dialogs.message(title,
                         QStringLiteral("%1 was changed by another program since Tarnivel last "
                                        "read or wrote it, so the import was not undone: "
                                        "writing the list now would lose that change. Remove the "
                                        "entries in the directory editor, or start Tarnivel again "
                                        "to read the file anew.")
-                            .arg(form.constants().DirectoryFilePath),
+                            .arg(directory.directoryPath()),
                         MessageIcon::Exclamation);
         return 0;
     }
-    form.setLastImport({});
+    directory.setLastImport({});
     // Of each line, the copies beyond those the user had before the import
     // are the import's: a copy deleted since, whichever it was, is taken to
     // be one of the import's, so that the user's own are never removed.
@@ -58,7 +54,7 @@ int ImportUndo::undo(MainForm& form)
     for (const QString& line : added.lines)
         ++wanted[line];
     QHash<QString, int> now;
-    DirectoryList& list = form.SSList1();
+    DirectoryList& list = directory.list();
     for (int position = 0; position < list.count(); ++position) {
         if (const QString line = list.at(position); wanted.contains(line))
             ++now[line];
@@ -84,7 +80,7 @@ int ImportUndo::undo(MainForm& form)
     }
     // A failure has been told by then; the entries stay out of the list, as
     // after a failed save in the editor.
-    if (!DirectoryEditor::SaveBothFiles(form))
+    if (!directory.saveBothFiles())
         return removed;
     if (removed == added.lines.size())
         dialogs.message(title, entries(removed) + QStringLiteral(" removed"),

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-class MainForm;
+class Dialogs;
+class DirectoryStore;
 
 // Undoing the last import: the entries it added leave the directory list,
 // and the mirror and the directory are written once, as the editor writes
@@ -17,9 +18,10 @@ namespace ImportUndo {
 // The window menu's item.
 inline constexpr char MenuText[] = "&Undo Last Import...";
 
-// Asks first, then undoes; from the window menu.
-void askAndUndo(MainForm& form);
+// Asks first, then undoes; from the window menu. Messages are told through
+// dialogs, titled title.
+void askAndUndo(DirectoryStore& directory, Dialogs& dialogs, const QString& title);
 // Undoes at once, and says what was done; returns how many entries left.
-int undo(MainForm& form);
+int undo(DirectoryStore& directory, Dialogs& dialogs, const QString& title);
 
 } // namespace ImportUndo

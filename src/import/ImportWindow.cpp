@@ -29,8 +29,9 @@ ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, Con
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      m_form(form), m_choice(form.constants().IniFilePath, engine.regions()),
-      m_import(form, std::move(source), engine, m_choice.rules())
+      m_form(form), m_choice(form.settingsStore(), engine.regions()),
+      m_import(form.directory(), form.platform().dialogs, form.constants().AppTitle,
+               std::move(source), engine, m_choice.rules())
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(QStringLiteral("Import Contacts"));

@@ -1,10 +1,8 @@
 #include "Settings.h"
 
-#include "platform/AtomicFile.h"
 #include "settings/ProfileFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -13,24 +11,6 @@ namespace {
 qint16 clamp16(qint32 value)
 {
     return qint16(std::clamp<qint32>(value, -32768, 32767));
-}
-
-// The file's bytes; empty when it is missing. *readable turns false when the
-// file is there but cannot be read, so that no write replaces what it holds.
-QByteArray readFile(const QString& path, bool* readable = nullptr)
-{
-    QFile file(path);
-    if (readable)
-        *readable = true;
-    if (!file.exists())
-        return {};
-    // Only an ordinary file is read: opening a pipe would wait for a writer.
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        if (readable)
-            *readable = false;
-        return {};
-    }
-    return file.readAll();
 }
 
 } // namespace
@@ -73,56 +53,10 @@ Settings ParseSettings(const QByteArray& contents)
     return s;
 }
 
-Settings ReadSettings(const QString& iniPath)
-{
-    return ParseSettings(readFile(iniPath));
-}
-
 QByteArray FormatSettingValue(qint32 value)
 {
     const QByteArray digits = QByteArray::number(value);
     return value >= 0 ? ' ' + digits : digits;
-}
-
-void WriteSetting(const QString& iniPath, const char* key, qint32 value)
-{
-    bool readable = true;
-    const QByteArray old = readFile(iniPath, &readable);
-    // A failed write is deliberately not reported: the value stays in effect
-    // for this run, and the old file stays whole. A file that cannot be read is
-    // left alone, since rewriting it would drop every line it holds.
-    if (!readable)
-        return;
-    AtomicFile::write(iniPath,
-                      ProfileFile::withValue(old, SettingsSection, key, FormatSettingValue(value)));
-}
-
-namespace {
-
-bool writeText(const QString& iniPath, const char* section, const QByteArray& key,
-               const QByteArray& value)
-{
-    // A line end in the value would break the file's lines.
-    if (value.contains('\r') || value.contains('\n'))
-        return false;
-    bool readable = true;
-    const QByteArray old = readFile(iniPath, &readable);
-    if (!readable)
-        return false;
-    return AtomicFile::write(iniPath, ProfileFile::withValue(old, section, key, value));
-}
-
-} // namespace
-
-bool WriteSettingText(const QString& iniPath, const char* key, const QByteArray& value)
-{
-    return writeText(iniPath, SettingsSection, key, value);
-}
-
-bool WritePortDevice(const QString& iniPath, int port, const QString& device)
-{
-    return writeText(iniPath, PortsSection, QByteArray("COM" + QByteArray::number(port)),
-                     QFile::encodeName(device));
 }
 
 QString CleanPhoneName(const QString& name)
@@ -134,10 +68,4 @@ QString CleanPhoneName(const QString& name)
             c = u' ';
     }
     return clean.trimmed();
-}
-
-bool WritePhoneName(const QString& iniPath, const QString& address, const QString& name)
-{
-    return writeText(iniPath, PhonesSection, address.toUpper().toLatin1(),
-                     CleanPhoneName(name).toUtf8());
 }

@@ -8,8 +8,6 @@
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
-#include <QFileInfo>
-
 #include <memory>
 
 namespace {
@@ -77,7 +75,7 @@ bool Shell::StartUp(const QStringList& arguments)
 
     // Whether this is a first run is decided by the file as it was at start:
     // reading it creates nothing.
-    const bool settingsFileExisted = FileExists(f.constants().IniFilePath);
+    const bool settingsFileExisted = FileExists(f.settingsStore().path());
     LoadSettings();
     if (f.ended())
         return false;
@@ -105,21 +103,15 @@ bool Shell::StartUp(const QStringList& arguments)
     // Something other than an ordinary file where the directory file belongs
     // (a folder, a pipe) is no missing file: it cannot be read, and nothing
     // replaces it.
-    const QFileInfo directoryInfo(f.constants().DirectoryFilePath);
-    if (FileExists(f.constants().DirectoryFilePath) || directoryInfo.exists()) {
-        // Noted before it is read: a change while it is read shows as one.
-        f.noteDirectoryOnDisk();
-        const FileResult loaded =
-            directoryInfo.isDir()
-                ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
-                : LoadDirectory(f.constants().DirectoryFilePath, f.SSList1());
+    DirectoryStore& directory = f.directory();
+    if (directory.presentOnDisk()) {
+        const FileResult loaded = directory.load();
         if (!loaded.ok) {
-            f.setDirectoryReadError(loaded.error);
             if (!say(QStringLiteral("Unable to read %1:\n%2")
                          .arg(f.constants().DirectoryFilePath, loaded.error),
                      MessageIcon::Exclamation))
                 return false;
-        } else if (const int aside = f.SSList1().overflowCount(); aside > 0) {
+        } else if (const int aside = directory.list().overflowCount(); aside > 0) {
             if (!say(QStringLiteral("%1 holds more than %2 entries. The list shows the first %2; "
                                     "the other %3 stay in the file and are kept by every save.")
                          .arg(f.constants().DirectoryFilePath)
@@ -153,7 +145,7 @@ bool Shell::StartUp(const QStringList& arguments)
             return false;
         p.help.showContents(f.constants().HelpFilePath);
         f.setMnuOntop(true);
-        WriteSetting(f.constants().IniFilePath, "AlwaysOnTop", -1);
+        f.settingsStore().setAlwaysOnTop(true);
         tellOfPairedPhones(f);
     }
     return true;
@@ -162,7 +154,7 @@ bool Shell::StartUp(const QStringList& arguments)
 void Shell::LoadSettings()
 {
     MainForm& f = m_form;
-    f.settings = ReadSettings(f.constants().IniFilePath);
+    f.settingsStore().load();
     Settings& s = f.settings;
     f.setMnuMinimize(s.MinimizeOnUse);
     f.setMnuOntop(s.AlwaysOnTop);

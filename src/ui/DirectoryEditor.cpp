@@ -28,17 +28,7 @@ void DirectoryEditor::setConfirm(bool on)
 
 void DirectoryEditor::saveBothFiles()
 {
-    SaveBothFiles(m_form);
-}
-
-bool DirectoryEditor::SaveBothFiles(MainForm& form)
-{
-    // The mirror first, then the directory: each change leaves both alike.
-    if (!form.DirectoryFilesWritable())
-        return false;
-    const bool mirror = form.SaveDirectoryFile(form.constants().MirrorFilePath);
-    const bool directory = form.SaveDirectoryFile(form.constants().DirectoryFilePath);
-    return mirror && directory;
+    m_form.directory().saveBothFiles();
 }
 
 void DirectoryEditor::beep()
@@ -143,12 +133,13 @@ void DirectoryEditor::cmdDelete_Click()
     }
     // The mirror is written while the list still holds the entry, so it keeps
     // the deleted entry until the next change.
-    const bool writable = m_form.DirectoryFilesWritable();
+    DirectoryStore& directory = m_form.directory();
+    const bool writable = directory.filesWritable();
     if (writable)
-        m_form.SaveDirectoryFile(m_form.constants().MirrorFilePath);
+        directory.saveFile(directory.mirrorPath());
     list.removeAt(selected);
     if (writable)
-        m_form.SaveDirectoryFile(m_form.constants().DirectoryFilePath);
+        directory.saveFile(directory.directoryPath());
     setConfirm(false);
     m_form.setStatus(QStringLiteral("Select entry from directory."));
     Text3.clear();

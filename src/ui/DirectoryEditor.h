@@ -66,9 +66,6 @@ public:
     // lines of the file. Each run of them inside the piece becomes one blank;
     // a run at its start or end is dropped.
     static QString InsertableText(const QString& piece);
-    // Writes the mirror, then the directory, as every change does; a failure
-    // is shown by the form. False when either write failed.
-    static bool SaveBothFiles(MainForm& form);
 
     static constexpr int TypingLimit = 35;
     static inline const QString NamePlaceholder = QStringLiteral("Last, First Middle");

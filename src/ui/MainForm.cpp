@@ -1,15 +1,17 @@
 #include "MainForm.h"
 
 #include "directory/DirectoryEntry.h"
-#include "directory/DirectoryFile.h"
 #include "platform/Dialogs.h"
 
 #include <cmath>
 
-MainForm::MainForm(Platform& platform, ProgramConstants constants, QObject* parent)
-    : QObject(parent), m_platform(platform), m_constants(std::move(constants))
+MainForm::MainForm(Platform& platform, ProgramConstants constants, SettingsStore& settings,
+                   DirectoryStore& directory, QObject* parent)
+    : QObject(parent), settings(settings.values()), m_platform(platform),
+      m_constants(std::move(constants)), m_settingsStore(settings), m_directory(directory)
 {
-    connect(&m_list, &DirectoryList::selectionChanged, this, &MainForm::SelectionHandler);
+    connect(&m_directory.list(), &DirectoryList::selectionChanged, this,
+            &MainForm::SelectionHandler);
     m_busyCheck.setInterval(100);
     connect(&m_busyCheck, &QTimer::timeout, this, &MainForm::checkBusy);
 }
@@ -113,48 +115,10 @@ void MainForm::WindowMenuCommand(int command, bool& handled)
     }
 }
 
-bool MainForm::DirectoryFilesWritable()
-{
-    if (m_directoryReadError.isEmpty())
-        return true;
-    m_platform.dialogs.message(
-        m_constants.AppTitle,
-        QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
-                       "it holds is lost, neither it nor %3 is written. Restart the program once "
-                       "it can be read.")
-            .arg(m_constants.DirectoryFilePath, m_directoryReadError, m_constants.MirrorFilePath),
-        MessageIcon::Exclamation);
-    return false;
-}
-
-bool MainForm::SaveDirectoryFile(const QString& path)
-{
-    if (!DirectoryFilesWritable())
-        return false;
-    const FileResult saved = SaveDirectory(path, m_list);
-    if (saved.ok && path == m_constants.DirectoryFilePath)
-        noteDirectoryOnDisk();
-    if (!saved.ok)
-        m_platform.dialogs.message(m_constants.AppTitle,
-                                   QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
-                                   MessageIcon::Exclamation);
-    return saved.ok;
-}
-
-void MainForm::noteDirectoryOnDisk()
-{
-    m_directoryOnDisk = StampOf(m_constants.DirectoryFilePath);
-}
-
-bool MainForm::directoryChangedOnDisk() const
-{
-    return StampOf(m_constants.DirectoryFilePath) != m_directoryOnDisk;
-}
-
 QString MainForm::selectedEntry() const
 {
-    const int selected = m_list.selectedIndex();
-    return selected < 0 ? QString() : m_list.at(selected);
+    const int selected = m_directory.list().selectedIndex();
+    return selected < 0 ? QString() : m_directory.list().at(selected);
 }
 
 QString MainForm::captionForSelection() const
@@ -236,7 +200,7 @@ void MainForm::RightPressed(Control on)
 void MainForm::cmdDial_Click()
 {
     m_view->focusList();
-    if (m_list.selectedIndex() >= 0) {
+    if (m_directory.list().selectedIndex() >= 0) {
         ListDoubleClicked();
         return;
     }
@@ -261,7 +225,7 @@ void MainForm::ListDoubleClicked()
 
 void MainForm::ListKeyPressed(int character)
 {
-    if ((character == 13 || character == 32) && m_list.selectedIndex() != -1)
+    if ((character == 13 || character == 32) && m_directory.list().selectedIndex() != -1)
         ListDoubleClicked();
 }
 
@@ -388,13 +352,13 @@ void MainForm::AlwaysOnTopCommand()
     // The user's own choice ends any lending to the editor, so that closing
     // the editor does not switch the option back on behind the user's back.
     m_ontopReset = false;
-    WriteSetting(m_constants.IniFilePath, "AlwaysOnTop", m_ontopChecked ? -1 : 0);
+    m_settingsStore.setAlwaysOnTop(m_ontopChecked);
 }
 
 void MainForm::MinimizeOnUseCommand()
 {
     setMnuMinimize(!m_minimizeChecked);
-    WriteSetting(m_constants.IniFilePath, "MinimizeOnUse", m_minimizeChecked ? -1 : 0);
+    m_settingsStore.setMinimizeOnUse(m_minimizeChecked);
 }
 
 void MainForm::HotCaptionCommand()
@@ -407,7 +371,7 @@ void MainForm::HotCaptionCommand()
                                        QString(8, u' '),
                                    m_constants.HotCaptionHelp, MessageIcon::None);
     }
-    WriteSetting(m_constants.IniFilePath, "ActiveCaption", m_activeCapChecked ? -1 : 0);
+    m_settingsStore.setActiveCaption(m_activeCapChecked);
 }
 
 void MainForm::HotCaptionInfo()
@@ -449,8 +413,8 @@ void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
     const bool letter = key >= 'A' && key <= 'Z';
     if (!letter && key != KeyEscape && (key < KeySpace || key > KeyDown))
         return;
-    const int s = m_list.selectedIndex();
-    const int n = m_list.count();
+    const int s = m_directory.list().selectedIndex();
+    const int n = m_directory.list().count();
     if (key == KeySpace && !shift && !ctrl && !alt && s != -1)
         ListDoubleClicked();
 
@@ -495,12 +459,12 @@ void MainForm::HotCaptionKey(int key, bool shift, bool ctrl, bool alt)
         break;
     default:
         if (n > 0) {
-            m_letterSearch.find(m_list, key);
+            m_letterSearch.find(m_directory.list(), key);
             SelectionHandler();
         }
         return;
     }
-    m_list.setSelectedIndex(next);
+    m_directory.list().setSelectedIndex(next);
 }
 
 int MainForm::StatusPanelTop(double listTop, double listHeight, double statusHeight, double tipTop)

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "directory/DirectoryFile.h"
 #include "directory/DirectoryList.h"
+#include "directory/DirectoryStore.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
+#include "settings/SettingsStore.h"
 #include "ui/DialState.h"
 #include "ui/LetterSearch.h"
 #include "ui/MainView.h"
 #include "ui/ProgramConstants.h"
 
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,7 +19,8 @@
 #include <vector>
 
 // The main window's state without its widgets: the program-wide texts and file
-// paths (fixed at start-up), the settings in memory, the option check marks and the panel texts.
+// paths (fixed at start-up), the option check marks and the panel texts. The
+// settings and the directory belong to their stores, which it shows.
 // The window on screen follows it through its signals and answers it through
 // MainView. The dial cycle takes its requests through signals too and shows
 // its state through DialState, so nothing here knows it.
@@ -28,7 +29,8 @@ class MainForm final : public QObject
     Q_OBJECT
 
 public:
-    MainForm(Platform& platform, ProgramConstants constants, QObject* parent = nullptr);
+    MainForm(Platform& platform, ProgramConstants constants, SettingsStore& settings,
+             DirectoryStore& directory, QObject* parent = nullptr);
 
     Platform& platform() { return m_platform; }
     // The window on screen, or a view that does nothing until one attaches.
@@ -38,12 +40,15 @@ public:
     DialState& dial() const { return *m_dial; }
     void setDial(DialState* dial) { m_dial = dial ? dial : &m_noDial; }
 
+    SettingsStore& settingsStore() { return m_settingsStore; }
+    DirectoryStore& directory() { return m_directory; }
     // The directory, shown as the list SSList1.
-    DirectoryList& SSList1() { return m_list; }
+    DirectoryList& SSList1() { return m_directory.list(); }
 
     // The program-wide texts and file paths, the same for the whole run.
     const ProgramConstants& constants() const { return m_constants; }
-    Settings settings;
+    // The settings in memory, as the store holds them.
+    Settings& settings;
 
     // Fields of the main window.
     // What the status panel says when a dial's wait starts: lift the handset,
@@ -64,28 +69,6 @@ public:
     // back when it closes (the mark of mnuOntop).
     bool OntopResetPending() const { return m_ontopReset; }
     void setOntopResetPending(bool on) { m_ontopReset = on; }
-    // Why the directory file, there at start-up, could not be read; empty
-    // when it was read or was not there. Neither it nor its mirror is written
-    // then: the list does not hold the file's lines, and the mirror is the
-    // user's one other copy of them.
-    QString directoryReadError() const { return m_directoryReadError; }
-    void setDirectoryReadError(const QString& error) { m_directoryReadError = error; }
-    // The entries the last import added, as the list holds them, while it can
-    // be undone, and how many copies of each the list held before the import
-    // (the user's own, which an undo never takes); empty when there is
-    // nothing to undo. Kept for this run only.
-    struct Import
-    {
-        QStringList lines;
-        QHash<QString, int> copiesBefore;
-    };
-    const Import& lastImport() const { return m_lastImport; }
-    void setLastImport(Import added) { m_lastImport = std::move(added); }
-    // The directory file as the program last read or wrote it; whether
-    // another program has changed it since.
-    void noteDirectoryOnDisk();
-    bool directoryChangedOnDisk() const;
-
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
     void markEnded() { m_ended = true; }
@@ -122,14 +105,6 @@ public:
     // Commands chosen from the window menu; handled tells whether the program
     // took the command (otherwise the window's own processing runs).
     void WindowMenuCommand(int command, bool& handled);
-
-    // Writes the directory list to path (the directory file or its mirror).
-    // A failure is shown as an exclamation message that names the file and
-    // the reason; the list in memory stays as it is. False on failure.
-    bool SaveDirectoryFile(const QString& path);
-    // Whether the directory files may be written in this run; when not, a
-    // message says why (once, for both files).
-    bool DirectoryFilesWritable();
 
     // Runs whenever the list's selection changes, and on a left press on the
     // list: the selected entry's number becomes the dial's CurrentNumber.
@@ -244,10 +219,8 @@ private:
     bool m_ontopReset = false;
     bool m_popupOpen = false;
     bool m_listPaintedOnce = false;
-    QString m_directoryReadError;
-    Import m_lastImport;
-    FileStamp m_directoryOnDisk;
-    DirectoryList m_list;
+    SettingsStore& m_settingsStore;
+    DirectoryStore& m_directory;
     QString m_caption;
     QString m_status;
     QString m_tip;

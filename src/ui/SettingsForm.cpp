@@ -38,20 +38,14 @@ void SettingsForm::Load()
 
 void SettingsForm::DeviceChosen(int port, const QString& device, const QString& phoneName)
 {
-    Settings& s = m_form.settings;
-    if (device.isEmpty())
-        s.PortDevices.remove(port);
-    else
-        s.PortDevices.insert(port, device);
+    SettingsStore& settings = m_form.settingsStore();
     // Like every other option, a choice that cannot be written holds for the run.
-    WritePortDevice(m_form.constants().IniFilePath, port, device);
+    settings.setPortDevice(port, device);
     // The phone is named by the name the user knows it by, in the dial's
-    // prompt and here; its address alone says nothing to most.
-    if (const QString address = PhoneDevice::address(device);
-        !address.isEmpty() && !CleanPhoneName(phoneName).isEmpty()) {
-        s.PhoneNames.insert(address, CleanPhoneName(phoneName));
-        WritePhoneName(m_form.constants().IniFilePath, address, phoneName);
-    }
+    // prompt and here; its address alone says nothing to most (a name that
+    // is empty once cleaned is not kept).
+    if (const QString address = PhoneDevice::address(device); !address.isEmpty())
+        settings.setPhoneName(address, phoneName);
     OptionClicked(port);
 }
 
@@ -204,19 +198,16 @@ bool SettingsForm::cmdOK_Click()
         Q_EMIT controlsChanged();
         return false;
     }
-    s.DialWaitSecs = qint16(wait);
-    s.CommPort = qint16(m_port >= 1 && m_port <= 4 ? m_port : 1);
-    s.BoldFont = cbBoldFont ? -1 : 0;
-    s.Backcolor = f.listBackcolor();
-    s.Forecolor = f.listForecolor();
-    f.setListAppearance(s.Forecolor, s.Backcolor, cbBoldFont);
-    for (const auto& [key, value] :
-         {std::pair{"Forecolor", s.Forecolor}, std::pair{"Backcolor", s.Backcolor},
-          std::pair{"CommPort", qint32(s.CommPort)},
-          std::pair{"Speakerphone", qint32(s.Speakerphone)},
-          std::pair{"DialWaitSecs", qint32(s.DialWaitSecs)},
-          std::pair{"BoldFont", qint32(s.BoldFont)}})
-        WriteSetting(f.constants().IniFilePath, key, value);
+    const bool bold = cbBoldFont;
+    f.setListAppearance(f.listForecolor(), f.listBackcolor(), bold);
+    // The six keys, in this order, each written whether it changed or not.
+    SettingsStore& settings = f.settingsStore();
+    settings.setForecolor(f.listForecolor());
+    settings.setBackcolor(f.listBackcolor());
+    settings.setCommPort(m_port >= 1 && m_port <= 4 ? m_port : 1);
+    settings.setSpeakerphone(s.Speakerphone != 0);
+    settings.setDialWaitSecs(int(wait));
+    settings.setBoldFont(bold);
     return true;
 }
 

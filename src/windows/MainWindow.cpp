@@ -195,7 +195,7 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
                             [this] { return m_callLog != nullptr; });
     m_windowMenu->appendOwn(QStringLiteral("&Dialing Rules..."), CommandDialingRules);
     m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
-                            [this] { return !m_form.lastImport().lines.isEmpty(); });
+                            [this] { return !m_form.directory().lastImport().lines.isEmpty(); });
     // A function key: the list and the hot caption take every letter, with
     // or without Ctrl and Alt.
     auto* recent = new QShortcut(QKeySequence(Qt::Key_F9), this);
@@ -203,7 +203,8 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     connect(recent, &QShortcut::activated, this, &MainWindow::showRecentCalls);
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
         if (command == CommandUndoImport) {
-            ImportUndo::askAndUndo(m_form);
+            ImportUndo::askAndUndo(m_form.directory(), m_form.platform().dialogs,
+                                   m_form.constants().AppTitle);
             *handled = true;
             return;
         }
@@ -476,8 +477,8 @@ void MainWindow::offerNewEntry(const QString& name, const QString& number)
     const bool holdable = std::all_of(held.begin(), held.end(),
                                       [](QChar c) { return NumberCharacterHeld(c.unicode()); });
     if (!holdable) {
-        const Result<DialableNumber> dialable = m_rules.toDialable(
-            DialingRules::fromSettingsFile(m_form.constants().IniFilePath), held);
+        const Result<DialableNumber> dialable =
+            m_rules.toDialable(DialingRules::fromStore(m_form.settingsStore()), held);
         const bool fits =
             dialable && std::all_of(dialable.value().number.begin(), dialable.value().number.end(),
                                     [](QChar c) { return NumberCharacterHeld(c.unicode()); });

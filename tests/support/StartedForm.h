@@ -17,7 +17,10 @@ struct StartedForm
 {
     explicit StartedForm(const QByteArray& directory = {},
                          const QByteArray& settings = "[Tarnivel]\r\n")
-        : form(fake.platform(), ProgramConstants::inFolder(dir.path())), shell(form)
+        : constants(ProgramConstants::inFolder(dir.path())), settingsStore(constants.IniFilePath),
+          directory(fake.platform().dialogs, constants.AppTitle, constants.DirectoryFilePath,
+                    constants.MirrorFilePath),
+          form(fake.platform(), constants, settingsStore, this->directory), shell(form)
     {
         writeFile(QStringLiteral("TARNIVEL.DIR"), directory);
         writeFile(QStringLiteral("TARNIVEL.INI"), settings);
@@ -40,6 +43,9 @@ struct StartedForm
     FakePlatform fake;
     FakeMainView view;
     FakeDial dial;
+    const ProgramConstants constants;
+    SettingsStore settingsStore;
+    DirectoryStore directory;
     MainForm form;
     Shell shell;
     bool started = false;

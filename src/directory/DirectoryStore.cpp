@@ -1,0 +1,85 @@
+#include "DirectoryStore.h"
+
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+
+DirectoryStore::DirectoryStore(Dialogs& dialogs, QString title, QString directoryPath,
+                               QString mirrorPath, QObject* parent)
+    : QObject(parent), m_dialogs(dialogs), m_title(std::move(title)),
+      m_directoryPath(std::move(directoryPath)), m_mirrorPath(std::move(mirrorPath))
+{}
+
+bool DirectoryStore::presentOnDisk() const
+{
+    return FileExists(m_directoryPath) || QFileInfo(m_directoryPath).exists();
+}
+
+FileResult DirectoryStore::load()
+{
+    // Noted before it is read: a change while it is read shows as one.
+    noteOnDisk();
+    const FileResult loaded =
+        QFileInfo(m_directoryPath).isDir()
+            ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
+            : LoadDirectory(m_directoryPath, m_list);
+    if (!loaded.ok)
+        m_readError = loaded.error;
+    return loaded;
+}
+
+bool DirectoryStore::filesWritable()
+{
+    if (m_readError.isEmpty())
+        return true;
+    m_dialogs.message(
+        m_title,
+        QStringLiteral("Unable to save %1:\nIt could not be read at start-up: %2\nSo that nothing "
+                       "it holds is lost, neither it nor %3 is written. Restart the program once "
+                       "it can be read.")
+            .arg(m_directoryPath, m_readError, m_mirrorPath),
+        MessageIcon::Exclamation);
+    return false;
+}
+
+bool DirectoryStore::saveFile(const QString& path)
+{
+    if (!filesWritable())
+        return false;
+    const FileResult saved = SaveDirectory(path, m_list);
+    if (saved.ok && path == m_directoryPath)
+        noteOnDisk();
+    if (!saved.ok) {
+        m_dialogs.message(m_title, QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
+                          MessageIcon::Exclamation);
+        return false;
+    }
+    Q_EMIT this->saved(path == m_directoryPath);
+    return true;
+}
+
+bool DirectoryStore::saveBothFiles()
+{
+    // The mirror first, then the directory: each change leaves both alike.
+    if (!filesWritable())
+        return false;
+    const bool mirror = saveFile(m_mirrorPath);
+    const bool directory = saveFile(m_directoryPath);
+    return mirror && directory;
+}
+
+void DirectoryStore::noteOnDisk()
+{
+    m_onDisk = StampOf(m_directoryPath);
+}
+
+bool DirectoryStore::changedOnDisk() const
+{
+    return StampOf(m_directoryPath) != m_onDisk;
+}
+
+void DirectoryStore::setLastImport(Import added)
+{
+    m_lastImport = std::move(added);
+    Q_EMIT lastImportChanged();
+}
