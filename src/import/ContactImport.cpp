@@ -5,7 +5,8 @@
 #include "directory/AnsiText.h"
 #include "directory/DirectoryEntry.h"
 #include "directory/DirectoryStore.h"
-#include "import/ImportUndo.h"
+#include "import/DirectoryImport.h"
+#include "import/ImportReport.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
 #include "ui/DirectoryEditor.h"
@@ -366,48 +367,15 @@ int ContactImport::Import()
 {
     if (!canImport())
         return 0;
-    DirectoryList& list = m_directory.list();
-    DirectoryStore::Import added;
+    QStringList entries;
     for (const Row& row : std::as_const(m_rows)) {
-        if (!row.checked)
-            continue;
-        const int position = list.insert(row.entry);
-        if (position < 0)
-            continue;
-        // As the list holds it, for the undo to find, with the copies the
-        // user had of it already (the sorted list keeps copies side by side).
-        const QString line = list.at(position);
-        added.lines << line;
-        if (!added.copiesBefore.contains(line)) {
-            int copies = 0;
-            for (int i = position - 1; i >= 0 && list.at(i) == line; --i)
-                ++copies;
-            for (int i = position + 1; i < list.count() && list.at(i) == line; ++i)
-                ++copies;
-            added.copiesBefore.insert(line, copies);
-        }
+        if (row.checked)
+            entries << row.entry;
     }
-    if (added.lines.isEmpty())
-        return 0;
-    const int count = int(added.lines.size());
-    m_directory.setLastImport(std::move(added));
-    // As Save New Entry writes them, but once for the whole import. A
-    // failure has been told by then, and the entries stay in the list, as
-    // after a failed save in the editor; the undo can still take them out.
-    if (m_directory.saveBothFiles()) {
-        const int chosen =
-            m_dialogs.choose(m_title, addedText(count), MessageIcon::Information,
-                             {QStringLiteral("OK"), QStringLiteral("&Undo Import")}, 0);
-        if (chosen == 1)
-            ImportUndo::undo(m_directory, m_dialogs, m_title);
-    }
-    return count;
-}
-
-QString ContactImport::addedText(int count)
-{
-    return count == 1 ? QStringLiteral("1 entry added")
-                      : QStringLiteral("%1 entries added").arg(count);
+    const DirectoryImport::Added added = DirectoryImport::add(m_directory, entries);
+    if (added.saved)
+        ImportReport::tell(m_directory, m_dialogs, m_title, added.count);
+    return added.count;
 }
 
 int ContactImport::rowCount(const QModelIndex& parent) const

@@ -11,12 +11,12 @@
 class Dialogs;
 class DirectoryStore;
 
-// The import window's logic and its table: one row for each number of each
-// contact, made into the entry that Save New Entry would write for that name
-// and number. Rows whose number cannot be dialed cannot be checked; rows
+// The import window's rows and their check marks: one row for each number of
+// each contact, made into the entry that Save New Entry would write for that
+// name and number. Rows whose number cannot be dialed cannot be checked; rows
 // already in the directory, twice in the file, or whose number the dialing
-// rules doubt, start unchecked. Import adds the checked entries to the
-// directory list and writes both files once.
+// rules doubt, start unchecked. Import hands the checked entries on to the
+// directory and its report.
 class ContactImport final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -84,11 +84,9 @@ public:
     // at first); the same rules change nothing.
     void setRules(const DialingRules& rules);
 
-    // Adds the checked entries at their sorted places, then writes the
-    // mirror and the directory, once. Returns how many were added.
+    // Adds the checked entries to the directory (DirectoryImport) and tells
+    // what it added (ImportReport). Returns how many were added.
     int Import();
-    // "N entries added".
-    static QString addedText(int count);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
