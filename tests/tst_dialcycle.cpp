@@ -18,7 +18,7 @@ struct Dialer
     explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
                                                   entryLine("Bob", "555.0202"),
                     const QByteArray& settings = QuickSettings)
-        : s(directory, settings), line(s.form, s.fake.comm), cycle(s.form, s.shell, line)
+        : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
     {
         s.fake.comm.sharedLog = &s.fake.log;
         QObject::connect(&s.form, &MainForm::statusChanged,
@@ -57,6 +57,8 @@ struct Dialer
 class ConvertingLine final : public Line
 {
 public:
+    QString name() const override { return QStringLiteral("Converting"); }
+    QString hangUpText() const override { return QStringLiteral("Hanging up"); }
     Result<void, LineFailure> openForDial() override { return {}; }
     void dial(const QString& number) override
     {
@@ -86,6 +88,8 @@ private:
 class PlacingLine final : public Line
 {
 public:
+    QString name() const override { return QStringLiteral("Placing"); }
+    QString hangUpText() const override { return QStringLiteral("Hanging up"); }
     bool hasHandset() const override { return false; }
     QString callPrompt() const override { return QStringLiteral("Calling on Test phone"); }
     Result<void> checkNumber(const QString& number) const override

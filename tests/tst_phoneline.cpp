@@ -3,10 +3,10 @@
 // that a stand-in for the Bluetooth service hands over.
 
 #include "dialing/DialCycle.h"
+#include "dialing/LineRegistry.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
 #include "dialing/PhoneLine.h"
-#include "dialing/PortLine.h"
 #include "FakePhoneCallService.h"
 #include "platform/PhoneConnector.h"
 #include "StartedForm.h"
@@ -152,12 +152,13 @@ struct PhoneDialer
         : s(entryLine("Ann", "(212) 555-0150") + entryLine("Bob", "555-0102") +
                 entryLine("Cy", "(212) 555-0150,42"),
             settings),
-          modem(s.form, s.fake.comm), phoneLine(s.form, connector, calls, rules),
-          port(s.form, modem, phoneLine), cycle(s.form, s.shell, port)
+          modem(s.lineContext, s.fake.comm), phoneLine(s.lineContext, connector, calls, rules),
+          port(s.lineContext), cycle(s.form, s.shell, port)
     {
         QFile::remove(connector.log);
         phoneLine.setAnswerTimeout(500);
-        phoneLine.setGiveUp([this] { return cycle.AbortRequested(); });
+        port.add({}, modem);
+        port.add(PhoneLine::Scheme, phoneLine);
         QObject::connect(&s.form, &MainForm::statusChanged,
                          [this](const QString& text) { statuses << text; });
     }
@@ -177,7 +178,7 @@ struct PhoneDialer
     LinkedDialingRules rules;
     ModemLine modem;
     PhoneLine phoneLine;
-    PortLine port;
+    LineRegistry port;
     DialCycle cycle;
     QStringList statuses;
 };
