@@ -12,15 +12,16 @@
 // once answer() is called (from a timer, say). What the cycle asked of it is
 // kept in order: "check N", "open", "dial N", "abort", "hang up", "select",
 // "open for hang-up".
-class FakeLine final : public Line
+class FakeLine : public Line
 {
 public:
     QString lineName = QStringLiteral("Test line");
     QString hangingUp = QStringLiteral("Hanging up test line");
     bool handset = true;
     QString prompt;
-    // Numbers holding this are refused by checkNumber().
+    // Numbers holding this are refused by checkNumber(), saying refusal.
     QString refusedPart;
+    QString refusal = QStringLiteral("Not on this line.");
     // When set, openForDial() fails so.
     std::optional<LineFailure> openFailure;
     // The form each number is sent in; empty: as given.
@@ -32,6 +33,8 @@ public:
     mutable QStringList log;
     // The numbers dial() was given, in order.
     QStringList dialed;
+    // When set, the far end answers so as soon as it has the number.
+    std::optional<Progress> answerAtDial;
 
     // The line's answer to the dial under way.
     void answer(Progress progress) { m_progress = progress; }
@@ -45,7 +48,7 @@ public:
     {
         log << QStringLiteral("check ") + number;
         if (!refusedPart.isEmpty() && number.contains(refusedPart))
-            return Failure{QStringLiteral("Not on this line.")};
+            return Failure{refusal};
         return {};
     }
     Result<void, LineFailure> openForDial() override
@@ -63,6 +66,8 @@ public:
         log << QStringLiteral("dial ") + number;
         dialed << number;
         m_sent = sendsAs;
+        if (answerAtDial)
+            m_progress = *answerAtDial;
     }
     QString sentNumber() const override { return m_sent; }
     QString waitingText() const override { return waiting; }
