@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     // The window as F9 opens it: the log read, the table built and painted.
     const LinkedDialingRules rules;
     MainWindow window(s.form, s.shell, rules);
-    ModemLine line(s.form, s.fake.comm);
+    ModemLine line(s.lineContext, s.fake.comm);
     DialCycle cycle(s.form, s.shell, line);
     window.setRecentCalls(&log, &cycle);
     s.form.setView(&window);

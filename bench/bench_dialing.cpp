@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     StartedForm s(entryLine("Bench", "555-0123"),
                   "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=0\r\nPause4=0\r\n");
     TimedComm comm;
-    ModemLine line(s.form, comm);
+    ModemLine line(s.lineContext, comm);
     DialCycle cycle(s.form, s.shell, line);
     s.select(0);
 

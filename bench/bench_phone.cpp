@@ -11,10 +11,10 @@
 // Both run the real dial cycle over the real phone line and socket layer.
 
 #include "dialing/DialCycle.h"
+#include "dialing/LineRegistry.h"
 #include "dialing/LinkedDialingRules.h"
 #include "dialing/ModemLine.h"
 #include "dialing/PhoneLine.h"
-#include "dialing/PortLine.h"
 #include "FakePhoneCallService.h"
 #include "FakePhoneConnector.h"
 #include "ProcessorTime.h"
@@ -123,12 +123,13 @@ int main(int argc, char** argv)
                   "[Ports]\r\nCOM1=bluetooth:00:1A:7D:DA:71:13\r\n");
     FakePhoneConnector connector;
     const LinkedDialingRules rules;
-    ModemLine modem(s.form, s.fake.comm);
+    ModemLine modem(s.lineContext, s.fake.comm);
     FakePhoneCallService noService;
-    PhoneLine phone(s.form, connector, noService, rules);
-    PortLine line(s.form, modem, phone);
+    PhoneLine phone(s.lineContext, connector, noService, rules);
+    LineRegistry line(s.lineContext);
+    line.add({}, modem);
+    line.add(PhoneLine::Scheme, phone);
     DialCycle cycle(s.form, s.shell, line);
-    phone.setGiveUp([&cycle] { return cycle.AbortRequested(); });
     QElapsedTimer clock;
     clock.start();
     BenchPhone bench(connector, clock);

@@ -1,9 +1,9 @@
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
+#include "dialing/LineRegistry.h"
 #include "dialing/ModemLine.h"
 #include "dialing/ModuleDialingRules.h"
 #include "dialing/PhoneLine.h"
-#include "dialing/PortLine.h"
 #include "directory/DirectoryStore.h"
 #include "import/ImportHandOver.h"
 #include "import/ImportWindow.h"
@@ -28,6 +28,7 @@
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
 #include "ui/PopupAccessibility.h"
+#include "windows/FormLineContext.h"
 #include "windows/MainWindow.h"
 
 #include <QApplication>
@@ -106,14 +107,16 @@ int main(int argc, char* argv[])
     MainWindow window(form, shell, dialingRules);
     form.setView(&window);
     help.setOwner(&window);
-    // The telephone line: a modem on a serial port, or a paired mobile phone
-    // where the port's device names one.
-    ModemLine modem(form, comm);
+    // The telephone line, found by the device the port stands for: a modem
+    // on a serial device, or a paired mobile phone ("bluetooth:...").
+    FormLineContext lineContext(form);
+    ModemLine modem(lineContext, comm);
     DesktopPhoneCalls phoneCalls;
-    PhoneLine phone(form, phones, phoneCalls, dialingRules);
-    PortLine line(form, modem, phone);
+    PhoneLine phone(lineContext, phones, phoneCalls, dialingRules);
+    LineRegistry line(lineContext);
+    line.add({}, modem);
+    line.add(PhoneLine::Scheme, phone);
     DialCycle dialCycle(form, shell, line);
-    phone.setGiveUp([&dialCycle] { return dialCycle.AbortRequested(); });
     // Each call that reaches the line goes into the log of recent calls,
     // beside the settings file; the start never reads it.
     const CallLog callLog(files.dataFolder, settings);

@@ -1,6 +1,7 @@
 #include "dialing/DialCycle.h"
 #include "dialing/Line.h"
 #include "dialing/ModemLine.h"
+#include "FakeLine.h"
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
@@ -18,7 +19,7 @@ struct Dialer
     explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
                                                   entryLine("Bob", "555.0202"),
                     const QByteArray& settings = QuickSettings)
-        : s(directory, settings), line(s.form, s.fake.comm), cycle(s.form, s.shell, line)
+        : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
     {
         s.fake.comm.sharedLog = &s.fake.log;
         QObject::connect(&s.form, &MainForm::statusChanged,
@@ -54,61 +55,24 @@ struct Dialer
 // A line that sends each number in another form (as a phone is sent a
 // number's international form), or as given where no form is set, and
 // accepts the call at once.
-class ConvertingLine final : public Line
+struct ConvertingLine : FakeLine
 {
-public:
-    Result<void, LineFailure> openForDial() override { return {}; }
-    void dial(const QString& number) override
-    {
-        dialed << number;
-        m_sent = sendsAs;
-    }
-    QString sentNumber() const override { return m_sent; }
-    QString waitingText() const override { return QStringLiteral("Waiting for line"); }
-    void waitForNews() override { QCoreApplication::processEvents(); }
-    Progress progress() override { return Progress::Accepted; }
-    void hangUp() override {}
-    Result<void, LineFailure> selectConfigured() override { return {}; }
-    Result<void, LineFailure> openForHangUp() override { return {}; }
-
-    // The form each number is sent in; empty: as given.
-    QString sendsAs;
-    // The numbers dial() was given, in order.
-    QStringList dialed;
-
-private:
-    QString m_sent;
+    ConvertingLine() { answerAtDial = Progress::Accepted; }
 };
 
 // A line that places the call itself, as a phone does: no handset, a prompt
 // of its own, and numbers with a pause refused. What the cycle asked of it is
 // kept in order.
-class PlacingLine final : public Line
+struct PlacingLine : FakeLine
 {
-public:
-    bool hasHandset() const override { return false; }
-    QString callPrompt() const override { return QStringLiteral("Calling on Test phone"); }
-    Result<void> checkNumber(const QString& number) const override
+    PlacingLine()
     {
-        log << QStringLiteral("check ") + number;
-        if (number.contains(u','))
-            return Failure{QStringLiteral("No pauses here.")};
-        return {};
+        handset = false;
+        prompt = QStringLiteral("Calling on Test phone");
+        refusedPart = QStringLiteral(",");
+        refusal = QStringLiteral("No pauses here.");
+        answerAtDial = Progress::Accepted;
     }
-    Result<void, LineFailure> openForDial() override
-    {
-        log << QStringLiteral("open");
-        return {};
-    }
-    void dial(const QString& number) override { log << QStringLiteral("dial ") + number; }
-    QString waitingText() const override { return QStringLiteral("Waiting for line"); }
-    void waitForNews() override { QCoreApplication::processEvents(); }
-    Progress progress() override { return Progress::Accepted; }
-    void hangUp() override { log << QStringLiteral("hang up"); }
-    Result<void, LineFailure> selectConfigured() override { return {}; }
-    Result<void, LineFailure> openForHangUp() override { return {}; }
-
-    mutable QStringList log;
 };
 
 } // namespace

@@ -26,7 +26,7 @@ const QString HandedBox =
 struct Program
 {
     Program()
-        : s(entryLine("Ann", "555-0101"), QuickSettings), line(s.form, s.fake.comm),
+        : s(entryLine("Ann", "555-0101"), QuickSettings), line(s.lineContext, s.fake.comm),
           cycle(s.form, s.shell, line), front(s.fake), handOver(s.form, cycle, front)
     {
         s.fake.comm.sharedLog = &s.fake.log;

@@ -30,7 +30,7 @@ QByteArray entries(int count)
 struct Minimized
 {
     explicit Minimized(const QByteArray& directory, int selected = -1)
-        : s(directory, HotOn), line(s.form, s.fake.comm), cycle(s.form, s.shell, line)
+        : s(directory, HotOn), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
     {
         s.select(selected);
         s.view.minimized = true;
@@ -425,7 +425,7 @@ void TestHotCaption::minimizingRollsTheWindowUp()
     QFETCH(QByteArray, settings);
     HotWindow w(settings);
     QVERIFY(w.active());
-    ModemLine line(w.s.form, w.s.fake.comm);
+    ModemLine line(w.s.lineContext, w.s.fake.comm);
     DialCycle cycle(w.s.form, w.s.shell, line);
     if (way == u"window manager") {
         QVERIFY(w.minimizeFromTheWindowManager());

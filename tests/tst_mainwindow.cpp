@@ -91,7 +91,7 @@ bool drawsSomething(const QImage& image)
 struct Window
 {
     explicit Window(const QByteArray& directory = {})
-        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), line(s.form, s.fake.comm),
+        : s(directory, "[Tarnivel]\r\nDialWaitSecs=9\r\n"), line(s.lineContext, s.fake.comm),
           cycle(s.form, s.shell, line), window(s.form, s.shell, rules)
     {
         s.form.setView(&window);

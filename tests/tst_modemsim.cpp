@@ -24,7 +24,7 @@ public:
     explicit SimulatedModem(const QStringList& mode)
         : s(entryLine("Ann", "555.0101"),
             "[Tarnivel]\r\nDialWaitSecs=0\r\nPause1=0\r\nPause2=0\r\nPause3=0\r\nPause4=100\r\n"),
-          line(s.form, comm)
+          line(s.lineContext, comm)
     {
         QFile::remove(QStringLiteral("modemsim.log"));
         modem.start(QStringLiteral(TARNIVEL_MODEMSIM),

@@ -41,8 +41,8 @@ struct Program
 {
     explicit Program(const QByteArray& settings = QuickSettings)
         : s(entryLine("Ann", "555-0101") + entryLine("Bob", "555.0202"), settings),
-          window(s.form, s.shell, rules), line(s.form, s.fake.comm), cycle(s.form, s.shell, line),
-          log(s.dir.path(), s.path(QStringLiteral("TARNIVEL.INI")))
+          window(s.form, s.shell, rules), line(s.lineContext, s.fake.comm),
+          cycle(s.form, s.shell, line), log(s.dir.path(), s.path(QStringLiteral("TARNIVEL.INI")))
     {
         cycle.setCallRecorder([this](const CallRecord& call) { log.append(call); });
         window.setRecentCalls(&log, &cycle);

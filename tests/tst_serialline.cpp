@@ -12,7 +12,7 @@ namespace {
 struct OnPty
 {
     explicit OnPty(const QByteArray& settings = "[Tarnivel]\r\nPause3=150\r\nPause4=100\r\n")
-        : s({}, settings), line(s.form, comm)
+        : s({}, settings), line(s.lineContext, comm)
     {
         qputenv("TARNIVEL_COM1", pty.slave().toLocal8Bit());
     }

@@ -2,7 +2,6 @@
 
 #include "dialing/Line.h"
 #include "directory/DirectoryEntry.h"
-#include "platform/CommControl.h"
 #include "platform/Dialogs.h"
 #include "shell/Shell.h"
 #include "ui/MainForm.h"
@@ -36,6 +35,13 @@ DialCycle::~DialCycle()
 {
     if (&m_form.dial() == this)
         m_form.setDial(nullptr);
+}
+
+void DialCycle::requestAbort()
+{
+    m_abortRequested = true;
+    if (m_lineTaken)
+        m_line.abort();
 }
 
 void DialCycle::setDialInProgress(bool running)
@@ -119,10 +125,6 @@ void DialCycle::DialNumber(QString& number)
     // number is the selected entry's.
     m_call.time = QDateTime::currentDateTime();
     m_call.number = number;
-    const Settings& s = f.settings;
-    m_call.line = QStringLiteral("COM%1 %2")
-                      .arg(s.CommPort)
-                      .arg(CommControl::deviceFor(s.CommPort, s.PortDevices.value(s.CommPort)));
     if (m_call.source == CallRecord::Source::Directory) {
         const DirectoryList& list = f.SSList1();
         const int selected = list.selectedIndex();
@@ -133,7 +135,12 @@ void DialCycle::DialNumber(QString& number)
                           ? DirectoryEntry::trimBlanks(entry.name)
                           : QString();
     }
-    if (const Result<void, LineFailure> opened = m_line.openForDial(); !opened) {
+    m_lineTaken = true;
+    const Result<void, LineFailure> opened = m_line.openForDial();
+    // Named once it is taken: the port in the settings chose it.
+    m_call.line = m_line.name();
+    if (!opened) {
+        m_lineTaken = false;
         record(CallRecord::Outcome::NotOpened, opened.error().message);
         f.setStatus(QStringLiteral("Error"));
         dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Exclamation);
@@ -191,6 +198,7 @@ void DialCycle::DialNumber(QString& number)
         record(CallRecord::Outcome::Ended, m_lastFinalWord);
     else
         record(CallRecord::Outcome::Aborted, m_lastFinalWord);
+    m_lineTaken = false;
     m_line.hangUp();
 
     if (progress == Line::Progress::Failed) {
@@ -303,7 +311,7 @@ void DialCycle::HangupModem()
 
     m_line.hangUp();
     if (m_delayedUnload)
-        f.setStatus(QStringLiteral("Hanging up modem"));
+        f.setStatus(m_line.hangUpText());
     else
         f.setStatus(QStringLiteral("Select directory entry"));
     setDialInProgress(false);

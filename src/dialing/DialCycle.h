@@ -34,7 +34,7 @@ public:
     bool DialInProgress() const override { return m_dialInProgress; }
     QString CurrentNumber() const override { return m_currentNumber; }
     void setCurrentNumber(const QString& number) override { m_currentNumber = number; }
-    void requestAbort() override { m_abortRequested = true; }
+    void requestAbort() override;
     bool DelayedUnload() const override { return m_delayedUnload; }
     void setDelayedUnload(bool on) override { m_delayedUnload = on; }
 
@@ -88,6 +88,8 @@ private:
     QTimer m_timerDial;
     bool m_dialInProgress = false;
     bool m_abortRequested = false;
+    // From the line's opening for a dial to its hang-up: an abort is told to it.
+    bool m_lineTaken = false;
     bool m_delayedUnload = false;
     QString m_currentNumber;
     QString m_lastManualNumber;

@@ -31,6 +31,11 @@ class Line
 public:
     virtual ~Line() = default;
 
+    // The line as a call is logged under ("COM1 /dev/ttyS0").
+    virtual QString name() const = 0;
+    // What the status panel says while the line hangs up ("Hanging up modem").
+    virtual QString hangUpText() const = 0;
+
     // Whether the user takes the call on a handset (or speakerphone) beside
     // the line: the dial then shows the dial prompt and waits the dial wait
     // for the handset to be lifted. A line that places the call elsewhere (a
@@ -80,6 +85,11 @@ public:
     virtual QString finalWord() const { return {}; }
     // What the status panel says once finalWord() is set ("Modem: BUSY").
     virtual QString finalWordText() const { return {}; }
+
+    // The user gave up (or the program is ending) while the line is taken or
+    // waited on: a connection under way is given up. The wait itself is
+    // ended by the cycle, and hangUp() follows as ever.
+    virtual void abort() {}
 
     // Ends the call and lets the line go. Always runs to its end, also once
     // the program is told to end.

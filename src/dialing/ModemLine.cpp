@@ -1,8 +1,8 @@
 #include "ModemLine.h"
 
+#include "dialing/LineContext.h"
 #include "directory/AnsiText.h"
 #include "platform/CommControl.h"
-#include "ui/MainForm.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,7 +12,12 @@
 #include <array>
 #include <utility>
 
-ModemLine::ModemLine(MainForm& form, CommControl& comm) : m_form(form), m_comm(comm) {}
+ModemLine::ModemLine(LineContext& context, CommControl& comm) : m_context(context), m_comm(comm) {}
+
+QString ModemLine::name() const
+{
+    return m_context.lineSettings().portAndDevice();
+}
 
 QString ModemLine::PortNotAvailable(int port)
 {
@@ -29,7 +34,7 @@ Result<void, LineFailure> ModemLine::openForDial()
         return LineFailure{LineFailure::Kind::Refused, rejection + u'.'};
     case OpenResult::NotOpened:
         return LineFailure{LineFailure::Kind::Unavailable,
-                           PortNotAvailable(m_form.settings.CommPort)};
+                           PortNotAvailable(m_context.lineSettings().CommPort)};
     case OpenResult::Opened:
         break;
     }
@@ -88,7 +93,7 @@ void ModemLine::hangUp()
 Result<void, LineFailure> ModemLine::selectConfigured()
 {
     QString rejection;
-    if (!m_comm.setCommPort(m_form.settings.CommPort, &rejection))
+    if (!m_comm.setCommPort(m_context.lineSettings().CommPort, &rejection))
         return LineFailure{LineFailure::Kind::Refused, rejection + u'.'};
     return {};
 }
@@ -98,7 +103,7 @@ Result<void, LineFailure> ModemLine::openForHangUp()
     // The port opens with the settings and lines it was last given.
     if (!m_comm.setPortOpen(true, nullptr))
         return LineFailure{LineFailure::Kind::Unavailable,
-                           PortNotAvailable(m_form.settings.CommPort)};
+                           PortNotAvailable(m_context.lineSettings().CommPort)};
     return {};
 }
 
@@ -107,7 +112,7 @@ void ModemLine::Pause(int ms)
     QElapsedTimer clock;
     clock.start();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (!m_form.ended()) {
+    while (!m_context.ended()) {
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
             return;
@@ -122,7 +127,7 @@ void ModemLine::Pause(int ms)
 
 ModemLine::OpenResult ModemLine::OpenPortForDial(QString* rejection)
 {
-    const Settings& s = m_form.settings;
+    const LineSettings s = m_context.lineSettings();
     if (!m_comm.setCommPort(s.CommPort, rejection))
         return OpenResult::PortNumberRejected;
     m_comm.setDTREnable(true);
@@ -199,15 +204,15 @@ void ModemLine::takeReplyLines(QByteArrayView arrived)
 
 void ModemLine::HangUpModem()
 {
-    const Settings& s = m_form.settings;
-    m_form.setStatus(QStringLiteral("Hanging up modem"));
+    const LineSettings s = m_context.lineSettings();
+    m_context.setStatus(hangUpText());
     Pause(s.Pause1);
     m_comm.setDTREnable(false);
     m_comm.setDTREnable(true);
     // A modem sees "+++" as its escape only after a guard time of silence on
     // both sides (about a second); a fast hang-up at the end keeps it.
     auto guard = [this](int ms) {
-        if (!m_form.ended()) {
+        if (!m_context.ended()) {
             Pause(ms);
             return;
         }

@@ -7,19 +7,22 @@
 #include <QString>
 
 class CommControl;
-class MainForm;
+class LineContext;
 
 // The line through a Hayes modem on a serial port: every serial-port and
 // modem operation of the program. The pause that keeps the window alive, the
 // opening of the port for a dial, the dial command, the modem's reply ("OK"
 // accepts the call) and the hang-up sequence with its guard times. The port is
-// the main window's Comm1; its number and the pauses come from the settings.
+// the program's one serial control; its number and the pauses come from the
+// context's settings.
 class ModemLine final : public Line
 {
 public:
-    ModemLine(MainForm& form, CommControl& comm);
+    ModemLine(LineContext& context, CommControl& comm);
 
     // The line as the dial cycle sees it.
+    QString name() const override;
+    QString hangUpText() const override { return QStringLiteral("Hanging up modem"); }
     Result<void, LineFailure> openForDial() override;
     void dial(const QString& number) override;
     QString waitingText() const override { return QStringLiteral("Waiting for modem OK"); }
@@ -92,7 +95,7 @@ private:
     // Notes the final words among the reply's lines as they end.
     void takeReplyLines(QByteArrayView arrived);
 
-    MainForm& m_form;
+    LineContext& m_context;
     CommControl& m_comm;
     QByteArray m_reply;
     QByteArray m_replyLine; // the reply's line so far, up to MaxWordLineKept

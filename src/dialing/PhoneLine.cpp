@@ -2,12 +2,11 @@
 
 #include "dialing/DialingRules.h"
 #include "dialing/DialingRulesEngine.h"
-#include "platform/CommControl.h"
+#include "dialing/LineContext.h"
 #include "platform/Logging.h"
 #include "platform/PhoneCallService.h"
 #include "platform/PhoneConnector.h"
 #include "platform/SocketLink.h"
-#include "ui/MainForm.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -31,18 +30,11 @@ QChar keypadDigit(QChar letter)
     return index >= 0 && index < 26 ? QChar::fromLatin1(Digits[index]) : letter;
 }
 
-// The device the settings name for the port: a phone's, or a serial one.
-QString configuredDevice(const MainForm& form)
-{
-    const int port = form.settings.CommPort;
-    return CommControl::deviceFor(port, form.settings.PortDevices.value(port));
-}
-
 } // namespace
 
-PhoneLine::PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService& calls,
+PhoneLine::PhoneLine(LineContext& context, PhoneConnector& connector, PhoneCallService& calls,
                      const DialingRulesEngine& rules, QObject* parent)
-    : QObject(parent), m_form(form), m_connector(connector), m_calls(calls), m_rules(rules)
+    : QObject(parent), m_context(context), m_connector(connector), m_calls(calls), m_rules(rules)
 {
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
@@ -75,20 +67,22 @@ PhoneLine::~PhoneLine()
     release();
 }
 
-bool PhoneLine::isPhonePort(const MainForm& form)
+// Logged as the modem's calls are: the port and the device it stands for.
+QString PhoneLine::name() const
 {
-    return PhoneDevice::isPhone(configuredDevice(form));
+    return m_context.lineSettings().portAndDevice();
 }
 
 Result<QString> PhoneLine::configuredAddress() const
 {
-    const QString device = configuredDevice(m_form);
+    const LineSettings settings = m_context.lineSettings();
+    const QString device = settings.device();
     const QString address = PhoneDevice::address(device);
     if (address.isEmpty())
         return Failure{QStringLiteral("\"%1\", chosen for COM%2, is not a phone's Bluetooth "
                                       "address. Choose the phone again in Settings.")
                            .arg(device.left(60))
-                           .arg(m_form.settings.CommPort)};
+                           .arg(settings.CommPort)};
     return address;
 }
 
@@ -132,6 +126,7 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     m_receivedBytes = 0;
     m_viaService = false;
     m_sent.clear();
+    m_givenUp = false;
     m_stage = Stage::Finding;
     m_calls.find(m_address);
 
@@ -140,7 +135,7 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     tick.start(100); // looks at the user's abort and the deadline
     while (m_stage == Stage::Finding || m_stage == Stage::Connecting ||
            m_stage == Stage::Refinding || m_stage == Stage::SettingUp) {
-        if (m_form.ended() || (mayGiveUp && m_giveUp && m_giveUp())) {
+        if (m_context.ended() || (mayGiveUp && m_givenUp)) {
             m_calls.cancel();
             m_connector.cancel();
             release();
@@ -360,7 +355,7 @@ void PhoneLine::dial(const QString& number)
 
 Result<QString> PhoneLine::phoneNumber(const QString& held) const
 {
-    const DialingRules rules = DialingRules::fromSettingsFile(m_form.constants().IniFilePath);
+    const DialingRules rules = m_context.dialingRules();
     if (Result<QString> international = m_rules.toInternational(rules, held))
         return international;
     // Otherwise the number goes as it is written, less the blanks and marks
@@ -424,16 +419,16 @@ void PhoneLine::waitForNews()
 void PhoneLine::hangUp()
 {
     if (m_viaService && m_stage == Stage::Ready && m_progress == Progress::Waiting) {
-        m_form.setStatus(QStringLiteral("Hanging up phone"));
+        m_context.setStatus(hangUpText());
         // A dial the phone has not answered yet is let finish first: calls
         // ended before the phone has placed it would leave it to go on. The
         // service's answers are bounded in time.
-        while (m_dialSent && m_progress == Progress::Waiting && !m_form.ended())
+        while (m_dialSent && m_progress == Progress::Waiting && !m_context.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (m_progress != Progress::Failed) {
             m_hungUp = false;
             m_calls.hangUpAll();
-            while (!m_hungUp && m_progress != Progress::Failed && !m_form.ended())
+            while (!m_hungUp && m_progress != Progress::Failed && !m_context.ended())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
@@ -444,8 +439,8 @@ void PhoneLine::hangUp()
     const bool endCall = m_dialogue && m_stage == Stage::Ready &&
                          m_progress != Progress::Accepted && m_progress != Progress::Failed;
     if (endCall && m_dialogue->hangUp()) {
-        m_form.setStatus(QStringLiteral("Hanging up phone"));
-        while (!m_hungUp && m_progress != Progress::Failed && m_link && !m_form.ended())
+        m_context.setStatus(hangUpText());
+        while (!m_hungUp && m_progress != Progress::Failed && m_link && !m_context.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     m_calls.cancel();
@@ -472,7 +467,7 @@ void PhoneLine::release()
 
 QString PhoneLine::phoneName(const QString& address) const
 {
-    const QString name = m_form.settings.PhoneNames.value(address);
+    const QString name = m_context.lineSettings().PhoneNames.value(address);
     return name.isEmpty() ? address : name;
 }
 
@@ -480,7 +475,8 @@ QString PhoneLine::callPrompt() const
 {
     const Result<QString> address = configuredAddress();
     // A malformed address is refused as the dial opens the line.
-    const QString phone = address ? phoneName(address.value()) : configuredDevice(m_form).left(60);
+    const QString phone =
+        address ? phoneName(address.value()) : m_context.lineSettings().device().left(60);
     return QStringLiteral("Calling on %1: take the call on the phone").arg(phone);
 }
 

@@ -7,10 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-
 class DialingRulesEngine;
-class MainForm;
+class LineContext;
 class PhoneCallService;
 class PhoneConnector;
 class SocketLink;
@@ -59,18 +57,20 @@ public:
     static constexpr int RefindMs = 5000;
     static constexpr int RefindEveryMs = 500;
     static constexpr int MaxReceived = 64 * 1024;
+    // The scheme of the devices it stands for: "bluetooth:AA:BB:CC:DD:EE:FF".
+    static constexpr QLatin1StringView Scheme{"bluetooth"};
 
-    PhoneLine(MainForm& form, PhoneConnector& connector, PhoneCallService& calls,
+    PhoneLine(LineContext& context, PhoneConnector& connector, PhoneCallService& calls,
               const DialingRulesEngine& rules, QObject* parent = nullptr);
     ~PhoneLine() override;
 
-    // The user's abort: a connection under way is given up when it says so.
-    void setGiveUp(std::function<bool()> giveUp) { m_giveUp = std::move(giveUp); }
     // For the tests: a shorter wait for each answer (the dial's twice as long).
     void setAnswerTimeout(int ms) { m_answerMs = ms; }
 
     // The line as the dial cycle sees it. The phone rings out itself: there
     // is no handset to lift, and the dial starts at once.
+    QString name() const override;
+    QString hangUpText() const override { return QStringLiteral("Hanging up phone"); }
     bool hasHandset() const override { return false; }
     QString callPrompt() const override;
     Result<void> checkNumber(const QString& number) const override;
@@ -81,15 +81,14 @@ public:
     void waitForNews() override;
     Progress progress() override { return m_progress; }
     QString failureMessage() const override { return m_failure; }
+    // A connection under way is given up; a hang-up's is not.
+    void abort() override { m_givenUp = true; }
     void hangUp() override;
     Result<void, LineFailure> selectConfigured() override;
     Result<void, LineFailure> openForHangUp() override;
 
     // The number as the phone is to dial it, or why it cannot.
     Result<QString> phoneNumber(const QString& held) const;
-
-    // Whether the port's device stands for a phone.
-    static bool isPhonePort(const MainForm& form);
 
 private:
     Result<QString> configuredAddress() const;
@@ -120,11 +119,11 @@ private:
         Broken, // failed; m_failure says why
     };
 
-    MainForm& m_form;
+    LineContext& m_context;
     PhoneConnector& m_connector;
     PhoneCallService& m_calls;
     const DialingRulesEngine& m_rules;
-    std::function<bool()> m_giveUp;
+    bool m_givenUp = false;
     QString m_address;
     Stage m_stage = Stage::Idle;
     // The call goes through the telephony service found, not our own link.

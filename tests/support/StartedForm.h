@@ -5,6 +5,7 @@
 #include "shell/Shell.h"
 #include "TestFiles.h"
 #include "ui/MainForm.h"
+#include "windows/FormLineContext.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ struct StartedForm
     DirectoryStore directory;
     MainForm form;
     Shell shell;
+    // What a line built on this program is given.
+    FormLineContext lineContext{form};
     bool started = false;
 };
 
