@@ -109,7 +109,7 @@ int main(int argc, char* argv[])
     help.setOwner(&window);
     // The telephone line, found by the device the port stands for: a modem
     // on a serial device, or a paired mobile phone ("bluetooth:...").
-    FormLineContext lineContext(form);
+    FormLineContext lineContext(form, settings);
     ModemLine modem(lineContext, comm);
     DesktopPhoneCalls phoneCalls;
     PhoneLine phone(lineContext, phones, phoneCalls, dialingRules);

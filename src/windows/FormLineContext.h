@@ -1,29 +1,29 @@
 #pragma once
 
 #include "dialing/LineContext.h"
+#include "settings/SettingsStore.h"
 #include "ui/MainForm.h"
 
-// The lines' context as the program fills it today: the settings the main
-// window's logic holds, the rules in the settings file, its status panel and
-// its end.
+// The lines' context as the program fills it: the settings and the dialing
+// rules from the settings store, the main window's status panel and its end.
 class FormLineContext final : public LineContext
 {
 public:
-    explicit FormLineContext(MainForm& form) : m_form(form) {}
+    FormLineContext(MainForm& form, const SettingsStore& settings)
+        : m_form(form), m_settings(settings)
+    {}
 
     LineSettings lineSettings() const override
     {
-        const Settings& s = m_form.settings;
+        const Settings& s = m_settings.values();
         return {s.CommPort, s.RTSEnabled, s.Pause1,      s.Pause2,
                 s.Pause3,   s.Pause4,     s.PortDevices, s.PhoneNames};
     }
-    DialingRules dialingRules() const override
-    {
-        return DialingRules::fromSettingsFile(m_form.constants().IniFilePath);
-    }
+    DialingRules dialingRules() const override { return DialingRules::fromStore(m_settings); }
     void setStatus(const QString& text) override { m_form.setStatus(text); }
     bool ended() const override { return m_form.ended(); }
 
 private:
     MainForm& m_form;
+    const SettingsStore& m_settings;
 };

@@ -50,7 +50,7 @@ struct StartedForm
     MainForm form;
     Shell shell;
     // What a line built on this program is given.
-    FormLineContext lineContext{form};
+    FormLineContext lineContext{form, settingsStore};
     bool started = false;
 };
 
