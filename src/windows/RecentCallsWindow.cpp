@@ -188,9 +188,8 @@ void RecentCallsWindow::deleteCall()
     const int row = currentRow();
     if (row < 0)
         return;
-    if (!m_calls.removeCall(row)) {
-        m_form.platform().dialogs.message(m_form.constants().AppTitle,
-                                          QStringLiteral("Unable to change %1.").arg(m_log.path()),
+    if (const Result<void> removed = m_calls.removeCall(row); !removed) {
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, removed.error().message,
                                           MessageIcon::Exclamation);
         return;
     }
@@ -209,9 +208,8 @@ void RecentCallsWindow::clearCalls()
         MessageIcon::None, {QStringLiteral("C&lear"), QStringLiteral("Cancel")}, 1, 1);
     if (chosen != 0)
         return;
-    if (!m_calls.clearCalls())
-        m_form.platform().dialogs.message(m_form.constants().AppTitle,
-                                          QStringLiteral("Unable to change %1.").arg(m_log.path()),
+    if (const Result<void> cleared = m_calls.clearCalls(); !cleared)
+        m_form.platform().dialogs.message(m_form.constants().AppTitle, cleared.error().message,
                                           MessageIcon::Exclamation);
 }
 
