@@ -356,7 +356,11 @@ void TestCallLog::settingsKeyTurnsTheLogOff()
     if (!settings.isEmpty())
         QVERIFY(writeBytes(iniPath(), settings));
     QCOMPARE(log().enabled(), on);
-    QCOMPARE(log().append(call(0)), on);
+    const Result<void> appended = log().append(call(0));
+    QCOMPARE(appended.ok(), on);
+    if (!on)
+        QCOMPARE(appended.error().message,
+                 QStringLiteral("Calls are not recorded: CallLog is off in %1.").arg(iniPath()));
     QCOMPARE(QFileInfo::exists(log().path()), on);
     QCOMPARE(log().read(), on ? calls({0}) : QList<CallRecord>());
 }
@@ -421,10 +425,17 @@ void TestCallLog::leavesAnythingButAnOwnFileAlone()
                                         problem),
              qPrintable(log().problem()));
 
-    QVERIFY(!log().append(call(0)));
+    const Result<void> appended = log().append(call(0));
+    QVERIFY(!appended);
+    // Why, in the words Recent Calls shows.
+    QCOMPARE(appended.error().message, log().problem());
     QVERIFY(log().read().isEmpty());
-    QVERIFY(!log().remove(call(0)));
-    QVERIFY(!log().clear());
+    const Result<void> removed = log().remove(call(0));
+    QVERIFY(!removed);
+    QCOMPARE(removed.error().message, QStringLiteral("Unable to change %1.").arg(path));
+    const Result<void> cleared = log().clear();
+    QVERIFY(!cleared);
+    QCOMPARE(cleared.error().message, QStringLiteral("Unable to change %1.").arg(path));
 
     const QFileInfo info(path);
     QCOMPARE(info.isSymLink(), kind == u"link" || kind == u"dangling");

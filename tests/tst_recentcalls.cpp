@@ -28,6 +28,8 @@
 #include <QTreeView>
 #include <QWindow>
 
+#include <tuple>
+
 Q_DECLARE_METATYPE(CallRecord::Source)
 Q_DECLARE_METATYPE(CallRecord::Outcome)
 
@@ -44,7 +46,7 @@ struct Program
           window(s.form, s.shell, rules), line(s.lineContext, s.fake.comm),
           cycle(s.form, s.shell, line), log(s.dir.path(), s.path(QStringLiteral("TARNIVEL.INI")))
     {
-        cycle.setCallRecorder([this](const CallRecord& call) { log.append(call); });
+        cycle.setCallRecorder([this](const CallRecord& call) { std::ignore = log.append(call); });
         window.setRecentCalls(&log, &cycle);
         s.form.setView(&window);
         s.fake.comm.onOutput = [this](const QByteArray& data) {

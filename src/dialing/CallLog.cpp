@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -319,13 +320,19 @@ QString CallLog::problem() const
         .arg(m_path, what);
 }
 
-bool CallLog::append(const CallRecord& call) const
+Failure CallLog::unableToChange() const
+{
+    return {QStringLiteral("Unable to change %1.").arg(m_path)};
+}
+
+Result<void> CallLog::append(const CallRecord& call) const
 {
     if (!enabled())
-        return false;
+        return Failure{
+            QStringLiteral("Calls are not recorded: CallLog is off in %1.").arg(m_iniPath)};
     const QByteArray line = formatLine(call);
     if (line.isEmpty())
-        return false;
+        return unableToChange();
     // Opened for reading too, to see whether the last line was torn by a
     // crash: the new call then starts a line of its own instead of joining
     // the torn one, which reads as a call afterwards only if all it lost was
@@ -333,8 +340,11 @@ bool CallLog::append(const CallRecord& call) const
     struct stat st
     {};
     const Descriptor file(openOwnFile(m_path, O_RDWR | O_APPEND | O_CREAT, &st));
-    if (file.fd() < 0)
-        return false;
+    if (file.fd() < 0) {
+        if (QString problem = this->problem(); !problem.isEmpty())
+            return Failure{std::move(problem)};
+        return unableToChange();
+    }
     QByteArray record;
     if (st.st_size == 0)
         record = Header;
@@ -344,21 +354,21 @@ bool CallLog::append(const CallRecord& call) const
     // One write, so that a crash or a second copy of the program appending at
     // the same moment never splits a line.
     if (!AtomicFile::writeAll(file.fd(), record) || ::fstat(file.fd(), &st) != 0)
-        return false;
+        return unableToChange();
     if (st.st_size <= qint64(sizeof Header - 1) + (MaxCalls + 1) * MinCallBytes)
-        return true;
+        return {};
     bool whole = true;
     const QByteArray tail = readTail(file.fd(), st.st_size, &whole);
     const QList<Entry> calls = newestCalls(tail, MaxCalls + 1);
     if (calls.size() <= MaxCalls && whole)
-        return true;
+        return {};
     // The call is kept whether or not the oldest ones could be dropped: a
     // failed trim is ignored here on purpose and tried again with the next
     // call. (A call appended by another copy between the read and the
     // rename is lost, which a log of recent calls can bear.)
     AtomicFile::replaceSame(m_path, st,
                             logOf(calls.first(qMin(calls.size(), qsizetype(MaxCalls)))));
-    return true;
+    return {};
 }
 
 QList<CallRecord> CallLog::read() const
@@ -376,35 +386,43 @@ QList<CallRecord> CallLog::read() const
     return calls;
 }
 
-bool CallLog::remove(const CallRecord& call) const
+Result<void> CallLog::remove(const CallRecord& call) const
 {
     // The call as the log holds it: blanked, cut and to the second.
     CallRecord held;
     const QByteArray line = formatLine(call);
     if (line.isEmpty() || !parseLine(QByteArrayView(line).chopped(1), &held))
-        return false;
+        return unableToChange();
     struct stat st
     {};
     const Descriptor file(openOwnFile(m_path, O_RDONLY, &st));
     if (file.fd() < 0)
-        return false;
+        return unableToChange();
     bool whole = true;
     const QByteArray tail = readTail(file.fd(), st.st_size, &whole);
     const QList<Entry> calls = newestCalls(tail, MaxCalls);
     for (qsizetype i = 0; i < calls.size(); ++i) {
-        if (calls.at(i).call == held)
-            return AtomicFile::replaceSame(m_path, st, logOf(calls, i));
+        if (calls.at(i).call == held) {
+            if (!AtomicFile::replaceSame(m_path, st, logOf(calls, i)))
+                return unableToChange();
+            return {};
+        }
     }
-    return false;
+    return unableToChange();
 }
 
-bool CallLog::clear() const
+Result<void> CallLog::clear() const
 {
     struct stat st
     {};
     const Descriptor file(openOwnFile(m_path, O_RDONLY, &st));
-    if (file.fd() < 0)
+    if (file.fd() < 0) {
         // No log is as empty as it gets; anything else in its place is left alone.
-        return errno == ENOENT;
-    return AtomicFile::replaceSame(m_path, st, QByteArray(Header));
+        if (errno == ENOENT)
+            return {};
+        return unableToChange();
+    }
+    if (!AtomicFile::replaceSame(m_path, st, QByteArray(Header)))
+        return unableToChange();
+    return {};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -87,17 +89,20 @@ public:
     // place instead of an ordinary file of theirs. Empty when nothing does.
     QString problem() const;
 
-    // Records one call at the end of the log. False when the log is off or
-    // could not be written.
-    bool append(const CallRecord& call) const;
+    // Records one call at the end of the log. Fails, saying why, when the
+    // log is off or could not be written.
+    Result<void> append(const CallRecord& call) const;
     // The calls, newest first, at most MaxCalls; lines that cannot be read
     // are skipped. Reads at most the last MaxCalls * MaxLineBytes bytes.
     QList<CallRecord> read() const;
-    // Removes the newest call equal to call. False when none is, or the
-    // file could not be written.
-    bool remove(const CallRecord& call) const;
-    // Empties the log (the header line stays). False when it could not be written.
-    bool clear() const;
+    // Removes the newest call equal to call. Fails when none is, or the
+    // file could not be written: "Unable to change <path>."
+    Result<void> remove(const CallRecord& call) const;
+    // Empties the log (the header line stays). Fails when it could not be
+    // written: "Unable to change <path>."
+    Result<void> clear() const;
+    // "Unable to change <path>.": how a change of the log that failed is told.
+    Failure unableToChange() const;
 
 private:
     QString m_path;

@@ -18,26 +18,28 @@ void RecentCalls::reload()
     endResetModel();
 }
 
-bool RecentCalls::removeCall(int row)
+Result<void> RecentCalls::removeCall(int row)
 {
-    if (row < 0 || row >= m_calls.size() || !m_log.remove(m_calls[row]))
-        return false;
+    if (row < 0 || row >= m_calls.size())
+        return m_log.unableToChange();
+    if (Result<void> removed = m_log.remove(m_calls[row]); !removed)
+        return removed;
     beginRemoveRows({}, row, row);
     m_calls.removeAt(row);
     nameRows();
     endRemoveRows();
-    return true;
+    return {};
 }
 
-bool RecentCalls::clearCalls()
+Result<void> RecentCalls::clearCalls()
 {
-    if (!m_log.clear())
-        return false;
+    if (Result<void> cleared = m_log.clear(); !cleared)
+        return cleared;
     beginResetModel();
     m_calls.clear();
     m_names.clear();
     endResetModel();
-    return true;
+    return {};
 }
 
 QString RecentCalls::timeText(const CallRecord& call)

@@ -27,11 +27,11 @@ public:
     // Reads the log again.
     void reload();
     const QList<CallRecord>& calls() const { return m_calls; }
-    // Takes the call of row out of the log and the table. False when the
+    // Takes the call of row out of the log and the table. Fails when the
     // log could not be written; the row stays then.
-    bool removeCall(int row);
+    Result<void> removeCall(int row);
     // Empties the log and the table.
-    bool clearCalls();
+    Result<void> clearCalls();
 
     // What the table shows of a call.
     static QString timeText(const CallRecord& call);

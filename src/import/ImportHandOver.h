@@ -1,29 +1,24 @@
 #pragma once
 
-#include "dialing/DialHandOver.h"
+#include "dialing/HandOverGate.h"
 #include "import/ContactFile.h"
 #include "platform/HandOver.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
-
-class MainForm;
 
 // A contacts file handed over by another program (tarnivel-open, which the
 // file manager's "Open with" calls) opens the import window, as a file
 // dropped on the list does. The file is read before the answer goes out, so
 // that the one who asked learns whether its entries are shown, or why not.
-// While a modal window or the Options popup is up, or another handed-over
-// file waits for its window, the answer is busy, and the status panel says
-// "Busy, please wait..." as for a dial request then.
-class ImportHandOver final : public QObject, public HandOverFileTarget
+// It is answered busy as every hand-over is (HandOverGate), and while another
+// handed-over file waits for its window.
+class ImportHandOver final : public HandOverGate, public HandOverFileTarget
 {
     Q_OBJECT
 
 public:
-    // Shows what was read in the import window.
     // Opens the import window for what was read; the window, or nothing when
     // none opened.
     using Opener = std::function<QObject*(ContactSource source)>;
@@ -32,15 +27,11 @@ public:
 
     HandOverFileTarget::Answer handOverFile(const QString& path) override;
 
-    bool pending() const { return m_pending; }
-
 private:
-    bool busy() const;
-    void openImport();
+    Arrival whenArrived() const override;
+    void drop() override;
+    QObject* open() override;
 
-    MainForm& m_form;
-    WindowFront& m_front;
     Opener m_open;
     ContactSource m_source;
-    bool m_pending = false;
 };

@@ -1,8 +1,6 @@
 #include "RecentCallsWindow.h"
 
-#include "dialing/DialCycle.h"
 #include "platform/Dialogs.h"
-#include "ui/MainForm.h"
 #include "ui/Twips.h"
 #include "windows/MainWindow.h"
 
@@ -20,10 +18,10 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
                                      MainWindow& main)
     : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
-      m_form(form), m_dial(dial), m_log(log), m_main(main), m_calls(log)
+      m_form(form, dial, log)
 {
     setObjectName(QStringLiteral("frmRecentCalls"));
-    setWindowTitle(QStringLiteral("Recent Calls"));
+    setWindowTitle(RecentCallsForm::title());
     paintDialogGrey(this);
     setFont(dialogFont(true));
     const Twips t(this);
@@ -38,7 +36,7 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFont(dialogFont(false));
-    m_list->setModel(&m_calls);
+    m_list->setModel(&m_form.calls());
     // The columns are fitted to what they hold (fitColumns), not stretched.
     m_list->header()->setStretchLastSection(false);
     m_list->viewport()->installEventFilter(this);
@@ -71,18 +69,24 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
     buttons->addWidget(close);
     layout->addLayout(buttons);
 
-    connect(m_call, &QPushButton::clicked, this, &RecentCallsWindow::callAgain);
-    connect(m_list, &QAbstractItemView::doubleClicked, this, &RecentCallsWindow::callAgain);
-    connect(m_add, &QPushButton::clicked, this, &RecentCallsWindow::addToDirectory);
-    connect(m_delete, &QPushButton::clicked, this, &RecentCallsWindow::deleteCall);
-    connect(m_clear, &QPushButton::clicked, this, &RecentCallsWindow::clearCalls);
+    connect(m_call, &QPushButton::clicked, &m_form, &RecentCallsForm::callAgain);
+    connect(m_list, &QAbstractItemView::doubleClicked, &m_form, &RecentCallsForm::callAgain);
+    connect(m_add, &QPushButton::clicked, &m_form, &RecentCallsForm::addToDirectory);
+    connect(m_delete, &QPushButton::clicked, &m_form, &RecentCallsForm::deleteCall);
+    connect(m_clear, &QPushButton::clicked, &m_form, &RecentCallsForm::clearCalls);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&m_calls, &QAbstractItemModel::modelReset, this, &RecentCallsWindow::showState);
-    connect(&m_calls, &QAbstractItemModel::rowsRemoved, this, &RecentCallsWindow::showState);
-    connect(&m_calls, &QAbstractItemModel::modelReset, this, &RecentCallsWindow::fitColumns);
-    connect(&m_calls, &QAbstractItemModel::rowsRemoved, this, &RecentCallsWindow::fitColumns);
+    connect(&m_form, &RecentCallsForm::closeRequested, this, &QDialog::accept);
+    connect(&m_form, &RecentCallsForm::newEntryOffered, &main, &MainWindow::offerNewEntry);
+    connect(&m_form, &RecentCallsForm::stateChanged, this, &RecentCallsWindow::showState);
+    connect(&m_form, &RecentCallsForm::currentRowChanged, this, &RecentCallsWindow::showCurrentRow);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, &m_form,
+            [this](const QModelIndex& current) { m_form.setCurrentRow(current.row()); });
+    connect(&m_form.calls(), &QAbstractItemModel::modelReset, this, &RecentCallsWindow::fitColumns);
+    connect(&m_form.calls(), &QAbstractItemModel::rowsRemoved, this,
+            &RecentCallsWindow::fitColumns);
     m_list->installEventFilter(this);
     showState();
+    showCurrentRow(m_form.currentRow());
     m_list->setFocus(Qt::OtherFocusReason);
 
     // Wide enough for every column where the screen allows, and never wider
@@ -131,10 +135,7 @@ void RecentCallsWindow::fitColumns()
 
 void RecentCallsWindow::reload()
 {
-    const int row = currentRow();
-    m_calls.reload();
-    if (m_calls.rowCount() > 0)
-        m_list->setCurrentIndex(m_calls.index(std::clamp(row, 0, m_calls.rowCount() - 1), 0));
+    m_form.reload();
 }
 
 bool RecentCallsWindow::eventFilter(QObject* watched, QEvent* event)
@@ -144,93 +145,26 @@ bool RecentCallsWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_list && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            deleteCall();
+            m_form.deleteCall();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-int RecentCallsWindow::currentRow() const
+void RecentCallsWindow::showCurrentRow(int row)
 {
-    const QModelIndex current = m_list->currentIndex();
-    return current.isValid() ? current.row() : -1;
-}
-
-void RecentCallsWindow::callAgain()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    // Closed first, as a list dial leaves the main window to the call; a
-    // busy request leaves it open, and the status panel says why.
-    const CallRecord call = m_calls.calls()[row];
-    if (m_form.dial().DialInProgress()) {
-        m_dial.Redial(call);
-        return;
-    }
-    accept();
-    m_dial.Redial(call);
-}
-
-void RecentCallsWindow::addToDirectory()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    const CallRecord call = m_calls.calls()[row];
-    accept();
-    m_main.offerNewEntry(call.name, call.number);
-}
-
-void RecentCallsWindow::deleteCall()
-{
-    const int row = currentRow();
-    if (row < 0)
-        return;
-    if (!m_calls.removeCall(row)) {
-        m_form.platform().dialogs.message(m_form.constants().AppTitle,
-                                          QStringLiteral("Unable to change %1.").arg(m_log.path()),
-                                          MessageIcon::Exclamation);
-        return;
-    }
-    if (m_calls.rowCount() > 0)
-        m_list->setCurrentIndex(m_calls.index(std::min(row, m_calls.rowCount() - 1), 0));
-}
-
-void RecentCallsWindow::clearCalls()
-{
-    if (m_calls.rowCount() == 0)
-        return;
-    const int chosen = m_form.platform().dialogs.choose(
-        windowTitle(),
-        QStringLiteral("Clear the list of recent calls? All %1 calls are removed from it.")
-            .arg(m_calls.rowCount()),
-        MessageIcon::None, {QStringLiteral("C&lear"), QStringLiteral("Cancel")}, 1, 1);
-    if (chosen != 0)
-        return;
-    if (!m_calls.clearCalls())
-        m_form.platform().dialogs.message(m_form.constants().AppTitle,
-                                          QStringLiteral("Unable to change %1.").arg(m_log.path()),
-                                          MessageIcon::Exclamation);
+    if (row >= 0)
+        m_list->setCurrentIndex(m_form.calls().index(row, 0));
 }
 
 void RecentCallsWindow::showState()
 {
-    const bool any = m_calls.rowCount() > 0;
+    const bool any = m_form.anyCalls();
     for (QPushButton* button : {m_call, m_add, m_delete, m_clear})
         button->setEnabled(any);
-    QString note;
-    if (!m_log.enabled())
-        note = QStringLiteral("Calls are not recorded: CallLog is off in %1.")
-                   .arg(m_form.constants().IniFilePath);
-    else if (const QString problem = m_log.problem(); !problem.isEmpty())
-        note = problem;
-    else if (!any)
-        note = QStringLiteral("No calls yet.");
+    const QString note = m_form.note();
     m_note->setText(note);
     m_note->setAccessibleName(note);
     m_note->setVisible(!note.isEmpty());
-    if (any && !m_list->currentIndex().isValid())
-        m_list->setCurrentIndex(m_calls.index(0, 0));
 }

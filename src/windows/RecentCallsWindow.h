@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialing/RecentCalls.h"
+#include "dialing/RecentCallsForm.h"
 
 #include <QDialog>
 
@@ -11,12 +11,11 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 
-// Recent Calls: the calls of the log, newest first. Enter (Call) or a
-// double-click dials the call's number again through the dial request, as a
-// directory entry is dialed, and the window closes; Add to Directory opens the
-// directory editor with the name and number filled in; Delete takes a call
-// out of the log; Clear empties it, once the user has confirmed. Escape
-// closes. Not modal: the main window goes on answering meanwhile.
+// Recent Calls on screen (its logic is RecentCallsForm): Enter (Call) or a
+// double-click dials the selected call again, Add to Directory opens the
+// directory editor with the name and number filled in, Delete (the button or
+// the key) and Clear change the log. Escape closes. Not modal: the main
+// window goes on answering meanwhile.
 class RecentCallsWindow final : public QDialog
 {
     Q_OBJECT
@@ -24,7 +23,8 @@ class RecentCallsWindow final : public QDialog
 public:
     RecentCallsWindow(MainForm& form, DialCycle& dial, const CallLog& log, MainWindow& main);
 
-    RecentCalls& calls() { return m_calls; }
+    RecentCallsForm& form() { return m_form; }
+    RecentCalls& calls() { return m_form.calls(); }
     // Reads the log again, keeping the current row where it can.
     void reload();
 
@@ -32,22 +32,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int currentRow() const;
-    void callAgain();
-    void addToDirectory();
-    void deleteCall();
-    void clearCalls();
     void showState();
+    void showCurrentRow(int row);
     // Sizes the columns to their texts, sharing the room to spare.
     void fitColumns();
     int columnWidth(int column) const;
     int contentWidth() const;
 
-    MainForm& m_form;
-    DialCycle& m_dial;
-    const CallLog& m_log;
-    MainWindow& m_main;
-    RecentCalls m_calls;
+    RecentCallsForm m_form;
     QTreeView* m_list = nullptr;
     QLabel* m_note = nullptr;
     QPushButton* m_call = nullptr;
