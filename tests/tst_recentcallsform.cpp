@@ -29,8 +29,8 @@ CallRecord call(int i)
 struct Program
 {
     explicit Program(int count)
-        : log(s.dir.path(), s.path(QStringLiteral("TARNIVEL.INI"))), line(s.form, s.fake.comm),
-          cycle(s.form, s.shell, line)
+        : log(s.dir.path(), s.path(QStringLiteral("TARNIVEL.INI"))),
+          line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
     {
         for (int i = 0; i < count; ++i)
             written = written && log.append(call(i)).ok();

@@ -328,8 +328,8 @@ Failure CallLog::unableToChange() const
 Result<void> CallLog::append(const CallRecord& call) const
 {
     if (!enabled())
-        return Failure{
-            QStringLiteral("Calls are not recorded: CallLog is off in %1.").arg(m_iniPath)};
+        return Failure{QStringLiteral("Calls are not recorded: CallLog is off in %1.")
+                           .arg(m_settings->path())};
     const QByteArray line = formatLine(call);
     if (line.isEmpty())
         return unableToChange();
