@@ -40,7 +40,9 @@ xdotool key t                 # Always on Top
 wait_for 30 bash -c "! xprop -id $main _NET_WM_STATE | grep -q ABOVE" || fail "Always on Top did not switch off"
 [ "$(geometry_of "$main")" = "$before" ] || fail "the window moved: $before -> $(geometry_of "$main")"
 xwininfo -id "$main" | grep -q IsViewable || fail "the window vanished"
-grep -q $'AlwaysOnTop= 0\r' "$folder/TARNIVEL.INI" || fail "the switch was not written"
+# The window manager may take the new state while the file is still being
+# replaced (written beside it, flushed to disk, renamed) on a loaded machine.
+wait_for 30 grep -q $'AlwaysOnTop= 0\r' "$folder/TARNIVEL.INI" || fail "the switch was not written"
 xdotool windowactivate --sync "$other" 2>/dev/null || true
 wait_for 30 stacked_above "$other" "$main" || fail "the main window stayed above with Always on Top off"
 pass "switched off in place"
