@@ -24,13 +24,15 @@ kill -TERM "$TARNIVEL_PID"
 wait_for 100 process_gone "$TARNIVEL_PID" || fail "SIGTERM during the dial did not end the program"
 grep -q HANGUP "$E2E_WORK/modem.log" || fail "the program ended without hanging up: $(cat "$E2E_WORK/modem.log")"
 
-# The time each of the hang-up's sends reached the modem.
+# The time each of the hang-up's sends reached the modem; empty where it
+# came in one read with another.
 time_of() {
-    grep " RX $1 |" "$E2E_WORK/modem.log" | tail -n1 | cut -d' ' -f1
+    { grep " RX $1 |" "$E2E_WORK/modem.log" || true; } | tail -n1 | cut -d' ' -f1
 }
 escape=$(time_of '2B 2B 2B')
 hangup=$(time_of '41 54 48 0D')
-[ -n "$escape" ] && [ -n "$hangup" ] || fail "the hang-up's sends were not seen apart: $(cat "$E2E_WORK/modem.log")"
+[ -n "$escape" ] && [ -n "$hangup" ] ||
+    fail "the hang-up's sends came without quiet between them: $(grep ' RX ' "$E2E_WORK/modem.log")"
 awk -v e="$escape" -v h="$hangup" 'BEGIN { exit !(h - e >= 1.0) }' ||
     fail "ATH came $escape -> $hangup, without the escape's quiet after \"+++\""
 # The ending cut the settings' 20 s pauses short.
