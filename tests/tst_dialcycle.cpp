@@ -51,7 +51,7 @@ struct Dialer
     {
         QSignalSpy finished(&cycle, &DialCycle::finished);
         cycle.HangupModem();
-        return finished.size() > 0 || finished.wait(5000);
+        return !finished.isEmpty() || finished.wait(5000);
     }
 
     StartedForm s;

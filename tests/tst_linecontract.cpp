@@ -199,7 +199,7 @@ bool hangUp(Line& line)
 {
     QSignalSpy hungUp(&line, &Line::hungUp);
     line.hangUp();
-    return hungUp.size() > 0 || hungUp.wait(Patience);
+    return !hungUp.isEmpty() || hungUp.wait(Patience);
 }
 const QString Number = QStringLiteral("(212) 555-0150");
 
