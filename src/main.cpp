@@ -33,6 +33,16 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+// How long a hang-up begun as the program ends may still take: the modem's
+// guard times around its escape, a phone's answer to ending the call.
+constexpr int HangUpAtEndMs = 10000;
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -163,5 +173,16 @@ int main(int argc, char* argv[])
     if (QString why; !handOverServer.listen(HandOver::defaultSocketPath(), &why))
         qWarning().noquote() << "tarnivel: numbers from other programs cannot be taken:" << why;
 
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    // Told to end during a call (a termination signal, the session ending),
+    // the program still hangs up before it goes: the line's steps run on
+    // here, within a bound, so that a line that never answers cannot keep
+    // it.
+    if (dialCycle.lineBusy()) {
+        QEventLoop hangingUp;
+        QObject::connect(&dialCycle, &DialCycle::finished, &hangingUp, &QEventLoop::quit);
+        QTimer::singleShot(HangUpAtEndMs, &hangingUp, &QEventLoop::quit);
+        hangingUp.exec();
+    }
+    return exitCode;
 }

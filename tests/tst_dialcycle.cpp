@@ -5,6 +5,7 @@
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -44,6 +45,13 @@ struct Dialer
                clock.elapsed() < timeoutMs)
             QTest::qWait(10);
         return !s.form.dial().DialInProgress();
+    }
+    // Hangup Modem, waited for to its end.
+    bool hangUp()
+    {
+        QSignalSpy finished(&cycle, &DialCycle::finished);
+        cycle.HangupModem();
+        return !finished.isEmpty() || finished.wait(5000);
     }
 
     StartedForm s;
@@ -92,6 +100,9 @@ private Q_SLOTS:
     void abortDuringTheDialWaitOpensNothing();
     void abortDuringTheWaitRunsTheWholeHangup();
     void closeDuringADialEndsAfterTheHangup();
+    void startingADialOrAHangupReturnsAtOnce_data();
+    void startingADialOrAHangupReturnsAtOnce();
+    void anEndDuringTheHangupKeepsOnlyTheGuardTimes();
     void modemsFinalWordShowsWhileTheWaitGoesOn_data();
     void modemsFinalWordShowsWhileTheWaitGoesOn();
     void okAfterAFinalWordStillEndsTheDial();
@@ -191,8 +202,7 @@ void TestDialCycle::smallLettersNeverCount()
         if (data.startsWith("ATD"))
             QTimer::singleShot(10, [&d] { d.comm().feed("ok\r\nOk oK"); });
     };
-    // The dial's wait runs nested in the test's own waiting, so the check
-    // comes from a timer inside it.
+    // The check comes from a timer while the dial waits.
     bool stillWaiting = false;
     QTimer::singleShot(300, [&d, &stillWaiting] {
         stillWaiting = d.s.form.dial().DialInProgress() &&
@@ -260,6 +270,79 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     QCOMPARE(d.s.fake.endCount, 1);
     QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
     QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+}
+
+void TestDialCycle::startingADialOrAHangupReturnsAtOnce_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a dial the line never answers") << "dial";
+    QTest::newRow("Hangup Modem") << "hang up";
+}
+
+// The window's handlers are never held by the line: the dial and the hang-up
+// go on from the line's signals, after the call that started them returned.
+void TestDialCycle::startingADialOrAHangupReturnsAtOnce()
+{
+    QFETCH(QString, what);
+    if (what == u"dial") {
+        StartedForm s(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=0\r\n");
+        FakeLine line;
+        DialCycle cycle(s.form, s.shell, line);
+        QSignalSpy finished(&cycle, &DialCycle::finished);
+        // Ends a wait that would hold the caller, so that it still returns.
+        QTimer::singleShot(1000, &s.form, &MainForm::cmdAbort_Click);
+        s.select(0);
+        s.form.ListDoubleClicked();
+        cycle.TimerDial_Timer();
+        QCOMPARE(line.log, (QStringList{"check 555-0101", "open", "dial 555-0101"}));
+        QVERIFY(cycle.DialInProgress());
+        QCOMPARE(s.form.status(), QStringLiteral("Waiting for test line"));
+        QCOMPARE(finished.size(), 0);
+        s.form.cmdAbort_Click();
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(line.log.last(), QStringLiteral("hang up"));
+    } else {
+        Dialer d;
+        QSignalSpy over(&d.cycle, &DialCycle::finished);
+        d.cycle.HangupModem();
+        QVERIFY(d.comm().entries(QStringLiteral("Output=+++")).isEmpty());
+        QVERIFY(d.cycle.DialInProgress());
+        QVERIFY(over.wait(5000));
+        QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+        QVERIFY(!d.cycle.DialInProgress());
+    }
+}
+
+// Told to end while the modem hangs up, the program cuts the settings' long
+// pauses short but keeps the quiet after "+++" that lets the modem take its
+// "ATH"; the call is recorded as ended by the program.
+void TestDialCycle::anEndDuringTheHangupKeepsOnlyTheGuardTimes()
+{
+    Dialer d(entryLine("Ann", "555-0101"),
+             "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=8000\r\nPause4=8000\r\n");
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(20, &d.s.form, &MainForm::cmdAbort_Click);
+        if (data == "+++")
+            QTimer::singleShot(100, [&d] { d.s.shell.EndProgram(); });
+    };
+    QSignalSpy finished(&d.cycle, &DialCycle::finished);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(finished.wait(20000));
+    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
+    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
+    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
+    // The quiet counts from the end on: the escape is not taken back.
+    QVERIFY2(hangup - escape >= 100 + ModemLine::EndingGuardMs,
+             qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(hangup - escape < 8000, qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(closed - hangup < 8000, qPrintable(QString::number(closed - hangup)));
+    QCOMPARE(d.s.fake.endCount, 1);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].outcome, CallRecord::Outcome::Aborted);
 }
 
 void TestDialCycle::modemsFinalWordShowsWhileTheWaitGoesOn_data()
@@ -590,7 +673,7 @@ void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
 void TestDialCycle::hangupBeforeAnyDialUsesTheControlsOwnSettings()
 {
     Dialer d;
-    d.cycle.HangupModem();
+    QVERIFY(d.hangUp());
     QCOMPARE(d.comm().log,
              (QStringList{"CommPort=1", "PortOpen=1 at 9600,n,8,1 on COM1", "DTREnable=0",
                           "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
@@ -603,7 +686,7 @@ void TestDialCycle::hangupBeforeAnyDialUsesTheControlsOwnSettings()
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     d.comm().log.clear();
-    d.cycle.HangupModem();
+    QVERIFY(d.hangUp());
     QCOMPARE(d.comm().log.at(1), QStringLiteral("PortOpen=1 at 300,N,8,1 on COM1"));
 }
 
@@ -623,7 +706,7 @@ void TestDialCycle::hangupOnAnAbsentPort()
     if (numberSelected)
         d.s.select(0);
     d.comm().openFails = true;
-    d.cycle.HangupModem();
+    QVERIFY(d.hangUp());
     QCOMPARE(d.s.fake.messages(),
              QStringList{QStringLiteral(
                  "Tarnivel Pro97|Comm port  3  not currently available.|information")});
@@ -636,7 +719,7 @@ void TestDialCycle::hangupOnAnAbsentPort()
 void TestDialCycle::hangupWithARefusedNumberGoesOn()
 {
     Dialer d(entryLine("Ann", "1"), "[Tarnivel]\r\nCommPort=-5\r\nPause3=0\r\nPause4=0\r\n");
-    d.cycle.HangupModem();
+    QVERIFY(d.hangUp());
     QCOMPARE(
         d.s.fake.messages(),
         QStringList{QStringLiteral("Tarnivel Pro        |Port number -5 is refused.|exclamation")});

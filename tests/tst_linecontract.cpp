@@ -13,10 +13,12 @@
 #include "FakePlatform.h"
 #include "SimulatedPhone.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -178,6 +180,27 @@ std::unique_ptr<Rig> rigFor(const QString& kind)
 }
 
 const QStringList Kinds = {"modem", "phone", "fake"};
+
+// Takes the line for a dial and waits for its word on how that went.
+Result<void, LineFailure> openForDial(Line& line)
+{
+    std::optional<Result<void, LineFailure>> said;
+    const QMetaObject::Connection heard = QObject::connect(
+        &line, &Line::opened, [&said](const Result<void, LineFailure>& r) { said = r; });
+    line.openForDial();
+    const bool told = QTest::qWaitFor([&said] { return said.has_value(); }, Patience);
+    QObject::disconnect(heard);
+    return told ? *said
+                : Result<void, LineFailure>(LineFailure{LineFailure::Kind::Unavailable, {}});
+}
+
+// Hangs up and waits until the line says it has; false if it never does.
+bool hangUp(Line& line)
+{
+    QSignalSpy hungUp(&line, &Line::hungUp);
+    line.hangUp();
+    return !hungUp.isEmpty() || hungUp.wait(Patience);
+}
 const QString Number = QStringLiteral("(212) 555-0150");
 
 } // namespace
@@ -237,7 +260,7 @@ void TestLineContract::aDialEndsAsTheFarEndSays()
     rig->arrange(farEnd);
     Line& line = rig->line();
     QVERIFY(!line.name().isEmpty());
-    const Result<void, LineFailure> opened = line.openForDial();
+    const Result<void, LineFailure> opened = openForDial(line);
     if (openFailure) {
         QVERIFY(!opened);
         QCOMPARE(opened.error().kind, *openFailure);
@@ -259,7 +282,7 @@ void TestLineContract::aDialEndsAsTheFarEndSays()
     QCOMPARE(said, progress);
     if (progress == Line::Progress::Failed)
         QVERIFY(!line.failureMessage().isEmpty());
-    line.hangUp();
+    QVERIFY(hangUp(line));
     QVERIFY(rig->letGo());
 }
 
@@ -279,12 +302,12 @@ void TestLineContract::anAbortMidWaitStillHangsUp()
     const std::unique_ptr<Rig> rig = rigFor(kind);
     rig->arrange(Case::NeverAnswers);
     Line& line = rig->line();
-    QVERIFY(line.openForDial());
+    QVERIFY(openForDial(line));
     line.dial(Number);
     QTRY_VERIFY_WITH_TIMEOUT(rig->dialReached(), Patience);
     line.abort();
     QCOMPARE(line.progress(), Line::Progress::Waiting);
-    line.hangUp();
+    QVERIFY(hangUp(line));
     QVERIFY(rig->letGo());
     QVERIFY(rig->context.statuses.contains(line.hangUpText()) || kind == u"fake");
 }
@@ -302,11 +325,11 @@ void TestLineContract::theProgramEndingDuringACallHangsUp()
     const std::unique_ptr<Rig> rig = rigFor(kind);
     rig->arrange(Case::NeverAnswers);
     Line& line = rig->line();
-    QVERIFY(line.openForDial());
+    QVERIFY(openForDial(line));
     line.dial(Number);
     QTRY_VERIFY_WITH_TIMEOUT(rig->dialReached(), Patience);
     rig->context.programEnded = true;
-    line.hangUp();
+    QVERIFY(hangUp(line));
     QVERIFY(rig->letGo());
 }
 
@@ -348,11 +371,11 @@ void TestLineContract::theRegistryFindsALineByItsDevicesScheme()
     registry.add(QStringLiteral("sip"), third);
 
     QCOMPARE(registry.lineFor(device)->name(), line);
-    QVERIFY(registry.openForDial());
+    QVERIFY(openForDial(registry));
     QCOMPARE(registry.name(), line);
     // Another device chosen meanwhile changes nothing until the hang-up.
     context.settings.PortDevices = {{1, QStringLiteral("sip:other")}};
-    registry.hangUp();
+    QVERIFY(hangUp(registry));
     const FakeLine& chosen = line == u"serial" ? serial : line == u"phone" ? phone : third;
     QCOMPARE(chosen.log, (QStringList{"open", "hang up"}));
 }

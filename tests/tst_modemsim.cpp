@@ -141,7 +141,7 @@ void TestModemSim::eachOutcomeIsRecorded()
                          if (!detail.isEmpty() && status == QStringLiteral("Modem: ") + detail)
                              m.s.form.cmdAbort_Click();
                      });
-    // The wait for OK runs inside the event loop: a modem that never answers
+    // The wait for OK runs in the event loop: a modem that never answers
     // is given up from a timer, once the dial has reached it.
     QTimer giveUp;
     QObject::connect(&giveUp, &QTimer::timeout, &m.s.form, [&m, &giveUp] {

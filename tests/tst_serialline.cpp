@@ -4,6 +4,7 @@
 #include "StartedForm.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -78,7 +79,9 @@ void TestSerialLine::hangupFollowsWithItsPauses()
     OnPty l;
     QCOMPARE(l.line.OpenPortForDial(nullptr), ModemLine::OpenResult::Opened);
     l.line.SendDialCommand(QStringLiteral("5550123"));
+    QSignalSpy hungUp(&l.line, &Line::hungUp);
     l.line.HangUpModem();
+    QTRY_COMPARE(hungUp.size(), 1);
     QVERIFY(!l.comm.portOpen());
     QCOMPARE(l.s.form.status(), QStringLiteral("Hanging up modem"));
     QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r+++ATH\r"));
@@ -96,7 +99,9 @@ void TestSerialLine::endingKeepsTheEscapesGuardTime()
     l.line.SendDialCommand(QStringLiteral("5550123"));
     QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r"));
     l.s.form.markEnded();
+    QSignalSpy hungUp(&l.line, &Line::hungUp);
     l.line.HangUpModem();
+    QTRY_COMPARE(hungUp.size(), 1);
     QVERIFY(!l.comm.portOpen());
     QTRY_COMPARE(l.pty.received, QByteArray("ATDT5550123;\r+++ATH\r"));
     const qint64 dial = l.pty.timeOf("ATDT5550123;\r");
@@ -260,20 +265,26 @@ void TestSerialLine::pauseEndsAfterItsLength_data()
     QTest::newRow("a fifth of a second") << 200;
 }
 
+// The hang-up's first pause, before DTR drops.
 void TestSerialLine::pauseEndsAfterItsLength()
 {
     QFETCH(int, ms);
-    OnPty l;
-    bool handled = false;
+    StartedForm s({}, QByteArray("[Tarnivel]\r\nPause1=") + QByteArray::number(ms) +
+                          "\r\nPause3=0\r\nPause4=0\r\n");
+    s.fake.comm.sharedLog = &s.fake.log;
+    ModemLine line(s.lineContext, s.fake.comm);
     QMetaObject::invokeMethod(
-        &l.comm, [&handled] { handled = true; }, Qt::QueuedConnection);
-    QElapsedTimer clock;
-    clock.start();
-    l.line.Pause(ms);
-    QVERIFY(handled); // events are handled at least once
-    // Never shorter; how much longer is the machine's business (a Pause
-    // that never ended would not return at all).
-    QVERIFY(clock.elapsed() >= std::max(ms, 0));
+        &line, [&s] { s.fake.log << QStringLiteral("event"); }, Qt::QueuedConnection);
+    QSignalSpy hungUp(&line, &Line::hungUp);
+    const qint64 start = s.fake.comm.clock.elapsed();
+    line.HangUpModem();
+    QTRY_COMPARE(hungUp.size(), 1);
+    // Events are handled at least once in the pause.
+    QVERIFY(s.fake.log.indexOf(QStringLiteral("event")) >= 0);
+    QVERIFY(s.fake.log.indexOf(QStringLiteral("event")) <
+            s.fake.log.indexOf(QStringLiteral("comm DTREnable=0")));
+    // Never shorter; how much longer is the machine's business.
+    QVERIFY(s.fake.comm.timeOf(QStringLiteral("DTREnable=0")) - start >= std::max(ms, 0));
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

@@ -7,6 +7,8 @@
 #include "ui/MainForm.h"
 #include "ui/MainView.h"
 
+#include <utility>
+
 namespace {
 
 CallRecord requestFrom(CallRecord::Source source, const QString& name = {})
@@ -28,6 +30,10 @@ DialCycle::DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent)
     connect(&form, &MainForm::dialRequested, this, &DialCycle::DialRequest);
     connect(&form, &MainForm::manualDialRequested, this, &DialCycle::ManualDial);
     connect(&form, &MainForm::modemHangupRequested, this, &DialCycle::HangupModem);
+    connect(&form, &MainForm::endRequested, this, &DialCycle::programEnding);
+    connect(&line, &Line::opened, this, &DialCycle::lineOpened);
+    connect(&line, &Line::news, this, &DialCycle::lookAtWait);
+    connect(&line, &Line::hungUp, this, &DialCycle::lineHungUp);
     form.setDial(this);
 }
 
@@ -42,6 +48,20 @@ void DialCycle::requestAbort()
     m_abortRequested = true;
     if (m_lineTaken)
         m_line.abort();
+    // Looked at once the caller is through: a close asks for the abort first
+    // and then says the program is to end after the hang-up, which the call's
+    // record tells.
+    if (m_stage == Stage::Waiting)
+        QMetaObject::invokeMethod(this, &DialCycle::lookAtWait, Qt::QueuedConnection);
+}
+
+void DialCycle::programEnding()
+{
+    if (!lineBusy())
+        return;
+    m_line.endWaits();
+    if (m_stage == Stage::Waiting)
+        QMetaObject::invokeMethod(this, &DialCycle::lookAtWait, Qt::QueuedConnection);
 }
 
 void DialCycle::setDialInProgress(bool running)
@@ -55,7 +75,8 @@ void DialCycle::setDialInProgress(bool running)
 void DialCycle::DialRequest()
 {
     MainForm& f = m_form;
-    if (m_dialInProgress) {
+    // The line still hangs up after a Hangup Modem that ended the dial early.
+    if (m_dialInProgress || lineBusy()) {
         m_requested.reset();
         f.setStatus(f.constants().BusyText);
         return;
@@ -86,33 +107,44 @@ void DialCycle::DialRequest()
     m_timerDial.setInterval(!handset ? 0 : seconds == 0 ? 100 : seconds * 1000);
     if (f.mnuMinimize())
         f.view().minimize();
+    m_stage = Stage::DialWait;
     m_timerDial.start();
 }
 
 void DialCycle::TimerDial_Timer()
 {
     m_timerDial.stop();
-    DialNumber(m_currentNumber);
-    m_form.view().focusList();
-    m_shell.CheckDelayedUnload();
+    DialNumber();
 }
 
-void DialCycle::DialNumber(QString& number)
+void DialCycle::runEnded()
+{
+    m_form.view().focusList();
+    commandEnded();
+}
+
+void DialCycle::commandEnded()
+{
+    m_stage = Stage::Idle;
+    m_shell.CheckDelayedUnload();
+    Q_EMIT finished();
+    if (std::exchange(m_hangupPending, false) && !m_form.ended())
+        HangupModem();
+}
+
+void DialCycle::DialNumber()
 {
     MainForm& f = m_form;
-    Dialogs& dialogs = f.platform().dialogs;
-    // A manual dial that ends before its hang-up is over all the same: the
-    // next dial from the list must end with its number, not "End manual dialing".
-    auto endEarly = [this] {
-        m_manualDialPending.clear();
-        setDialInProgress(false);
-    };
     m_lastFinalWord.clear();
 
     if (m_abortRequested) {
         m_abortRequested = false;
-        endEarly();
-        f.setStatus(number);
+        // A manual dial that ends before its hang-up is over all the same: the
+        // next dial from the list must end with its number, not "End manual dialing".
+        m_manualDialPending.clear();
+        setDialInProgress(false);
+        f.setStatus(m_currentNumber);
+        runEnded();
         return;
     }
 
@@ -124,68 +156,97 @@ void DialCycle::DialNumber(QString& number)
     // entry during the wait changed it), and the entry's name where the
     // number is the selected entry's.
     m_call.time = QDateTime::currentDateTime();
-    m_call.number = number;
+    m_call.number = m_currentNumber;
     if (m_call.source == CallRecord::Source::Directory) {
         const DirectoryList& list = f.SSList1();
         const int selected = list.selectedIndex();
         const DirectoryEntry::EditorFields entry =
             selected >= 0 ? DirectoryEntry::SplitEntryForEditor(list.at(selected))
                           : DirectoryEntry::EditorFields{};
-        m_call.name = DirectoryEntry::trimBlanks(entry.number) == DirectoryEntry::trimBlanks(number)
-                          ? DirectoryEntry::trimBlanks(entry.name)
-                          : QString();
+        m_call.name =
+            DirectoryEntry::trimBlanks(entry.number) == DirectoryEntry::trimBlanks(m_currentNumber)
+                ? DirectoryEntry::trimBlanks(entry.name)
+                : QString();
     }
     m_lineTaken = true;
-    const Result<void, LineFailure> opened = m_line.openForDial();
+    m_stage = Stage::Opening;
+    // Goes on in dialOpened, maybe before this returns.
+    m_line.openForDial();
+}
+
+void DialCycle::lineOpened(const Result<void, LineFailure>& opened)
+{
+    if (m_stage == Stage::Opening)
+        dialOpened(opened);
+    else if (m_stage == Stage::CommandOpening)
+        commandOpened(opened);
+}
+
+void DialCycle::dialOpened(const Result<void, LineFailure>& opened)
+{
+    MainForm& f = m_form;
     // Named once it is taken: the port in the settings chose it.
     m_call.line = m_line.name();
     if (!opened) {
         m_lineTaken = false;
+        m_stage = Stage::Idle;
         record(CallRecord::Outcome::NotOpened, opened.error().message);
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Exclamation);
+        f.platform().dialogs.message(f.constants().AppTitle, opened.error().message,
+                                     MessageIcon::Exclamation);
         if (opened.error().kind == LineFailure::Kind::Refused) {
-            endEarly();
+            m_manualDialPending.clear();
+            setDialInProgress(false);
             f.view().restoreNormal();
-            return;
+        } else {
+            f.view().restoreNormal();
+            m_manualDialPending.clear();
+            setDialInProgress(false);
+            f.setStatus(m_currentNumber);
         }
-        f.view().restoreNormal();
-        endEarly();
-        f.setStatus(number);
+        runEnded();
         return;
     }
 
-    m_line.dial(number);
+    // What the line says while the number goes out is looked at once it is out.
+    m_stage = Stage::Dialing;
+    m_line.dial(m_currentNumber);
     // The call is kept under the number the line was sent, so that a redial
     // sends the same.
     if (const QString sent = m_line.sentNumber(); !sent.isEmpty())
         m_call.number = sent;
 
     // No time-out: the wait ends when the line accepts or refuses the call,
-    // on an abort, or when the program is told to end. Each pass sleeps until
-    // something happens (the line has news, the user clicks, a timer fires)
-    // instead of spinning.
-    Line::Progress progress = Line::Progress::Waiting;
-    for (;;) {
-        if (m_abortRequested || f.ended()) {
-            m_abortRequested = false;
-            break;
-        }
-        m_line.waitForNews();
-        progress = m_line.progress();
-        if (progress != Line::Progress::Waiting)
-            break;
-        // What the line said about the call (the modem's BUSY) stays shown
-        // until the cycle ends; the wait goes on, since the user may still be
-        // on the handset.
-        const QString said = m_line.finalWordText();
-        f.setStatus(said.isEmpty() ? f.progressText() : said);
-        if (m_abortRequested) {
-            m_abortRequested = false;
-            break;
-        }
-    }
+    // on an abort, or when the program is told to end.
+    m_stage = Stage::Waiting;
+    lookAtWait();
+}
 
+void DialCycle::lookAtWait()
+{
+    if (m_stage != Stage::Waiting)
+        return;
+    MainForm& f = m_form;
+    if (m_abortRequested || f.ended()) {
+        m_abortRequested = false;
+        endWait(Line::Progress::Waiting);
+        return;
+    }
+    if (const Line::Progress progress = m_line.progress(); progress != Line::Progress::Waiting) {
+        endWait(progress);
+        return;
+    }
+    // What the line said about the call (the modem's BUSY) stays shown
+    // until the cycle ends; the wait goes on, since the user may still be
+    // on the handset.
+    const QString said = m_line.finalWordText();
+    f.setStatus(said.isEmpty() ? f.progressText() : said);
+}
+
+void DialCycle::endWait(Line::Progress progress)
+{
+    MainForm& f = m_form;
+    m_progress = progress;
     m_lastFinalWord = m_line.finalWord();
     f.setProgressText(m_line.waitingText());
     // Known before the hang-up, which may take seconds and during which the
@@ -199,15 +260,39 @@ void DialCycle::DialNumber(QString& number)
     else
         record(CallRecord::Outcome::Aborted, m_lastFinalWord);
     m_lineTaken = false;
+    m_stage = Stage::HangingUp;
+    // Goes on in dialHungUp.
     m_line.hangUp();
+}
 
-    if (progress == Line::Progress::Failed) {
+void DialCycle::lineHungUp()
+{
+    if (m_stage == Stage::HangingUp)
+        dialHungUp();
+    else if (m_stage == Stage::CommandHangingUp) {
+        MainForm& f = m_form;
+        if (m_delayedUnload)
+            f.setStatus(m_line.hangUpText());
+        else
+            f.setStatus(QStringLiteral("Select directory entry"));
+        setDialInProgress(false);
+        commandEnded();
+    }
+}
+
+void DialCycle::dialHungUp()
+{
+    MainForm& f = m_form;
+    if (m_progress == Line::Progress::Failed) {
         // Said as a line that cannot be opened is said, and ended the same way.
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.constants().AppTitle, m_line.failureMessage(), MessageIcon::Exclamation);
+        f.platform().dialogs.message(f.constants().AppTitle, m_line.failureMessage(),
+                                     MessageIcon::Exclamation);
         f.view().restoreNormal();
-        endEarly();
-        f.setStatus(number);
+        m_manualDialPending.clear();
+        setDialInProgress(false);
+        f.setStatus(m_currentNumber);
+        runEnded();
         return;
     }
 
@@ -215,9 +300,10 @@ void DialCycle::DialNumber(QString& number)
         f.setStatus(QStringLiteral("End manual dialing"));
         m_manualDialPending.clear();
     } else {
-        f.setStatus(number);
+        f.setStatus(m_currentNumber);
     }
     setDialInProgress(false);
+    runEnded();
 }
 
 QString DialCycle::ManualDialPrompt() const
@@ -288,6 +374,13 @@ void DialCycle::HangupModem()
 {
     MainForm& f = m_form;
     Dialogs& dialogs = f.platform().dialogs;
+    // A dial that has the line ends first, as an abort ends it; the command
+    // then hangs up on its own, as it does after a hang-up already under way.
+    if (lineBusy()) {
+        m_hangupPending = true;
+        requestAbort();
+        return;
+    }
     setDialInProgress(true);
     m_abortRequested = true;
     m_timerDial.stop();
@@ -299,21 +392,27 @@ void DialCycle::HangupModem()
         setDialInProgress(false);
     }
     f.setProgressText(f.constants().BusyText);
+    m_stage = Stage::CommandOpening;
+    // Goes on in commandOpened.
+    m_line.openForHangUp();
+}
 
-    if (const Result<void, LineFailure> opened = m_line.openForHangUp(); !opened) {
+void DialCycle::commandOpened(const Result<void, LineFailure>& opened)
+{
+    MainForm& f = m_form;
+    if (!opened) {
+        m_stage = Stage::Idle;
         f.setStatus(QStringLiteral("Error"));
-        dialogs.message(f.constants().AppTitle, opened.error().message, MessageIcon::Information);
+        f.platform().dialogs.message(f.constants().AppTitle, opened.error().message,
+                                     MessageIcon::Information);
         setDialInProgress(false);
         if (!m_currentNumber.isEmpty())
             f.setStatus(m_currentNumber);
+        Q_EMIT finished();
+        if (std::exchange(m_hangupPending, false) && !f.ended())
+            HangupModem();
         return;
     }
-
+    m_stage = Stage::CommandHangingUp;
     m_line.hangUp();
-    if (m_delayedUnload)
-        f.setStatus(m_line.hangUpText());
-    else
-        f.setStatus(QStringLiteral("Select directory entry"));
-    setDialInProgress(false);
-    m_shell.CheckDelayedUnload();
 }

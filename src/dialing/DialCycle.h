@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialing/CallLog.h"
+#include "dialing/Line.h"
 #include "ui/DialState.h"
 
 #include <QObject>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <optional>
 
-class Line;
 class MainForm;
 class Shell;
 
@@ -20,6 +20,10 @@ class Shell;
 // a dial runs, its number, an abort or an exit asked for meanwhile); the
 // window's logic sees it through DialState and asks for dials through its
 // signals. What the line is, the cycle does not know.
+//
+// Nothing in it waits: each step starts the line on something and goes on
+// when the line's signal says it is over (taken, answered, hung up), on the
+// user's Abort, or when the program is told to end.
 class DialCycle final : public QObject, public DialState
 {
     Q_OBJECT
@@ -54,8 +58,11 @@ public:
     void DialRequest();
     // TimerDial has fired.
     void TimerDial_Timer();
-    // Dials number, which is CurrentNumber itself, read again at the end.
-    void DialNumber(QString& number);
+    // Dials CurrentNumber, read again at the end.
+    void DialNumber();
+    // The line is taken for a dial or Hangup Modem, from its opening to the
+    // end of its hang-up: the program, told to end, still lets it finish.
+    bool lineBusy() const { return m_stage != Stage::Idle && m_stage != Stage::DialWait; }
 
     // Manual Dial: the input box offers LastManualNumber.
     void ManualDial();
@@ -74,8 +81,36 @@ public:
 
 Q_SIGNALS:
     void dialInProgressChanged(bool running);
+    // A dial or Hangup Modem has run to its end, its hang-up done.
+    void finished();
 
 private:
+    enum class Stage
+    {
+        Idle,
+        DialWait,
+        Opening,
+        Dialing, // the number goes out
+        Waiting, // for the line's answer
+        HangingUp,
+        // Hangup Modem's own
+        CommandOpening,
+        CommandHangingUp,
+    };
+    void lineOpened(const Result<void, LineFailure>& opened);
+    void dialOpened(const Result<void, LineFailure>& opened);
+    void commandOpened(const Result<void, LineFailure>& opened);
+    // Looks at the line's answer, the user's abort and the program's end.
+    void lookAtWait();
+    void endWait(Line::Progress progress);
+    void lineHungUp();
+    void dialHungUp();
+    // The dial's run is over: the window turns back to the list.
+    void runEnded();
+    // A dial or Hangup Modem is over: an exit asked for meanwhile follows.
+    void commandEnded();
+    void programEnding();
+
     QString ManualDialPrompt() const;
     void ManualDialAnswered(const QString& text);
     void setDialInProgress(bool running);
@@ -86,6 +121,11 @@ private:
     Shell& m_shell;
     Line& m_line;
     QTimer m_timerDial;
+    Stage m_stage = Stage::Idle;
+    // How the dial's wait ended, for what follows its hang-up.
+    Line::Progress m_progress = Line::Progress::Waiting;
+    // Hangup Modem asked for while a dial had the line: it follows the dial's end.
+    bool m_hangupPending = false;
     bool m_dialInProgress = false;
     bool m_abortRequested = false;
     // From the line's opening for a dial to its hang-up: an abort is told to it.

@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <QObject>
 #include <QString>
 
 // Why the line could not be taken. The message is shown to the user as it
@@ -24,12 +25,15 @@ struct LineFailure
 // the device behind it: it takes the line, sends the number, waits until the
 // line says the call was accepted or refused (or the user gives up), and
 // hangs up. Everything about the device (its commands, its replies, its
-// timing) lies with the implementation. Calls that wait keep the windows
-// alive meanwhile.
-class Line
+// timing) lies with the implementation. Nothing waits: what takes time (a
+// phone's connection, a modem's answer, the hang-up's pauses) is told by a
+// signal once it is over, possibly before the call that started it returns.
+class Line : public QObject
 {
+    Q_OBJECT
+
 public:
-    virtual ~Line() = default;
+    using QObject::QObject;
 
     // The line as a call is logged under ("COM1 /dev/ttyS0").
     virtual QString name() const = 0;
@@ -47,9 +51,11 @@ public:
     // taken or waited for; the message says why not.
     virtual Result<void> checkNumber(const QString& /*number*/) const { return {}; }
 
-    // Takes the line the settings name and sets it up for a dial.
-    virtual Result<void, LineFailure> openForDial() = 0;
-    // Sends the number to dial on a line openForDial has taken.
+    // Takes the line the settings name and sets it up for a dial; opened()
+    // tells how that went.
+    virtual void openForDial() = 0;
+    // Sends the number to dial on a line openForDial has taken; news() tells
+    // of each answer of the line's from then on.
     virtual void dial(const QString& number) = 0;
 
     // The number as dial() sent it to the line, where the line changes it (a
@@ -59,10 +65,6 @@ public:
 
     // What the status panel says while the wait for the line's answer runs.
     virtual QString waitingText() const = 0;
-    // One step of the wait for the line's answer: handles the window events
-    // that are pending, first sleeping until one comes unless the line has
-    // news still to be looked at.
-    virtual void waitForNews() = 0;
     enum class Progress
     {
         Waiting,
@@ -74,8 +76,8 @@ public:
         // silent): the cycle hangs up and shows failureMessage().
         Failed,
     };
-    // What the line has said since the dial; never blocks.
-    virtual Progress progress() = 0;
+    // What the line has said since the dial.
+    virtual Progress progress() const = 0;
     // Why the call failed, once progress() says Failed.
     virtual QString failureMessage() const { return {}; }
     // The last final word the line said about the call since the dial other
@@ -90,15 +92,27 @@ public:
     // waited on: a connection under way is given up. The wait itself is
     // ended by the cycle, and hangUp() follows as ever.
     virtual void abort() {}
+    // The program has been told to end: waits under way are cut short (a
+    // connection is given up, a hang-up goes on without its pauses), as
+    // those begun from now on are.
+    virtual void endWaits() {}
 
-    // Ends the call and lets the line go. Always runs to its end, also once
-    // the program is told to end.
+    // Ends the call and lets the line go; hungUp() follows once it is done.
+    // Always runs to its end, also once the program is told to end.
     virtual void hangUp() = 0;
 
     // For a hang-up asked for outside a dial: points the line at the one the
     // settings name. On failure the line stays with the one it had, and a
     // hang-up can still go on with that.
     virtual Result<void, LineFailure> selectConfigured() = 0;
-    // Takes the line as it was last set up, to hang it up.
-    virtual Result<void, LineFailure> openForHangUp() = 0;
+    // Takes the line as it was last set up, to hang it up; opened() tells
+    // how that went.
+    virtual void openForHangUp() = 0;
+
+Q_SIGNALS:
+    void opened(const Result<void, LineFailure>& result);
+    // The line said something about the call: progress() or finalWord() may
+    // have changed.
+    void news();
+    void hungUp();
 };

@@ -4,11 +4,26 @@
 
 #include <QRegularExpression>
 
-LineRegistry::LineRegistry(const LineContext& context) : m_context(context) {}
+LineRegistry::LineRegistry(const LineContext& context, QObject* parent)
+    : Line(parent), m_context(context)
+{}
 
 void LineRegistry::add(const QString& scheme, Line& line)
 {
     m_lines.append({scheme, &line});
+    // Only the line chosen for the dial or hang-up under way is heard.
+    connect(&line, &Line::opened, this, [this, &line](const Result<void, LineFailure>& result) {
+        if (&line == m_current)
+            Q_EMIT opened(result);
+    });
+    connect(&line, &Line::news, this, [this, &line] {
+        if (&line == m_current)
+            Q_EMIT news();
+    });
+    connect(&line, &Line::hungUp, this, [this, &line] {
+        if (&line == m_current)
+            Q_EMIT hungUp();
+    });
     if (!m_current)
         m_current = &line;
 }
@@ -41,10 +56,10 @@ Line& LineRegistry::configured() const
     return *line;
 }
 
-Result<void, LineFailure> LineRegistry::openForDial()
+void LineRegistry::openForDial()
 {
     m_current = &configured();
-    return m_current->openForDial();
+    m_current->openForDial();
 }
 
 // Asked for before the dial opens the line: what the port stands for now.

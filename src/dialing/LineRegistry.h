@@ -15,8 +15,10 @@ class LineContext;
 // dial and each Hangup Modem, and holds until its hang-up.
 class LineRegistry final : public Line
 {
+    Q_OBJECT
+
 public:
-    explicit LineRegistry(const LineContext& context);
+    explicit LineRegistry(const LineContext& context, QObject* parent = nullptr);
 
     // The line for devices of scheme (empty: a device path). The first line
     // added stands in until one is registered without a scheme.
@@ -36,19 +38,19 @@ public:
     {
         return configured().checkNumber(number);
     }
-    Result<void, LineFailure> openForDial() override;
+    void openForDial() override;
     void dial(const QString& number) override { m_current->dial(number); }
     QString sentNumber() const override { return m_current->sentNumber(); }
     QString waitingText() const override;
-    void waitForNews() override { m_current->waitForNews(); }
-    Progress progress() override { return m_current->progress(); }
+    Progress progress() const override { return m_current->progress(); }
     QString failureMessage() const override { return m_current->failureMessage(); }
     QString finalWord() const override { return m_current->finalWord(); }
     QString finalWordText() const override { return m_current->finalWordText(); }
     void abort() override { m_current->abort(); }
+    void endWaits() override { m_current->endWaits(); }
     void hangUp() override { m_current->hangUp(); }
     Result<void, LineFailure> selectConfigured() override;
-    Result<void, LineFailure> openForHangUp() override { return m_current->openForHangUp(); }
+    void openForHangUp() override { m_current->openForHangUp(); }
 
 private:
     struct Entry

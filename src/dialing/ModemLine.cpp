@@ -4,15 +4,19 @@
 #include "directory/AnsiText.h"
 #include "platform/CommControl.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTimer>
 
 #include <array>
 #include <utility>
 
-ModemLine::ModemLine(LineContext& context, CommControl& comm) : m_context(context), m_comm(comm) {}
+ModemLine::ModemLine(LineContext& context, CommControl& comm, QObject* parent)
+    : Line(parent), m_context(context), m_comm(comm)
+{
+    m_pause.setSingleShot(true);
+    m_pause.setTimerType(Qt::PreciseTimer);
+    connect(&m_pause, &QTimer::timeout, this, &ModemLine::nextHangUpStep);
+    connect(&m_comm, &CommControl::received, this, &ModemLine::replyArrived);
+}
 
 QString ModemLine::name() const
 {
@@ -26,35 +30,45 @@ QString ModemLine::PortNotAvailable(int port)
     return QStringLiteral("Comm port ") + number + QStringLiteral("  not currently available.");
 }
 
-Result<void, LineFailure> ModemLine::openForDial()
+void ModemLine::openForDial()
 {
     QString rejection;
+    m_progress = Progress::Waiting;
+    m_awaitingReply = false;
     switch (OpenPortForDial(&rejection)) {
     case OpenResult::PortNumberRejected:
-        return LineFailure{LineFailure::Kind::Refused, rejection + u'.'};
+        Q_EMIT opened(LineFailure{LineFailure::Kind::Refused, rejection + u'.'});
+        return;
     case OpenResult::NotOpened:
-        return LineFailure{LineFailure::Kind::Unavailable,
-                           PortNotAvailable(m_context.lineSettings().CommPort)};
+        Q_EMIT opened(LineFailure{LineFailure::Kind::Unavailable,
+                                  PortNotAvailable(m_context.lineSettings().CommPort)});
+        return;
     case OpenResult::Opened:
         break;
     }
-    return {};
+    Q_EMIT opened({});
 }
 
 void ModemLine::dial(const QString& number)
 {
+    m_awaitingReply = true;
     SendDialCommand(number);
+    // What came in while the command went out (an echo with its OK) has
+    // raised no signal of its own yet on every port.
+    replyArrived();
 }
 
-void ModemLine::waitForNews()
+void ModemLine::replyArrived()
 {
-    ProcessEventsOnce();
-}
-
-Line::Progress ModemLine::progress()
-{
+    if (!m_awaitingReply || m_progress != Progress::Waiting)
+        return;
+    const PollResult read = PollModemReply();
+    if (read == PollResult::NothingWaiting)
+        return;
     // Only "OK" ends the wait: after BUSY or NO CARRIER the user aborts.
-    return PollModemReply() == PollResult::OkSeen ? Progress::Accepted : Progress::Waiting;
+    if (read == PollResult::OkSeen)
+        m_progress = Progress::Accepted;
+    Q_EMIT news();
 }
 
 QString ModemLine::finalWordText() const
@@ -90,6 +104,15 @@ void ModemLine::hangUp()
     HangUpModem();
 }
 
+void ModemLine::endWaits()
+{
+    if (!m_pause.isActive())
+        return;
+    // A guard keeps its quiet, only not longer than the ending's own.
+    const int left = m_guardPause ? std::min(m_pause.remainingTime(), EndingGuardMs) : 0;
+    m_pause.start(left);
+}
+
 Result<void, LineFailure> ModemLine::selectConfigured()
 {
     QString rejection;
@@ -98,31 +121,16 @@ Result<void, LineFailure> ModemLine::selectConfigured()
     return {};
 }
 
-Result<void, LineFailure> ModemLine::openForHangUp()
+void ModemLine::openForHangUp()
 {
+    m_awaitingReply = false;
     // The port opens with the settings and lines it was last given.
-    if (!m_comm.setPortOpen(true, nullptr))
-        return LineFailure{LineFailure::Kind::Unavailable,
-                           PortNotAvailable(m_context.lineSettings().CommPort)};
-    return {};
-}
-
-void ModemLine::Pause(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (!m_context.ended()) {
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return;
-        // Handles events as they come and wakes at the end of the pause. A
-        // modal window opened meanwhile holds the pause until it closes.
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(left), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
+    if (!m_comm.setPortOpen(true, nullptr)) {
+        Q_EMIT opened(LineFailure{LineFailure::Kind::Unavailable,
+                                  PortNotAvailable(m_context.lineSettings().CommPort)});
+        return;
     }
+    Q_EMIT opened({});
 }
 
 ModemLine::OpenResult ModemLine::OpenPortForDial(QString* rejection)
@@ -158,13 +166,6 @@ void ModemLine::SendDialCommand(const QString& number)
     const QByteArray command = DialCommand(number);
     m_comm.clearInBuffer();
     m_comm.output(command);
-}
-
-void ModemLine::ProcessEventsOnce()
-{
-    const bool waiting = m_comm.inBufferCount() > 0;
-    QCoreApplication::processEvents(waiting ? QEventLoop::AllEvents
-                                            : QEventLoop::WaitForMoreEvents);
 }
 
 ModemLine::PollResult ModemLine::PollModemReply()
@@ -204,27 +205,45 @@ void ModemLine::takeReplyLines(QByteArrayView arrived)
 
 void ModemLine::HangUpModem()
 {
-    const LineSettings s = m_context.lineSettings();
+    m_awaitingReply = false;
     m_context.setStatus(hangUpText());
-    Pause(s.Pause1);
-    m_comm.setDTREnable(false);
-    m_comm.setDTREnable(true);
+    pauseBefore(HangUpStep::FirstPause, m_context.lineSettings().Pause1, false);
+}
+
+void ModemLine::pauseBefore(HangUpStep next, int ms, bool guard)
+{
+    m_hangUpStep = next;
+    m_guardPause = guard;
     // A modem sees "+++" as its escape only after a guard time of silence on
     // both sides (about a second); a fast hang-up at the end keeps it.
-    auto guard = [this](int ms) {
-        if (!m_context.ended()) {
-            Pause(ms);
-            return;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(std::chrono::milliseconds(EndingGuardMs), Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
-        loop.exec();
-    };
-    guard(s.Pause2);
-    m_comm.output("+++");
-    guard(s.Pause3);
-    m_comm.output("ATH\r");
-    Pause(s.Pause4);
-    m_comm.setPortOpen(false, nullptr);
+    if (m_context.ended())
+        ms = guard ? EndingGuardMs : 0;
+    m_pause.start(std::max(ms, 0));
+}
+
+void ModemLine::nextHangUpStep()
+{
+    const LineSettings s = m_context.lineSettings();
+    switch (m_hangUpStep) {
+    case HangUpStep::None:
+        return;
+    case HangUpStep::FirstPause:
+        m_comm.setDTREnable(false);
+        m_comm.setDTREnable(true);
+        pauseBefore(HangUpStep::GuardBefore, s.Pause2, true);
+        return;
+    case HangUpStep::GuardBefore:
+        m_comm.output("+++");
+        pauseBefore(HangUpStep::GuardAfter, s.Pause3, true);
+        return;
+    case HangUpStep::GuardAfter:
+        m_comm.output("ATH\r");
+        pauseBefore(HangUpStep::LastPause, s.Pause4, false);
+        return;
+    case HangUpStep::LastPause:
+        m_comm.setPortOpen(false, nullptr);
+        m_hangUpStep = HangUpStep::None;
+        Q_EMIT hungUp();
+        return;
+    }
 }

@@ -5,42 +5,40 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QTimer>
 
 class CommControl;
 class LineContext;
 
 // The line through a Hayes modem on a serial port: every serial-port and
-// modem operation of the program. The pause that keeps the window alive, the
-// opening of the port for a dial, the dial command, the modem's reply ("OK"
-// accepts the call) and the hang-up sequence with its guard times. The port is
-// the program's one serial control; its number and the pauses come from the
-// context's settings.
+// modem operation of the program. The opening of the port for a dial, the
+// dial command, the modem's reply ("OK" accepts the call), read as it
+// arrives, and the hang-up sequence with its pauses and guard times, each
+// step on a timer. The port is the program's one serial control; its number
+// and the pauses come from the context's settings.
 class ModemLine final : public Line
 {
+    Q_OBJECT
+
 public:
-    ModemLine(LineContext& context, CommControl& comm);
+    ModemLine(LineContext& context, CommControl& comm, QObject* parent = nullptr);
 
     // The line as the dial cycle sees it.
     QString name() const override;
     QString hangUpText() const override { return QStringLiteral("Hanging up modem"); }
-    Result<void, LineFailure> openForDial() override;
+    void openForDial() override;
     void dial(const QString& number) override;
     QString waitingText() const override { return QStringLiteral("Waiting for modem OK"); }
-    void waitForNews() override;
-    Progress progress() override;
+    Progress progress() const override { return m_progress; }
     QString finalWord() const override { return m_finalWord; }
     QString finalWordText() const override;
+    void endWaits() override;
     void hangUp() override;
     Result<void, LineFailure> selectConfigured() override;
-    Result<void, LineFailure> openForHangUp() override;
+    void openForHangUp() override;
 
     // "Comm port " + " 2" + "  not currently available."
     static QString PortNotAvailable(int port);
-
-    // Waits ms milliseconds on a monotonic clock while handling window
-    // events; events are handled at least once, also for 0 or less. It sleeps
-    // until the next event or the end of the pause rather than spinning.
-    void Pause(int ms);
 
     enum class OpenResult
     {
@@ -55,11 +53,6 @@ public:
     void SendDialCommand(const QString& number);
     static QByteArray DialCommand(const QString& number);
 
-    // One pass of event handling for the wait for "OK": handles the pending
-    // events, first sleeping until one comes when the modem has sent nothing
-    // that is still to be read.
-    void ProcessEventsOnce();
-
     enum class PollResult
     {
         NothingWaiting,
@@ -69,11 +62,13 @@ public:
     PollResult PollModemReply();
 
     // Drops and raises DTR, sends "+++" and "ATH" CR with the four pauses of
-    // the settings, and closes the port. Always runs to its end. Once the
+    // the settings, and closes the port; hungUp() follows. Always runs to its
+    // end; each pause is at least one pass of the event loop long. Once the
     // program is told to end, the pauses are cut short but for the quiet
     // EndingGuardMs on each side of "+++", without which a modem takes the
     // escape for data and ignores the "ATH" after it.
     void HangUpModem();
+    bool hangingUp() const { return m_hangUpStep != HangUpStep::None; }
     static constexpr int EndingGuardMs = 1100;
 
     // The modem's reply so far. Only the last MaxReplyKept characters are
@@ -94,9 +89,30 @@ public:
 private:
     // Notes the final words among the reply's lines as they end.
     void takeReplyLines(QByteArrayView arrived);
+    // The modem sent something while the dial waits for its answer.
+    void replyArrived();
+
+    enum class HangUpStep
+    {
+        None,
+        FirstPause,  // then DTR drops and rises
+        GuardBefore, // then "+++"
+        GuardAfter,  // then "ATH"
+        LastPause,   // then the port closes
+    };
+    // Waits ms before the next step; a guard keeps EndingGuardMs once the
+    // program ends.
+    void pauseBefore(HangUpStep next, int ms, bool guard);
+    void nextHangUpStep();
 
     LineContext& m_context;
     CommControl& m_comm;
+    Progress m_progress = Progress::Waiting;
+    // From the dial until the hang-up: the modem's reply is read as it comes.
+    bool m_awaitingReply = false;
+    HangUpStep m_hangUpStep = HangUpStep::None;
+    bool m_guardPause = false;
+    QTimer m_pause;
     QByteArray m_reply;
     QByteArray m_replyLine; // the reply's line so far, up to MaxWordLineKept
     bool m_replyLineTooLong = false;

@@ -8,10 +8,7 @@
 #include "platform/PhoneConnector.h"
 #include "platform/SocketLink.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -34,8 +31,21 @@ QChar keypadDigit(QChar letter)
 
 PhoneLine::PhoneLine(LineContext& context, PhoneConnector& connector, PhoneCallService& calls,
                      const DialingRulesEngine& rules, QObject* parent)
-    : QObject(parent), m_context(context), m_connector(connector), m_calls(calls), m_rules(rules)
+    : Line(parent), m_context(context), m_connector(connector), m_calls(calls), m_rules(rules)
 {
+    m_connectDeadline.setSingleShot(true);
+    connect(&m_connectDeadline, &QTimer::timeout, this, [this] {
+        if (!m_connecting)
+            return;
+        m_calls.cancel();
+        m_connector.cancel();
+        release();
+        m_stage = Stage::Broken;
+        m_failure = QStringLiteral("The phone %1 did not answer within a minute. Is it "
+                                   "switched on, near, and with Bluetooth on?")
+                        .arg(phoneName(m_address));
+        react();
+    });
     m_answerTimer.setSingleShot(true);
     connect(&m_answerTimer, &QTimer::timeout, this, [this] {
         if (m_dialogue && m_dialogue->awaitingAnswer()) {
@@ -47,6 +57,7 @@ PhoneLine::PhoneLine(LineContext& context, PhoneConnector& connector, PhoneCallS
     connect(&m_refind, &QTimer::timeout, this, [this] {
         if (m_stage == Stage::Refinding)
             m_calls.find(m_address);
+        react();
     });
     connect(&m_connector, &PhoneConnector::linked, this, &PhoneLine::linked);
     connect(&m_connector, &PhoneConnector::failed, this, &PhoneLine::connectFailed);
@@ -57,8 +68,12 @@ PhoneLine::PhoneLine(LineContext& context, PhoneConnector& connector, PhoneCallS
     connect(&m_calls, &PhoneCallService::dialed, this, [this] {
         if (m_viaService && m_dialSent && m_progress == Progress::Waiting)
             m_progress = Progress::Accepted;
+        react();
     });
-    connect(&m_calls, &PhoneCallService::hungUp, this, [this] { m_hungUp = true; });
+    connect(&m_calls, &PhoneCallService::hungUp, this, [this] {
+        m_hungUp = true;
+        react();
+    });
     connect(&m_calls, &PhoneCallService::failed, this, &PhoneLine::serviceFailed);
 }
 
@@ -95,28 +110,32 @@ Result<void, LineFailure> PhoneLine::selectConfigured()
     return {};
 }
 
-Result<void, LineFailure> PhoneLine::openForDial()
+void PhoneLine::openForDial()
 {
-    if (Result<void, LineFailure> selected = selectConfigured(); !selected)
-        return selected;
-    return connectAndSetUp(true);
+    if (Result<void, LineFailure> selected = selectConfigured(); !selected) {
+        Q_EMIT opened(selected);
+        return;
+    }
+    connectAndSetUp(true);
 }
 
-Result<void, LineFailure> PhoneLine::openForHangUp()
+void PhoneLine::openForHangUp()
 {
     // The phone the settings last named: selectConfigured has just run.
     if (m_address.isEmpty()) {
-        if (Result<void, LineFailure> selected = selectConfigured(); !selected)
-            return selected;
+        if (Result<void, LineFailure> selected = selectConfigured(); !selected) {
+            Q_EMIT opened(selected);
+            return;
+        }
     }
-    return connectAndSetUp(false);
+    connectAndSetUp(false);
 }
 
 // Finds the phone in a telephony service, or else connects to it and sets up
-// the dialogue, handling the window's events meanwhile. A dial's connection the user gives up is no
-// failure: the dial then has nothing to send, and the cycle's abort ends it. A hang-up's runs to
+// the dialogue. A dial's connection the user gives up is no failure: the dial
+// then has nothing to send, and the cycle's abort ends it. A hang-up's runs to
 // its end, within its time limits.
-Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
+void PhoneLine::connectAndSetUp(bool mayGiveUp)
 {
     release();
     m_progress = Progress::Waiting;
@@ -125,42 +144,78 @@ Result<void, LineFailure> PhoneLine::connectAndSetUp(bool mayGiveUp)
     m_hungUp = false;
     m_receivedBytes = 0;
     m_viaService = false;
+    m_awaitingAnswer = false;
     m_sent.clear();
     m_givenUp = false;
+    m_mayGiveUp = mayGiveUp;
+    m_connecting = true;
     m_stage = Stage::Finding;
+    m_connectDeadline.start(ConnectTimeoutMs);
     m_calls.find(m_address);
+    if (m_connecting && m_context.ended())
+        giveUpConnecting();
+    else
+        react();
+}
 
-    const QDeadlineTimer deadline(ConnectTimeoutMs);
-    QTimer tick;
-    tick.start(100); // looks at the user's abort and the deadline
-    while (m_stage == Stage::Finding || m_stage == Stage::Connecting ||
-           m_stage == Stage::Refinding || m_stage == Stage::SettingUp) {
-        if (m_context.ended() || (mayGiveUp && m_givenUp)) {
-            m_calls.cancel();
-            m_connector.cancel();
-            release();
-            m_stage = Stage::Given;
-            return {};
-        }
-        if (deadline.hasExpired()) {
-            m_calls.cancel();
-            m_connector.cancel();
-            release();
-            m_stage = Stage::Broken;
-            m_failure = QStringLiteral("The phone %1 did not answer within a minute. Is it "
-                                       "switched on, near, and with Bluetooth on?")
-                            .arg(phoneName(m_address));
-            break;
-        }
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    m_refind.stop();
-    if (m_stage == Stage::Ready)
-        return {};
+void PhoneLine::giveUpConnecting()
+{
     m_calls.cancel();
     m_connector.cancel();
     release();
-    return LineFailure{LineFailure::Kind::Unavailable, m_failure};
+    m_stage = Stage::Given;
+    connectEnded();
+}
+
+void PhoneLine::connectEnded()
+{
+    m_connecting = false;
+    m_connectDeadline.stop();
+    m_refind.stop();
+    if (m_stage == Stage::Ready || m_stage == Stage::Given) {
+        Q_EMIT opened({});
+        return;
+    }
+    m_calls.cancel();
+    m_connector.cancel();
+    release();
+    Q_EMIT opened(LineFailure{LineFailure::Kind::Unavailable, m_failure});
+}
+
+void PhoneLine::abort()
+{
+    m_givenUp = true;
+    // Taken up once the caller is through, as a close that aborts goes on to
+    // say the program ends after the hang-up.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_connecting && m_mayGiveUp && m_givenUp)
+                giveUpConnecting();
+        },
+        Qt::QueuedConnection);
+}
+
+void PhoneLine::endWaits()
+{
+    if (m_connecting)
+        giveUpConnecting();
+    else
+        react();
+}
+
+void PhoneLine::react()
+{
+    if (m_connecting && (m_stage == Stage::Ready || m_stage == Stage::Broken)) {
+        connectEnded();
+        return;
+    }
+    if (m_hangUpStep != HangUpStep::None) {
+        stepHangUp();
+        return;
+    }
+    if (m_awaitingAnswer)
+        Q_EMIT news();
 }
 
 void PhoneLine::linked(int descriptor)
@@ -208,6 +263,7 @@ void PhoneLine::linked(int descriptor)
     connect(m_dialogue, &HandsFreeDialogue::ready, this, [this] {
         m_answerTimer.stop();
         m_stage = Stage::Ready;
+        react();
     });
     connect(m_dialogue, &HandsFreeDialogue::dialAccepted, this, [this] {
         // An abort's hang-up may have gone out with the dial's answer: its own
@@ -215,10 +271,12 @@ void PhoneLine::linked(int descriptor)
         if (!m_dialogue->awaitingAnswer())
             m_answerTimer.stop();
         m_progress = Progress::Accepted;
+        react();
     });
     connect(m_dialogue, &HandsFreeDialogue::hungUp, this, [this] {
         m_answerTimer.stop();
         m_hungUp = true;
+        react();
     });
     connect(m_dialogue, &HandsFreeDialogue::failed, this, &PhoneLine::dialogueFailed);
     m_stage = Stage::SettingUp;
@@ -231,6 +289,7 @@ void PhoneLine::connectFailed(const QString& message)
         return;
     m_stage = Stage::Broken;
     m_failure = message;
+    react();
 }
 
 void PhoneLine::heldElsewhere(const QString& message)
@@ -254,8 +313,10 @@ void PhoneLine::linkEndRequested()
     m_link->disconnect(this);
     m_link->close();
     m_link->deleteLater();
+    m_link = nullptr;
     if (m_dialogue)
         m_dialogue->linkClosed();
+    react();
 }
 
 void PhoneLine::serviceFound()
@@ -264,6 +325,7 @@ void PhoneLine::serviceFound()
         return;
     m_viaService = true;
     m_stage = Stage::Ready;
+    react();
 }
 
 void PhoneLine::serviceNotFound()
@@ -276,6 +338,7 @@ void PhoneLine::serviceNotFound()
         }
         m_stage = Stage::Broken;
         m_failure = m_heldMessage;
+        react();
         return;
     }
     if (m_stage != Stage::Finding)
@@ -290,6 +353,7 @@ void PhoneLine::serviceFailed(const QString& message)
         return;
     m_failure = message;
     m_progress = Progress::Failed;
+    react();
 }
 
 void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QString& message)
@@ -301,6 +365,7 @@ void PhoneLine::dialogueFailed(HandsFreeDialogue::FailureKind kind, const QStrin
         m_hungUp = true; // nothing more to wait for
     if (m_stage == Stage::Connecting || m_stage == Stage::SettingUp)
         m_stage = Stage::Broken;
+    react();
 }
 
 void PhoneLine::received(const QByteArray& bytes)
@@ -310,6 +375,7 @@ void PhoneLine::received(const QByteArray& bytes)
         dialogueFailed(HandsFreeDialogue::FailureKind::Garbage,
                        QStringLiteral("The phone sent more than a hands-free unit takes."));
         release();
+        react();
         return;
     }
     if (m_dialogue)
@@ -320,6 +386,7 @@ void PhoneLine::linkClosed()
 {
     if (m_dialogue)
         m_dialogue->linkClosed();
+    react();
 }
 
 void PhoneLine::dial(const QString& number)
@@ -335,6 +402,7 @@ void PhoneLine::dial(const QString& number)
         }
         m_dialSent = true;
         m_sent = dialed.value();
+        m_awaitingAnswer = true;
         m_calls.dial(dialed.value());
         return;
     }
@@ -351,6 +419,7 @@ void PhoneLine::dial(const QString& number)
     }
     m_dialSent = true;
     m_sent = dialed.value();
+    m_awaitingAnswer = true;
 }
 
 Result<QString> PhoneLine::phoneNumber(const QString& held) const
@@ -410,44 +479,85 @@ Result<QString> PhoneLine::phoneNumber(const QString& held) const
     return digits;
 }
 
-void PhoneLine::waitForNews()
-{
-    QCoreApplication::processEvents(m_progress == Progress::Waiting ? QEventLoop::WaitForMoreEvents
-                                                                    : QEventLoop::AllEvents);
-}
-
 void PhoneLine::hangUp()
 {
-    if (m_viaService && m_stage == Stage::Ready && m_progress == Progress::Waiting) {
-        m_context.setStatus(hangUpText());
-        // A dial the phone has not answered yet is let finish first: calls
-        // ended before the phone has placed it would leave it to go on. The
-        // service's answers are bounded in time.
-        while (m_dialSent && m_progress == Progress::Waiting && !m_context.ended())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (m_progress != Progress::Failed) {
-            m_hungUp = false;
-            m_calls.hangUpAll();
-            while (!m_hungUp && m_progress != Progress::Failed && !m_context.ended())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    m_awaitingAnswer = false;
+    m_hangUpStep = HangUpStep::Start;
+    stepHangUp();
+}
+
+void PhoneLine::stepHangUp()
+{
+    // What a step sends may be answered at once; the loop below looks again.
+    if (m_stepping)
+        return;
+    m_stepping = true;
+    for (;;) {
+        switch (m_hangUpStep) {
+        case HangUpStep::None:
+            m_stepping = false;
+            return;
+        case HangUpStep::Start:
+            m_hangUpStep = HangUpStep::Dialogue;
+            if (m_viaService && m_stage == Stage::Ready && m_progress == Progress::Waiting) {
+                m_context.setStatus(hangUpText());
+                m_hangUpStep = HangUpStep::ServiceDial;
+            }
+            continue;
+        case HangUpStep::ServiceDial:
+            // A dial the phone has not answered yet is let finish first: calls
+            // ended before the phone has placed it would leave it to go on.
+            // The service's answers are bounded in time.
+            if (m_dialSent && m_progress == Progress::Waiting && !m_context.ended()) {
+                m_stepping = false;
+                return;
+            }
+            m_hangUpStep = HangUpStep::Dialogue;
+            if (m_progress != Progress::Failed) {
+                m_hungUp = false;
+                m_hangUpStep = HangUpStep::ServiceHangUp;
+                m_calls.hangUpAll();
+            }
+            continue;
+        case HangUpStep::ServiceHangUp:
+            if (!m_hungUp && m_progress != Progress::Failed && !m_context.ended()) {
+                m_stepping = false;
+                return;
+            }
+            m_hangUpStep = HangUpStep::Dialogue;
+            continue;
+        case HangUpStep::Dialogue: {
+            // The call is the phone's once it took the number; until then (an
+            // abort while the phone has not said OK, or Hangup Modem) the
+            // phone's call is ended.
+            const bool endCall = m_dialogue && m_stage == Stage::Ready &&
+                                 m_progress != Progress::Accepted && m_progress != Progress::Failed;
+            m_hangUpStep = HangUpStep::Release;
+            if (endCall && m_dialogue->hangUp()) {
+                m_context.setStatus(hangUpText());
+                m_hangUpStep = HangUpStep::DialogueHangUp;
+            }
+            continue;
+        }
+        case HangUpStep::DialogueHangUp:
+            if (!m_hungUp && m_progress != Progress::Failed && m_link && !m_context.ended()) {
+                m_stepping = false;
+                return;
+            }
+            m_hangUpStep = HangUpStep::Release;
+            continue;
+        case HangUpStep::Release:
+            m_calls.cancel();
+            m_connector.cancel();
+            release();
+            m_viaService = false;
+            m_stage = Stage::Idle;
+            m_hangUpStep = HangUpStep::None;
+            m_stepping = false;
+            Q_EMIT hungUp();
+            return;
         }
     }
-
-    // The call is the phone's once it took the number; until then (an abort
-    // while the phone has not said OK, or Hangup Modem) the phone's call is
-    // ended.
-    const bool endCall = m_dialogue && m_stage == Stage::Ready &&
-                         m_progress != Progress::Accepted && m_progress != Progress::Failed;
-    if (endCall && m_dialogue->hangUp()) {
-        m_context.setStatus(hangUpText());
-        while (!m_hungUp && m_progress != Progress::Failed && m_link && !m_context.ended())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    m_calls.cancel();
-    m_connector.cancel();
-    release();
-    m_viaService = false;
-    m_stage = Stage::Idle;
 }
 
 void PhoneLine::release()
@@ -462,6 +572,7 @@ void PhoneLine::release()
         m_link->disconnect(this);
         m_link->close();
         m_link->deleteLater();
+        m_link = nullptr;
     }
 }
 

@@ -44,7 +44,7 @@ class SocketLink;
 // dial's by twice that: a phone holds its OK back until its network is
 // dialing, up to ten seconds on Android), and what the phone may send in one
 // connection by MaxReceived bytes.
-class PhoneLine final : public QObject, public Line
+class PhoneLine final : public Line
 {
     Q_OBJECT
 
@@ -74,25 +74,33 @@ public:
     bool hasHandset() const override { return false; }
     QString callPrompt() const override;
     Result<void> checkNumber(const QString& number) const override;
-    Result<void, LineFailure> openForDial() override;
+    void openForDial() override;
     void dial(const QString& number) override;
     QString sentNumber() const override { return m_sent; }
     QString waitingText() const override { return QStringLiteral("Waiting for phone OK"); }
-    void waitForNews() override;
-    Progress progress() override { return m_progress; }
+    Progress progress() const override { return m_progress; }
     QString failureMessage() const override { return m_failure; }
     // A connection under way is given up; a hang-up's is not.
-    void abort() override { m_givenUp = true; }
+    void abort() override;
+    void endWaits() override;
     void hangUp() override;
     Result<void, LineFailure> selectConfigured() override;
-    Result<void, LineFailure> openForHangUp() override;
+    void openForHangUp() override;
 
     // The number as the phone is to dial it, or why it cannot.
     Result<QString> phoneNumber(const QString& held) const;
 
 private:
     Result<QString> configuredAddress() const;
-    Result<void, LineFailure> connectAndSetUp(bool mayGiveUp);
+    // Starts finding the phone, or connecting to it; opened() follows.
+    void connectAndSetUp(bool mayGiveUp);
+    // The connection stopped being under way: tells how it went.
+    void connectEnded();
+    void giveUpConnecting();
+    // Goes on with the hang-up as far as what it waits for allows.
+    void stepHangUp();
+    // Something the connection, the call or the hang-up waits for happened.
+    void react();
     void linked(int descriptor);
     void connectFailed(const QString& message);
     void heldElsewhere(const QString& message);
@@ -144,4 +152,22 @@ private:
     QString m_heldMessage;
     QTimer m_refind;
     qint64 m_refindUntil = 0;
+    // From connectAndSetUp until opened() is told.
+    bool m_connecting = false;
+    bool m_mayGiveUp = false;
+    QTimer m_connectDeadline;
+    // The dial's answer is waited for: each change is news.
+    bool m_awaitingAnswer = false;
+    enum class HangUpStep
+    {
+        None,
+        Start,
+        ServiceDial,    // the service's answer to a dial still out
+        ServiceHangUp,  // its HangupAll's
+        Dialogue,       // the dialogue's own call, ended where the phone has it
+        DialogueHangUp, // the phone's answer to "AT+CHUP"
+        Release,
+    };
+    HangUpStep m_hangUpStep = HangUpStep::None;
+    bool m_stepping = false;
 };

@@ -8,11 +8,21 @@ SerialPortComm::SerialPortComm(QObject* parent) : CommControl(parent)
 {
     connect(&m_serial, &QSerialPort::readyRead, this, &CommControl::received);
     // An unplugged device that Qt SerialPort does notice: close our end too.
+    // A read that finds nothing may be a far end gone without a word: a
+    // waiting dial reads only when told, so it is looked at here.
     connect(&m_serial, &QSerialPort::errorOccurred, this,
             [this](QSerialPort::SerialPortError error) {
                 if (error == QSerialPort::ResourceError && m_serial.isOpen())
                     QMetaObject::invokeMethod(
                         this, [this] { m_serial.close(); }, Qt::QueuedConnection);
+                else if (error == QSerialPort::ReadError && m_serial.isOpen())
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (m_serial.isOpen() && m_serial.bytesAvailable() == 0)
+                                closeIfHungUp();
+                        },
+                        Qt::QueuedConnection);
             });
 }
 

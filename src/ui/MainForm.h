@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The main window's state without its widgets: the program-wide texts and file
@@ -71,7 +72,12 @@ public:
     void setOntopResetPending(bool on) { m_ontopReset = on; }
     // Set once the program has been told to end; waits stop waiting.
     bool ended() const { return m_ended; }
-    void markEnded() { m_ended = true; }
+    void markEnded()
+    {
+        if (std::exchange(m_ended, true))
+            return;
+        Q_EMIT endRequested();
+    }
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& text);
@@ -205,6 +211,8 @@ Q_SIGNALS:
     void dialRequested();
     void manualDialRequested();
     void modemHangupRequested();
+    // The program has been told to end: a dial under way ends, and hangs up.
+    void endRequested();
 
 private:
     Platform& m_platform;

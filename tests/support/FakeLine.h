@@ -2,16 +2,14 @@
 
 #include "dialing/Line.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QStringList>
 
 #include <optional>
 
 // A line as a test sets it: it opens or fails as told, and answers the dial
-// once answer() is called (from a timer, say). What the cycle asked of it is
-// kept in order: "check N", "open", "dial N", "abort", "hang up", "select",
-// "open for hang-up".
+// once answer() is called (from a timer, say). Its openings and hang-ups are
+// told at once. What the cycle asked of it is kept in order: "check N",
+// "open", "dial N", "abort", "hang up", "select", "open for hang-up".
 class FakeLine : public Line
 {
 public:
@@ -37,7 +35,11 @@ public:
     std::optional<Progress> answerAtDial;
 
     // The line's answer to the dial under way.
-    void answer(Progress progress) { m_progress = progress; }
+    void answer(Progress progress)
+    {
+        m_progress = progress;
+        Q_EMIT news();
+    }
     bool taken() const { return m_taken; }
 
     QString name() const override { return lineName; }
@@ -51,15 +53,17 @@ public:
             return Failure{refusal};
         return {};
     }
-    Result<void, LineFailure> openForDial() override
+    void openForDial() override
     {
         log << QStringLiteral("open");
         m_progress = Progress::Waiting;
         m_sent.clear();
-        if (openFailure)
-            return *openFailure;
+        if (openFailure) {
+            Q_EMIT opened(*openFailure);
+            return;
+        }
         m_taken = true;
-        return {};
+        Q_EMIT opened({});
     }
     void dial(const QString& number) override
     {
@@ -71,13 +75,7 @@ public:
     }
     QString sentNumber() const override { return m_sent; }
     QString waitingText() const override { return waiting; }
-    void waitForNews() override
-    {
-        QCoreApplication::processEvents(m_progress == Progress::Waiting
-                                            ? QEventLoop::WaitForMoreEvents
-                                            : QEventLoop::AllEvents);
-    }
-    Progress progress() override { return m_progress; }
+    Progress progress() const override { return m_progress; }
     QString failureMessage() const override { return failure; }
     QString finalWord() const override { return word; }
     QString finalWordText() const override
@@ -89,17 +87,18 @@ public:
     {
         log << QStringLiteral("hang up");
         m_taken = false;
+        Q_EMIT hungUp();
     }
     Result<void, LineFailure> selectConfigured() override
     {
         log << QStringLiteral("select");
         return {};
     }
-    Result<void, LineFailure> openForHangUp() override
+    void openForHangUp() override
     {
         log << QStringLiteral("open for hang-up");
         m_taken = true;
-        return {};
+        Q_EMIT opened({});
     }
 
 private:
