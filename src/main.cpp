@@ -127,6 +127,10 @@ int main(int argc, char* argv[])
     line.add({}, modem);
     line.add(PhoneLine::Scheme, phone);
     DialCycle dialCycle(form, shell, line);
+    // A message or another modal window that comes up during the wait for the
+    // line holds the dial until it is closed.
+    dialCycle.setModalProbe(
+        [] { return static_cast<const void*>(QApplication::activeModalWidget()); });
     // Each call that reaches the line goes into the log of recent calls,
     // beside the settings file; the start never reads it.
     const CallLog callLog(files.dataFolder, settings);

@@ -100,6 +100,8 @@ private Q_SLOTS:
     void abortDuringTheDialWaitOpensNothing();
     void abortDuringTheWaitRunsTheWholeHangup();
     void closeDuringADialEndsAfterTheHangup();
+    void aModalWindowOpenedDuringTheWaitHoldsIt_data();
+    void aModalWindowOpenedDuringTheWaitHoldsIt();
     void startingADialOrAHangupReturnsAtOnce_data();
     void startingADialOrAHangupReturnsAtOnce();
     void anEndDuringTheHangupKeepsOnlyTheGuardTimes();
@@ -270,6 +272,53 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     QCOMPARE(d.s.fake.endCount, 1);
     QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
     QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+}
+
+void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt_data()
+{
+    QTest::addColumn<bool>("upBefore");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("a box opened during the wait holds it") << false << true;
+    QTest::newRow("a box up before the wait began holds nothing") << true << false;
+}
+
+// The wait for the modem's OK, and the end that an exit asked for meanwhile
+// brings, stand still while a modal window that came up during the wait is
+// open ("Program will exit after modem hangup." among them), and go on once
+// it closes.
+void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt()
+{
+    QFETCH(bool, upBefore);
+    QFETCH(bool, held);
+    Dialer d;
+    int box = 0;
+    const void* modal = upBefore ? &box : nullptr;
+    d.cycle.setModalProbe([&modal] { return modal; });
+    d.s.select(0);
+    d.comm().onOutput = [&d, &modal, &box, upBefore](const QByteArray& data) {
+        if (!data.startsWith("ATD"))
+            return;
+        // The user closes the window while the modem dials: the message box
+        // comes up, and the modem's OK arrives while it is open.
+        QTimer::singleShot(10, [&d, &modal, &box, upBefore] {
+            if (!upBefore)
+                modal = &box;
+            d.s.shell.CloseRequest(Shell::WindowClose);
+        });
+        QTimer::singleShot(30, [&d] { d.comm().feed("\r\nOK\r\n"); });
+    };
+    d.s.form.ListDoubleClicked();
+    const QString hangUp = QStringLiteral("comm Output=+++");
+    if (held) {
+        QTest::qWait(400);
+        QVERIFY(d.s.form.dial().DialInProgress());
+        QVERIFY(!d.s.fake.log.contains(hangUp));
+        QCOMPARE(d.s.fake.endCount, 0);
+        modal = nullptr; // the user has pressed OK
+    }
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(d.s.fake.log.contains(hangUp));
+    QCOMPARE(d.s.fake.endCount, 1);
 }
 
 void TestDialCycle::startingADialOrAHangupReturnsAtOnce_data()

@@ -34,6 +34,14 @@ DialCycle::DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent)
     connect(&line, &Line::opened, this, &DialCycle::lineOpened);
     connect(&line, &Line::news, this, &DialCycle::lookAtWait);
     connect(&line, &Line::hungUp, this, &DialCycle::lineHungUp);
+    // Looked at again and again while a modal window holds the cycle: a
+    // box's closing sends nothing the cycle could wait on.
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(50);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        if (const auto step = std::exchange(m_heldStep, nullptr))
+            (this->*step)();
+    });
     form.setDial(this);
 }
 
@@ -62,6 +70,25 @@ void DialCycle::programEnding()
     m_line.endWaits();
     if (m_stage == Stage::Waiting)
         QMetaObject::invokeMethod(this, &DialCycle::lookAtWait, Qt::QueuedConnection);
+}
+
+void DialCycle::markModal()
+{
+    m_modalAtStep = m_modalProbe ? m_modalProbe() : nullptr;
+}
+
+bool DialCycle::held() const
+{
+    if (!m_modalProbe || m_form.ended())
+        return false;
+    const void* now = m_modalProbe();
+    return now != nullptr && now != m_modalAtStep;
+}
+
+void DialCycle::holdThen(void (DialCycle::*step)())
+{
+    m_heldStep = step;
+    m_holdTimer.start();
 }
 
 void DialCycle::setDialInProgress(bool running)
@@ -219,6 +246,7 @@ void DialCycle::dialOpened(const Result<void, LineFailure>& opened)
     // No time-out: the wait ends when the line accepts or refuses the call,
     // on an abort, or when the program is told to end.
     m_stage = Stage::Waiting;
+    markModal();
     lookAtWait();
 }
 
@@ -226,6 +254,10 @@ void DialCycle::lookAtWait()
 {
     if (m_stage != Stage::Waiting)
         return;
+    if (held()) {
+        holdThen(&DialCycle::lookAtWait);
+        return;
+    }
     MainForm& f = m_form;
     if (m_abortRequested || f.ended()) {
         m_abortRequested = false;
@@ -261,12 +293,17 @@ void DialCycle::endWait(Line::Progress progress)
         record(CallRecord::Outcome::Aborted, m_lastFinalWord);
     m_lineTaken = false;
     m_stage = Stage::HangingUp;
+    markModal();
     // Goes on in dialHungUp.
     m_line.hangUp();
 }
 
 void DialCycle::lineHungUp()
 {
+    if ((m_stage == Stage::HangingUp || m_stage == Stage::CommandHangingUp) && held()) {
+        holdThen(&DialCycle::lineHungUp);
+        return;
+    }
     if (m_stage == Stage::HangingUp)
         dialHungUp();
     else if (m_stage == Stage::CommandHangingUp) {
@@ -414,5 +451,6 @@ void DialCycle::commandOpened(const Result<void, LineFailure>& opened)
         return;
     }
     m_stage = Stage::CommandHangingUp;
+    markModal();
     m_line.hangUp();
 }

@@ -79,6 +79,16 @@ public:
     using CallRecorder = std::function<void(const CallRecord& call)>;
     void setCallRecorder(CallRecorder recorder) { m_recorder = std::move(recorder); }
 
+    // The topmost modal window now, as an opaque mark (null where none is
+    // up). A modal window that comes up while the cycle waits for the line's
+    // answer or for its hang-up holds the cycle where it stands until it
+    // closes: the user reads "Program will exit after modem hangup." (or any
+    // box opened meanwhile) before the wait goes on, and the program never
+    // ends under an open message. One that was up already when the step
+    // began holds nothing. A program told to end is never held.
+    using ModalProbe = std::function<const void*()>;
+    void setModalProbe(ModalProbe probe) { m_modalProbe = std::move(probe); }
+
 Q_SIGNALS:
     void dialInProgressChanged(bool running);
     // A dial or Hangup Modem has run to its end, its hang-up done.
@@ -110,6 +120,11 @@ private:
     // A dial or Hangup Modem is over: an exit asked for meanwhile follows.
     void commandEnded();
     void programEnding();
+    // A wait or a hang-up begins: the modal window up now holds nothing.
+    void markModal();
+    bool held() const;
+    // Runs step again once no modal window holds the cycle.
+    void holdThen(void (DialCycle::*step)());
 
     QString ManualDialPrompt() const;
     void ManualDialAnswered(const QString& text);
@@ -138,5 +153,9 @@ private:
     // Where the next dial request comes from, when not from the list.
     std::optional<CallRecord> m_requested;
     CallRecord m_call; // the dial under way, for its record
+    ModalProbe m_modalProbe;
+    const void* m_modalAtStep = nullptr;
+    QTimer m_holdTimer;
+    void (DialCycle::*m_heldStep)() = nullptr;
     CallRecorder m_recorder;
 };

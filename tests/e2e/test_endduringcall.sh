@@ -39,3 +39,24 @@ awk -v e="$escape" -v h="$hangup" 'BEGIN { exit !(h - e >= 1.0) }' ||
 awk -v e="$escape" -v h="$hangup" 'BEGIN { exit !(h - e < 10) }' ||
     fail "the settings' pause held the ending: $escape -> $hangup"
 pass "SIGTERM during a dial: +++, a second's quiet, ATH, then the program ends"
+
+# The window closed while a dial waits: "Program will exit after modem
+# hangup." comes up, and the wait stands still while it is on screen; once
+# it is answered, the modem is hung up and the program ends.
+printf '[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=200\r\nPause4=200\r\n' >"$folder/TARNIVEL.INI"
+: >"$E2E_WORK/modem.log"
+start_tarnivel "$folder"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show again"
+click_in "$main" 60 45        # Ann
+xdotool key Return
+wait_for 50 grep -q 'DIAL 555-0101' "$E2E_WORK/modem.log" || fail "the second dial did not start"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+box=$(message_box 'Tarnivel Pro97' "$main" '' 50) || fail "no message after the close during the dial"
+sleep 1.5
+! grep -q HANGUP "$E2E_WORK/modem.log" || fail "the modem was hung up while the message was on screen"
+! process_gone "$TARNIVEL_PID" || fail "the program ended under its message"
+answer "$box"
+wait_for 100 process_gone "$TARNIVEL_PID" || fail "the program did not end after the hang-up"
+grep -q HANGUP "$E2E_WORK/modem.log" || fail "the program ended without hanging up: $(cat "$E2E_WORK/modem.log")"
+pass "closed during a dial: the wait stands while the message is up, then the hang-up and the end"
