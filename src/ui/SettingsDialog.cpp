@@ -3,9 +3,9 @@
 #include "platform/CommControl.h"
 #include "platform/PlainText.h"
 #include "platform/SerialPortList.h"
+#include "platform/Twips.h"
 #include "ui/MainForm.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 
 #include <QActionGroup>
 #include <QCheckBox>

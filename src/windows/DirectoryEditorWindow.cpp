@@ -1,9 +1,9 @@
 #include "DirectoryEditorWindow.h"
 
 #include "import/ImportWindow.h"
+#include "platform/Twips.h"
 #include "ui/MainForm.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 #include "windows/EntryBox.h"
 
 #include <QCloseEvent>

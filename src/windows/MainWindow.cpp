@@ -7,6 +7,7 @@
 #include "platform/Colour.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
+#include "platform/Twips.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
@@ -17,7 +18,6 @@
 #include "ui/RollUp.h"
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 #include "windows/DirectoryEditorWindow.h"
 #include "windows/RecentCallsWindow.h"
 

@@ -1,7 +1,7 @@
 #include "RecentCallsWindow.h"
 
 #include "platform/Dialogs.h"
-#include "ui/Twips.h"
+#include "platform/Twips.h"
 #include "windows/MainWindow.h"
 
 #include <QHBoxLayout>
@@ -14,7 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const CallLog& log,
+RecentCallsWindow::RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log,
                                      MainWindow& main)
     : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),

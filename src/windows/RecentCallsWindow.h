@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class DialCycle;
-class MainForm;
+class FormFront;
 class MainWindow;
 class QLabel;
 class QPushButton;
@@ -21,7 +21,7 @@ class RecentCallsWindow final : public QDialog
     Q_OBJECT
 
 public:
-    RecentCallsWindow(MainForm& form, DialCycle& dial, const CallLog& log, MainWindow& main);
+    RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log, MainWindow& main);
 
     RecentCallsForm& form() { return m_form; }
     RecentCalls& calls() { return m_form.calls(); }
