@@ -7,9 +7,12 @@
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
 #include "shell/ProgramConstants.h"
+#include "ui/CaptionFront.h"
 #include "ui/DialState.h"
+#include "ui/EditorFront.h"
 #include "ui/LetterSearch.h"
 #include "ui/MainView.h"
+#include "ui/SettingsFront.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +30,10 @@
 // requests through its signals and shows its state through DialState, so
 // nothing here knows the cycle. The layers below the forms know it as
 // FormFront.
-class MainForm final : public DialFront
+class MainForm final : public DialFront,
+                       public EditorFront,
+                       public SettingsFront,
+                       public CaptionFront
 {
     Q_OBJECT
 
@@ -92,15 +98,15 @@ public:
     // only copy in memory.
     bool mnuMinimize() const override { return m_minimizeChecked; }
     bool mnuOntop() const { return m_ontopChecked; }
-    bool mnuActiveCap() const { return m_activeCapChecked; }
+    bool mnuActiveCap() const override { return m_activeCapChecked; }
     void setMnuMinimize(bool on) override;
     void setMnuOntop(bool on) override;
     void setMnuActiveCap(bool on) override;
 
     // The list's text colour, background colour and bold font.
-    qint32 listForecolor() const { return m_listFore; }
-    qint32 listBackcolor() const { return m_listBack; }
-    bool listBold() const { return m_listBold; }
+    qint32 listForecolor() const override { return m_listFore; }
+    qint32 listBackcolor() const override { return m_listBack; }
+    bool listBold() const override { return m_listBold; }
     void setListAppearance(qint32 fore, qint32 back, bool bold) override;
 
     // Commands chosen from the window menu; handled tells whether the program
@@ -109,7 +115,7 @@ public:
 
     // Runs whenever the list's selection changes, and on a left press on the
     // list: the selected entry's number becomes the dial's CurrentNumber.
-    void SelectionHandler();
+    void SelectionHandler() override;
 
     // The controls that show a tip when the pointer moves over them.
     enum class Control
@@ -148,7 +154,7 @@ public:
     // Opens the directory editor, lending it the topmost state while Always
     // on Top is on; EditorClosed takes the state back.
     void DirectoryEntriesCommand();
-    void EditorClosed();
+    void EditorClosed() override;
     // Shows a modal dialog with the topmost state put aside meanwhile.
     void ShowModalAside(const std::function<void()>& showDialog);
     void AlwaysOnTopCommand();
@@ -164,25 +170,12 @@ public:
     void DialRequest();
 
     // Runs on every resize event: first show, minimize, restore.
-    void ResizeHandler();
+    void ResizeHandler() override;
 
     // Keys that reach the minimized main window while Hot Caption is on, as
     // key codes: letters 65 to 90, Escape 27, Space 32, Page Up 33, Page Down
     // 34, End 35, Home 36, Left 37, Up 38, Right 39, Down 40.
-    void HotCaptionKey(int key, bool shift, bool ctrl, bool alt);
-    enum HotKey
-    {
-        KeyEscape = 27,
-        KeySpace = 32,
-        KeyPageUp = 33,
-        KeyPageDown = 34,
-        KeyEnd = 35,
-        KeyHome = 36,
-        KeyLeft = 37,
-        KeyUp = 38,
-        KeyRight = 39,
-        KeyDown = 40,
-    };
+    void HotCaptionKey(int key, bool shift, bool ctrl, bool alt) override;
     // The letter keys' search through the list.
     const LetterSearch& letterSearch() const { return m_letterSearch; }
 

@@ -4,7 +4,7 @@
 #include "platform/PlainText.h"
 #include "platform/SerialPortList.h"
 #include "platform/Twips.h"
-#include "ui/MainForm.h"
+#include "ui/SettingsFront.h"
 #include "ui/TextFit.h"
 
 #include <QActionGroup>
@@ -73,7 +73,7 @@ private:
 
 } // namespace
 
-SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
+SettingsDialog::SettingsDialog(SettingsFront& form, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(form)
 {
     setObjectName(QStringLiteral("frmSettings"));

@@ -2,7 +2,6 @@
 
 #include "import/ImportWindow.h"
 #include "platform/Twips.h"
-#include "ui/MainForm.h"
 #include "ui/TextFit.h"
 #include "windows/EntryBox.h"
 
@@ -12,9 +11,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, const DialingRulesEngine& rules,
-                                             QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(form)
+DirectoryEditorWindow::DirectoryEditorWindow(FormFront& form, EditorFront& editor,
+                                             const DialingRulesEngine& rules, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(editor)
 {
     setObjectName(QStringLiteral("frmVoskDir"));
     setWindowTitle(QStringLiteral("Add or Change Tarnivel Pro97 Entries        "));

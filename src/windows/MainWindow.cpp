@@ -419,7 +419,7 @@ void MainWindow::showAbout()
 DirectoryEditorWindow* MainWindow::loadDirectoryEditor()
 {
     if (!m_editor)
-        m_editor = new DirectoryEditorWindow(m_form, m_rules, this);
+        m_editor = new DirectoryEditorWindow(m_form, m_form, m_rules, this);
     return m_editor;
 }
 
