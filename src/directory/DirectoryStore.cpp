@@ -19,7 +19,7 @@ FileResult DirectoryStore::load()
 {
     // Noted before it is read: a change while it is read shows as one.
     noteOnDisk();
-    const FileResult loaded =
+    FileResult loaded =
         QFileInfo(m_directoryPath).isDir()
             ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
             : LoadDirectory(m_directoryPath, m_list);

@@ -453,6 +453,10 @@ void MainWindow::showRecentCalls()
         return;
     if (!m_recentCalls) {
         m_recentCalls = new RecentCallsWindow(m_form, *m_dial, *m_callLog, *this);
+        // The window's Add to Directory comes back here, to the directory
+        // editor the main window owns.
+        connect(&m_recentCalls->form(), &RecentCallsForm::newEntryOffered, this,
+                &MainWindow::offerNewEntry);
         m_recentCalls->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         m_recentCalls->reload();

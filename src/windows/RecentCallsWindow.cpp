@@ -2,7 +2,6 @@
 
 #include "platform/Dialogs.h"
 #include "platform/Twips.h"
-#include "windows/MainWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +14,7 @@
 #include <QVBoxLayout>
 
 RecentCallsWindow::RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log,
-                                     MainWindow& main)
+                                     QWidget& main)
     : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_form(form, dial, log)
@@ -76,7 +75,6 @@ RecentCallsWindow::RecentCallsWindow(FormFront& form, DialCycle& dial, const Cal
     connect(m_clear, &QPushButton::clicked, &m_form, &RecentCallsForm::clearCalls);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_form, &RecentCallsForm::closeRequested, this, &QDialog::accept);
-    connect(&m_form, &RecentCallsForm::newEntryOffered, &main, &MainWindow::offerNewEntry);
     connect(&m_form, &RecentCallsForm::stateChanged, this, &RecentCallsWindow::showState);
     connect(&m_form, &RecentCallsForm::currentRowChanged, this, &RecentCallsWindow::showCurrentRow);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, &m_form,

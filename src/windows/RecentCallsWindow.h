@@ -6,7 +6,6 @@
 
 class DialCycle;
 class FormFront;
-class MainWindow;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -21,7 +20,8 @@ class RecentCallsWindow final : public QDialog
     Q_OBJECT
 
 public:
-    RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log, MainWindow& main);
+    // main: the main window, over which it stands.
+    RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log, QWidget& main);
 
     RecentCallsForm& form() { return m_form; }
     RecentCalls& calls() { return m_form.calls(); }
