@@ -1,13 +1,15 @@
 #pragma once
 
+#include "directory/DirectoryList.h"
+#include "platform/Platform.h"
+#include "settings/Settings.h"
 #include "shell/FormFront.h"
+#include "shell/ProgramConstants.h"
 
 #include <QObject>
 #include <QString>
 
 class DialState;
-class DirectoryList;
-struct Settings;
 
 // What the dial cycle asks of the main window's logic, beyond what FormFront
 // gives: the settings, the directory's list, the prompt and the waiting text
