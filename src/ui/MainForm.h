@@ -26,10 +26,11 @@
 // paths (fixed at start-up), the option check marks and the panel texts. The
 // settings and the directory belong to their stores, which it shows.
 // The window on screen follows it through its signals and answers it through
-// MainView. The dial cycle knows it as DialFront: it takes the window's
-// requests through its signals and shows its state through DialState, so
-// nothing here knows the cycle. The layers below the forms know it as
-// FormFront.
+// MainView. The dial cycle takes the window's requests through the signals
+// of DialFront, which names what the cycle uses here, and shows its state
+// through DialState, so nothing here knows the cycle. The other forms of ui
+// know it by what each uses (EditorFront, SettingsFront, CaptionFront), the
+// layers below the forms as FormFront.
 class MainForm final : public DialFront,
                        public EditorFront,
                        public SettingsFront,
