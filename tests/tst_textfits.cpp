@@ -79,7 +79,7 @@ void TestTextFits::everyTextShowsWhole()
     else if (window == u"settings")
         shown = std::make_unique<SettingsDialog>(s.form);
     else if (window == u"editor" || window == u"confirm")
-        shown = std::make_unique<DirectoryEditorWindow>(s.form, rules);
+        shown = std::make_unique<DirectoryEditorWindow>(s.form, s.form, rules);
     else
         shown = std::make_unique<AboutBox>();
     shown->show();

@@ -2,7 +2,7 @@
 
 #include "dialing/DialCycle.h"
 
-DialHandOver::DialHandOver(MainForm& form, DialCycle& dial, WindowFront& front, QObject* parent)
+DialHandOver::DialHandOver(FormFront& form, DialCycle& dial, WindowFront& front, QObject* parent)
     : HandOverGate(form, front, parent), m_dial(dial)
 {}
 

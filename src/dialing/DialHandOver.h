@@ -20,7 +20,7 @@ class DialHandOver final : public HandOverGate, public HandOverTarget
     Q_OBJECT
 
 public:
-    DialHandOver(MainForm& form, DialCycle& dial, WindowFront& front, QObject* parent = nullptr);
+    DialHandOver(FormFront& form, DialCycle& dial, WindowFront& front, QObject* parent = nullptr);
 
     Answer handOver(const QString& number) override;
 

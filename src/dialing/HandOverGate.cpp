@@ -1,11 +1,10 @@
 #include "HandOverGate.h"
 
-#include "ui/MainForm.h"
-#include "ui/MainView.h"
+#include "shell/FormFront.h"
 
 #include <QTimer>
 
-HandOverGate::HandOverGate(MainForm& form, WindowFront& front, QObject* parent)
+HandOverGate::HandOverGate(FormFront& form, WindowFront& front, QObject* parent)
     : QObject(parent), m_form(form), m_front(front)
 {}
 

@@ -4,7 +4,7 @@
 
 #include <QObject>
 
-class MainForm;
+class FormFront;
 
 // The rules every hand-over from another program follows, whatever it hands
 // over (a number, a contacts file):
@@ -28,7 +28,7 @@ public:
     bool pending() const { return m_pending; }
 
 protected:
-    HandOverGate(MainForm& form, WindowFront& front, QObject* parent);
+    HandOverGate(FormFront& form, WindowFront& front, QObject* parent);
 
     // What a held hand-over does once the answer is out.
     enum class Arrival
@@ -38,7 +38,7 @@ protected:
         Refused, // it is dropped, and the status panel says busy
     };
 
-    MainForm& form() const { return m_form; }
+    FormFront& form() const { return m_form; }
     // A dial runs, or a modal window or the Options popup is up.
     bool busy() const;
     // Whether a hand-over must be answered busy now; says so while it lasts.
@@ -59,7 +59,7 @@ protected:
 private:
     void arrive();
 
-    MainForm& m_form;
+    FormFront& m_form;
     WindowFront& m_front;
     bool m_pending = false;
 };

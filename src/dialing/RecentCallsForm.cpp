@@ -2,11 +2,13 @@
 
 #include "dialing/DialCycle.h"
 #include "platform/Dialogs.h"
-#include "ui/MainForm.h"
+#include "platform/Platform.h"
+#include "shell/FormFront.h"
+#include "shell/ProgramConstants.h"
 
 #include <algorithm>
 
-RecentCallsForm::RecentCallsForm(MainForm& form, DialCycle& dial, const CallLog& log,
+RecentCallsForm::RecentCallsForm(FormFront& form, DialCycle& dial, const CallLog& log,
                                  QObject* parent)
     : QObject(parent), m_form(form), m_dial(dial), m_log(log), m_calls(log)
 {

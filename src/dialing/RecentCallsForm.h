@@ -6,7 +6,7 @@
 #include <QString>
 
 class DialCycle;
-class MainForm;
+class FormFront;
 
 // The Recent Calls window's logic: the calls of the log, newest first, and
 // the one selected. Call dials the selected call's number again through the
@@ -21,7 +21,8 @@ class RecentCallsForm final : public QObject
     Q_OBJECT
 
 public:
-    RecentCallsForm(MainForm& form, DialCycle& dial, const CallLog& log, QObject* parent = nullptr);
+    RecentCallsForm(FormFront& form, DialCycle& dial, const CallLog& log,
+                    QObject* parent = nullptr);
 
     static QString title() { return QStringLiteral("Recent Calls"); }
 
@@ -57,7 +58,7 @@ private:
     void callsChanged();
     void tellFailure(const Failure& failure);
 
-    MainForm& m_form;
+    FormFront& m_form;
     DialCycle& m_dial;
     const CallLog& m_log;
     RecentCalls m_calls;

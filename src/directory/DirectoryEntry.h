@@ -13,6 +13,8 @@ inline constexpr int SeparatorLength = 25;
 inline constexpr int NameFieldLength = 45;
 inline constexpr int ShortNameLimit = 30;
 inline constexpr int EditorFieldLength = 35;
+// What the editor's empty name box shows, and what no entry's name may be.
+inline const QString EditorNamePlaceholder = QStringLiteral("Last, First Middle");
 
 // Removes blanks (spaces only) at both ends.
 QString trimBlanks(QStringView text);

@@ -9,7 +9,6 @@
 #include "import/ImportReport.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
-#include "ui/DirectoryEditor.h"
 
 using DirectoryEntry::trimBlanks;
 
@@ -77,7 +76,7 @@ constexpr qsizetype KindKept = 10;
 
 // The name an entry gets before it is made 8-bit. ordinal tells apart the
 // numbers of one contact that show the same kind: "Ann (Cell 2)", "Ann (2)".
-// The entry's name holds DirectoryEditor::TypingLimit characters: the kind
+// The entry's name holds DirectoryEntry::EditorFieldLength characters: the kind
 // shows whole where the name leaves it room, else its first words, and the
 // name gives up its end for the kind's first KindKept characters.
 QString entryText(const QString& name, const QString& kind, bool withKind, int ordinal = 0)
@@ -89,15 +88,15 @@ QString entryText(const QString& name, const QString& kind, bool withKind, int o
         const QString inside = QString(words + u' ' + count).trimmed();
         return inside.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(inside);
     };
-    if (text.size() + suffixOf(shown).size() > DirectoryEditor::TypingLimit) {
+    if (text.size() + suffixOf(shown).size() > DirectoryEntry::EditorFieldLength) {
         // " (", ")" and the count with its blank.
         const qsizetype around = count.isEmpty() ? 3 : count.size() + 4;
-        const qsizetype room = std::max(DirectoryEditor::TypingLimit - text.size() - around,
+        const qsizetype room = std::max(DirectoryEntry::EditorFieldLength - text.size() - around,
                                         std::min(shown.size(), KindKept));
         shown = kindWithin(shown, room);
     }
     const QString suffix = suffixOf(shown);
-    text = text.left(DirectoryEditor::TypingLimit - suffix.size()).trimmed();
+    text = text.left(DirectoryEntry::EditorFieldLength - suffix.size()).trimmed();
     return text.isEmpty() ? QString() : text + suffix;
 }
 
@@ -207,14 +206,14 @@ void ContactImport::buildRows()
                 refuse(QStringLiteral("It has no name."));
             } else if (!dial) {
                 refuse(dial.error().message);
-            } else if (dial.value().number.size() > DirectoryEditor::TypingLimit) {
+            } else if (dial.value().number.size() > DirectoryEntry::EditorFieldLength) {
                 refuse(QStringLiteral("The number is longer than the %1 characters an entry's "
                                       "number may have.")
-                           .arg(DirectoryEditor::TypingLimit));
+                           .arg(DirectoryEntry::EditorFieldLength));
             } else if (!typeable(dial.value().number)) {
                 refuse(QStringLiteral("The number holds characters that a number may not hold."));
             } else if (trimBlanks(DirectoryEntry::PadEntryName(row.name).left(18)) ==
-                       DirectoryEditor::NamePlaceholder) {
+                       DirectoryEntry::EditorNamePlaceholder) {
                 refuse(QStringLiteral("The name is the editor's sample name."));
             }
             if (!row.refused) {

@@ -1,7 +1,7 @@
 #include "DialingRulesBox.h"
 
 #include "dialing/DialingRulesChoice.h"
-#include "ui/Twips.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

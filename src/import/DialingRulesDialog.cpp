@@ -1,10 +1,14 @@
 #include "DialingRulesDialog.h"
 
 #include "dialing/DialingRulesEngine.h"
+#include "directory/DirectoryStore.h"
 #include "import/DialingRulesBox.h"
 #include "platform/Dialogs.h"
-#include "ui/MainForm.h"
-#include "ui/Twips.h"
+#include "platform/Platform.h"
+#include "platform/Twips.h"
+#include "settings/SettingsStore.h"
+#include "shell/FormFront.h"
+#include "shell/ProgramConstants.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DialingRulesDialog::DialingRulesDialog(MainForm& form, const DialingRulesEngine& engine,
+DialingRulesDialog::DialingRulesDialog(FormFront& form, const DialingRulesEngine& engine,
                                        QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),

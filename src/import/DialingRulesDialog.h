@@ -6,7 +6,7 @@
 
 class DialingRulesBox;
 class DialingRulesEngine;
-class MainForm;
+class FormFront;
 
 // Dialing Rules, from the main window's window menu: the home region and the
 // outside line, whenever the user wants to set them. OK keeps them in the
@@ -16,14 +16,15 @@ class DialingRulesDialog final : public QDialog
     Q_OBJECT
 
 public:
-    DialingRulesDialog(MainForm& form, const DialingRulesEngine& engine, QWidget* parent = nullptr);
+    DialingRulesDialog(FormFront& form, const DialingRulesEngine& engine,
+                       QWidget* parent = nullptr);
 
     DialingRulesBox* rulesBox() const { return m_box; }
 
     void accept() override;
 
 private:
-    MainForm& m_form;
+    FormFront& m_form;
     DialingRulesChoice m_choice;
     DialingRulesBox* m_box = nullptr;
 };

@@ -1,10 +1,10 @@
 #include "ImportHandOver.h"
 
-#include "ui/MainForm.h"
+#include "shell/FormFront.h"
 
 #include <utility>
 
-ImportHandOver::ImportHandOver(MainForm& form, WindowFront& front, Opener open, QObject* parent)
+ImportHandOver::ImportHandOver(FormFront& form, WindowFront& front, Opener open, QObject* parent)
     : HandOverGate(form, front, parent), m_open(std::move(open))
 {}
 

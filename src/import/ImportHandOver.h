@@ -23,7 +23,7 @@ public:
     // none opened.
     using Opener = std::function<QObject*(ContactSource source)>;
 
-    ImportHandOver(MainForm& form, WindowFront& front, Opener open, QObject* parent = nullptr);
+    ImportHandOver(FormFront& form, WindowFront& front, Opener open, QObject* parent = nullptr);
 
     HandOverFileTarget::Answer handOverFile(const QString& path) override;
 

@@ -1,10 +1,14 @@
 #include "ImportWindow.h"
 
+#include "directory/DirectoryStore.h"
 #include "import/DialingRulesBox.h"
 #include "platform/Dialogs.h"
+#include "platform/Platform.h"
+#include "platform/Twips.h"
 #include "platform/UntilTurnedTo.h"
-#include "ui/MainForm.h"
-#include "ui/Twips.h"
+#include "settings/SettingsStore.h"
+#include "shell/FormFront.h"
+#include "shell/ProgramConstants.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,7 +29,7 @@
 
 #include <algorithm>
 
-ImportWindow::ImportWindow(MainForm& form, const DialingRulesEngine& engine, ContactSource source,
+ImportWindow::ImportWindow(FormFront& form, const DialingRulesEngine& engine, ContactSource source,
                            QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
@@ -279,7 +283,7 @@ void ImportWindow::showCount()
     m_importButton->setEnabled(m_import.canImport());
 }
 
-ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engine,
+ImportWindow* ImportWindow::open(FormFront& form, const DialingRulesEngine& engine,
                                  const DroppedContacts& contacts, QWidget* parent)
 {
     const bool data = contacts.path.isEmpty();
@@ -303,7 +307,7 @@ ImportWindow* ImportWindow::open(MainForm& form, const DialingRulesEngine& engin
     return window;
 }
 
-ImportWindow* ImportWindow::openOffered(MainForm& form, const DialingRulesEngine& engine,
+ImportWindow* ImportWindow::openOffered(FormFront& form, const DialingRulesEngine& engine,
                                         ContactSource source, QWidget* parent)
 {
     auto* window = new ImportWindow(form, engine, std::move(source), parent);
@@ -315,7 +319,7 @@ ImportWindow* ImportWindow::openOffered(MainForm& form, const DialingRulesEngine
     return window;
 }
 
-ImportWindow* ImportWindow::openSource(MainForm& form, const DialingRulesEngine& engine,
+ImportWindow* ImportWindow::openSource(FormFront& form, const DialingRulesEngine& engine,
                                        ContactSource source, QWidget* parent)
 {
     auto* window = new ImportWindow(form, engine, std::move(source), parent);

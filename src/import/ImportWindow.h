@@ -10,7 +10,7 @@ class DialingRulesBox;
 class QLabel;
 class QPushButton;
 class QTreeView;
-class MainForm;
+class FormFront;
 
 // The import window: the entries a contacts file gives, each with its check
 // box, kind and number, and a note where it is unchecked or refused; for a
@@ -25,21 +25,21 @@ class ImportWindow final : public QDialog
 
 public:
     // engine makes the numbers dialable by the rules of the settings file.
-    ImportWindow(MainForm& form, const DialingRulesEngine& engine, ContactSource source,
+    ImportWindow(FormFront& form, const DialingRulesEngine& engine, ContactSource source,
                  QWidget* parent = nullptr);
 
     ContactImport& import() { return m_import; }
 
     // Reads what was dropped or handed over and opens the window over parent;
     // what cannot be imported is told in a message, and no window opens.
-    static ImportWindow* open(MainForm& form, const DialingRulesEngine& engine,
+    static ImportWindow* open(FormFront& form, const DialingRulesEngine& engine,
                               const DroppedContacts& contacts, QWidget* parent);
     // Opens the window for what has been read already.
-    static ImportWindow* openSource(MainForm& form, const DialingRulesEngine& engine,
+    static ImportWindow* openSource(FormFront& form, const DialingRulesEngine& engine,
                                     ContactSource source, QWidget* parent);
     // The same for a file another program handed over: the window says so,
     // and takes no keys until the user turns to it.
-    static ImportWindow* openOffered(MainForm& form, const DialingRulesEngine& engine,
+    static ImportWindow* openOffered(FormFront& form, const DialingRulesEngine& engine,
                                      ContactSource source, QWidget* parent);
 
     void reject() override;
@@ -52,7 +52,7 @@ private:
     // Takes the home region and outside line the user settled on.
     void applyRules();
 
-    MainForm& m_form;
+    FormFront& m_form;
     DialingRulesChoice m_choice;
     ContactImport m_import;
     DialingRulesBox* m_rulesBox = nullptr;

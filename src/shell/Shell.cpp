@@ -1,12 +1,15 @@
 #include "Shell.h"
 
 #include "directory/DirectoryFile.h"
+#include "directory/DirectoryStore.h"
 #include "platform/AtomicFile.h"
 #include "platform/Dialogs.h"
 #include "platform/PhoneConnector.h"
+#include "platform/Platform.h"
 #include "settings/Settings.h"
-#include "ui/MainForm.h"
-#include "ui/MainView.h"
+#include "settings/SettingsStore.h"
+#include "shell/FormFront.h"
+#include "shell/ProgramConstants.h"
 
 #include <memory>
 
@@ -16,7 +19,7 @@ namespace {
 // nothing else says that a port can stand for one. The Bluetooth service is
 // asked without waiting, and the word comes with its answer, if a phone is
 // paired and no dial runs then.
-void tellOfPairedPhones(MainForm& f)
+void tellOfPairedPhones(FormFront& f)
 {
     PhoneConnector& phones = f.platform().phones;
     auto answers = std::make_shared<QList<QMetaObject::Connection>>();
@@ -47,13 +50,13 @@ void tellOfPairedPhones(MainForm& f)
 
 } // namespace
 
-Shell::Shell(MainForm& form) : m_form(form) {}
+Shell::Shell(FormFront& form) : m_form(form) {}
 
 bool Shell::StartUp(const QStringList& arguments)
 {
-    MainForm& f = m_form;
+    FormFront& f = m_form;
     Platform& p = f.platform();
-    MainView& view = f.view();
+    WindowView& view = f.view();
 
     f.setCaption(QStringLiteral("Tarnivel Pro97"));
 
@@ -131,12 +134,12 @@ bool Shell::StartUp(const QStringList& arguments)
 
     view.appendWindowMenu({
         {},
-        {QStringLiteral("&Scratch Pad"), MainForm::CommandScratchPad},
+        {QStringLiteral("&Scratch Pad"), FormFront::CommandScratchPad},
         {},
-        {QStringLiteral("Ho&t Caption Info..."), MainForm::CommandHotCaptionInfo},
+        {QStringLiteral("Ho&t Caption Info..."), FormFront::CommandHotCaptionInfo},
         {},
-        {QStringLiteral("&Help..."), MainForm::CommandHelp},
-        {QStringLiteral("&About..."), MainForm::CommandAbout},
+        {QStringLiteral("&Help..."), FormFront::CommandHelp},
+        {QStringLiteral("&About..."), FormFront::CommandAbout},
     });
 
     if (!settingsFileExisted) {
@@ -153,9 +156,9 @@ bool Shell::StartUp(const QStringList& arguments)
 
 void Shell::LoadSettings()
 {
-    MainForm& f = m_form;
+    FormFront& f = m_form;
     f.settingsStore().load();
-    Settings& s = f.settings;
+    Settings& s = f.settingsStore().values();
     f.setMnuMinimize(s.MinimizeOnUse);
     f.setMnuOntop(s.AlwaysOnTop);
     f.setMnuActiveCap(s.ActiveCaption);
@@ -172,7 +175,7 @@ void Shell::LoadSettings()
 
 bool Shell::CloseRequest(CloseReason reason)
 {
-    MainForm& f = m_form;
+    FormFront& f = m_form;
     if (f.ended())
         return true;
     if ((reason == WindowClose || reason == ProgramClose) && f.dial().DialInProgress()) {
@@ -199,7 +202,7 @@ bool Shell::CloseRequest(CloseReason reason)
 
 void Shell::ExitCommand()
 {
-    MainForm& f = m_form;
+    FormFront& f = m_form;
     f.view().focusList();
     f.platform().help.quit();
     f.platform().bell.setEnabled(true);
@@ -208,7 +211,7 @@ void Shell::ExitCommand()
 
 void Shell::EndProgram()
 {
-    MainForm& f = m_form;
+    FormFront& f = m_form;
     if (f.ended())
         return;
     f.markEnded();
@@ -219,7 +222,7 @@ void Shell::EndProgram()
 
 void Shell::CheckDelayedUnload()
 {
-    DialState& dial = m_form.dial();
+    DialStatus& dial = m_form.dial();
     if (!dial.DelayedUnload())
         return;
     dial.setDelayedUnload(false);

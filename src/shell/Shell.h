@@ -3,14 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-class MainForm;
+class FormFront;
 
 // Start-up and every way the program ends.
 class Shell
 {
 public:
     // The program's files are where the form's constants say.
-    explicit Shell(MainForm& form);
+    explicit Shell(FormFront& form);
 
     // Runs once, before the main window is shown. False when another copy is
     // running: the program has then shown its message and must end.
@@ -38,7 +38,7 @@ public:
     void LoadSettings();
 
 private:
-    MainForm& m_form;
+    FormFront& m_form;
 };
 
 // Texts fixed when the program is built.

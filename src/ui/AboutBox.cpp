@@ -1,8 +1,8 @@
 #include "AboutBox.h"
 
+#include "platform/Twips.h"
 #include "ui/Pictures.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,14 +1,19 @@
 #include "DirectoryEditor.h"
 
 #include "directory/DirectoryEntry.h"
+#include "directory/DirectoryList.h"
+#include "directory/DirectoryStore.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
-#include "ui/MainForm.h"
+#include "platform/Platform.h"
+#include "shell/ProgramConstants.h"
+#include "ui/EditorFront.h"
 #include "ui/MainView.h"
 
 using DirectoryEntry::trimBlanks;
 
-DirectoryEditor::DirectoryEditor(MainForm& form, QObject* parent) : QObject(parent), m_form(form) {}
+DirectoryEditor::DirectoryEditor(EditorFront& form, QObject* parent) : QObject(parent), m_form(form)
+{}
 
 QString DirectoryEditor::cmdDeleteCaption() const
 {
@@ -42,7 +47,7 @@ void DirectoryEditor::Load()
     Text2 = NumberPlaceholder;
     Text3.clear();
     Text4.clear();
-    const DirectoryList& list = m_form.SSList1();
+    const DirectoryList& list = m_form.directory().list();
     if (list.selectedIndex() >= 0) {
         const DirectoryEntry::EditorFields fields =
             DirectoryEntry::SplitEntryForEditor(list.at(list.selectedIndex()));
@@ -80,7 +85,7 @@ void DirectoryEditor::cmdSave_Click()
 
     if (trimBlanks(entry.left(18)) == NamePlaceholder) {
         beep();
-    } else if (m_form.SSList1().insert(entry) < 0) {
+    } else if (m_form.directory().list().insert(entry) < 0) {
         m_form.platform().dialogs.message(
             m_form.constants().AppTitle,
             QStringLiteral("The directory holds %1 entries, as many as it can. Delete one "
@@ -98,7 +103,7 @@ void DirectoryEditor::cmdSave_Click()
 
 void DirectoryEditor::cmdSaveEdited_Click()
 {
-    DirectoryList& list = m_form.SSList1();
+    DirectoryList& list = m_form.directory().list();
     const int selected = list.selectedIndex();
     if (selected < 0) {
         beep();
@@ -121,7 +126,7 @@ void DirectoryEditor::cmdSaveEdited_Click()
 
 void DirectoryEditor::cmdDelete_Click()
 {
-    DirectoryList& list = m_form.SSList1();
+    DirectoryList& list = m_form.directory().list();
     const int selected = list.selectedIndex();
     if (selected < 0) {
         beep();
@@ -169,7 +174,7 @@ void DirectoryEditor::closePath()
     if (m_closing)
         return;
     m_closing = true;
-    DirectoryList& list = m_form.SSList1();
+    DirectoryList& list = m_form.directory().list();
     if (list.count() > 0) {
         // Selecting runs the selection handler; selecting the entry that is
         // already selected must run it too.

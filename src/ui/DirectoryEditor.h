@@ -1,9 +1,11 @@
 #pragma once
 
+#include "directory/DirectoryEntry.h"
+
 #include <QObject>
 #include <QString>
 
-class MainForm;
+class EditorFront;
 
 // The directory editor's logic: the texts of its four boxes, the captions of
 // its Delete and Close buttons, and what each button does to the directory
@@ -14,7 +16,7 @@ class DirectoryEditor final : public QObject
     Q_OBJECT
 
 public:
-    explicit DirectoryEditor(MainForm& form, QObject* parent = nullptr);
+    explicit DirectoryEditor(EditorFront& form, QObject* parent = nullptr);
 
     // The boxes: Text1 and Text2 add an entry, Text3 and Text4 edit the
     // current one. The window writes what the user types into them.
@@ -67,8 +69,8 @@ public:
     // a run at its start or end is dropped.
     static QString InsertableText(const QString& piece);
 
-    static constexpr int TypingLimit = 35;
-    static inline const QString NamePlaceholder = QStringLiteral("Last, First Middle");
+    static constexpr int TypingLimit = DirectoryEntry::EditorFieldLength;
+    static inline const QString NamePlaceholder = DirectoryEntry::EditorNamePlaceholder;
     static inline const QString NumberPlaceholder = QStringLiteral("1-800-234-5678");
 
 Q_SIGNALS:
@@ -84,7 +86,7 @@ private:
     void saveBothFiles();
     void beep();
 
-    MainForm& m_form;
+    EditorFront& m_form;
     bool m_confirm = false;
     bool m_closing = false;
 };

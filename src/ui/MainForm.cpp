@@ -7,8 +7,8 @@
 
 MainForm::MainForm(Platform& platform, ProgramConstants constants, SettingsStore& settings,
                    DirectoryStore& directory, QObject* parent)
-    : QObject(parent), settings(settings.values()), m_platform(platform),
-      m_constants(std::move(constants)), m_settingsStore(settings), m_directory(directory)
+    : DialFront(settings.values(), parent), m_platform(platform), m_constants(std::move(constants)),
+      m_settingsStore(settings), m_directory(directory)
 {
     connect(&m_directory.list(), &DirectoryList::selectionChanged, this,
             &MainForm::SelectionHandler);

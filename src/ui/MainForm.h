@@ -1,14 +1,18 @@
 #pragma once
 
+#include "dialing/DialFront.h"
 #include "directory/DirectoryList.h"
 #include "directory/DirectoryStore.h"
 #include "platform/Platform.h"
 #include "settings/Settings.h"
 #include "settings/SettingsStore.h"
+#include "shell/ProgramConstants.h"
+#include "ui/CaptionFront.h"
 #include "ui/DialState.h"
+#include "ui/EditorFront.h"
 #include "ui/LetterSearch.h"
 #include "ui/MainView.h"
-#include "ui/ProgramConstants.h"
+#include "ui/SettingsFront.h"
 
 #include <QObject>
 #include <QString>
@@ -23,9 +27,15 @@
 // paths (fixed at start-up), the option check marks and the panel texts. The
 // settings and the directory belong to their stores, which it shows.
 // The window on screen follows it through its signals and answers it through
-// MainView. The dial cycle takes its requests through signals too and shows
-// its state through DialState, so nothing here knows it.
-class MainForm final : public QObject
+// MainView. The dial cycle takes the window's requests through the signals
+// of DialFront, which names what the cycle uses here, and shows its state
+// through DialState, so nothing here knows the cycle. The other forms of ui
+// know it by what each uses (EditorFront, SettingsFront, CaptionFront), the
+// layers below the forms as FormFront.
+class MainForm final : public DialFront,
+                       public EditorFront,
+                       public SettingsFront,
+                       public CaptionFront
 {
     Q_OBJECT
 
@@ -33,46 +43,44 @@ public:
     MainForm(Platform& platform, ProgramConstants constants, SettingsStore& settings,
              DirectoryStore& directory, QObject* parent = nullptr);
 
-    Platform& platform() { return m_platform; }
+    Platform& platform() override { return m_platform; }
     // The window on screen, or a view that does nothing until one attaches.
-    MainView& view() const { return *m_view; }
+    MainView& view() const override { return *m_view; }
     void setView(MainView* view) { m_view = view ? view : &m_noView; }
     // The dial cycle's state, or an idle one until a cycle attaches.
-    DialState& dial() const { return *m_dial; }
-    void setDial(DialState* dial) { m_dial = dial ? dial : &m_noDial; }
+    DialState& dial() const override { return *m_dial; }
+    void setDial(DialState* dial) override { m_dial = dial ? dial : &m_noDial; }
 
-    SettingsStore& settingsStore() { return m_settingsStore; }
-    DirectoryStore& directory() { return m_directory; }
+    SettingsStore& settingsStore() override { return m_settingsStore; }
+    DirectoryStore& directory() override { return m_directory; }
     // The directory, shown as the list SSList1.
-    DirectoryList& SSList1() { return m_directory.list(); }
+    DirectoryList& SSList1() override { return m_directory.list(); }
 
     // The program-wide texts and file paths, the same for the whole run.
-    const ProgramConstants& constants() const { return m_constants; }
-    // The settings in memory, as the store holds them.
-    Settings& settings;
+    const ProgramConstants& constants() const override { return m_constants; }
 
     // Fields of the main window.
     // What the status panel says when a dial's wait starts: lift the handset,
     // or turn on the speakerphone, as the settings say.
-    QString dialPrompt() const { return m_dialPrompt; }
-    void setDialPrompt(const QString& text) { m_dialPrompt = text; }
+    QString dialPrompt() const override { return m_dialPrompt; }
+    void setDialPrompt(const QString& text) override { m_dialPrompt = text; }
     // While the Options popup is open.
-    bool PopupOpen() const { return m_popupOpen; }
+    bool PopupOpen() const override { return m_popupOpen; }
     void setPopupOpen(bool open) { m_popupOpen = open; }
     // Whether the selection handler has run once; its first run repaints the list.
     bool ListPaintedOnce() const { return m_listPaintedOnce; }
     void setListPaintedOnce(bool painted) { m_listPaintedOnce = painted; }
     // What the status panel says on each pass of a dial's wait: the waiting
     // text, or "Busy, please wait..." once a request was refused meanwhile.
-    QString progressText() const { return m_progressText; }
-    void setProgressText(const QString& text) { m_progressText = text; }
+    QString progressText() const override { return m_progressText; }
+    void setProgressText(const QString& text) override { m_progressText = text; }
     // While the topmost state is lent to the directory editor and must come
     // back when it closes (the mark of mnuOntop).
     bool OntopResetPending() const { return m_ontopReset; }
     void setOntopResetPending(bool on) { m_ontopReset = on; }
     // Set once the program has been told to end; waits stop waiting.
-    bool ended() const { return m_ended; }
-    void markEnded()
+    bool ended() const override { return m_ended; }
+    void markEnded() override
     {
         if (std::exchange(m_ended, true))
             return;
@@ -80,33 +88,33 @@ public:
     }
 
     QString caption() const { return m_caption; }
-    void setCaption(const QString& text);
+    void setCaption(const QString& text) override;
     // The status panel Panel3D4.
     QString status() const { return m_status; }
-    void setStatus(const QString& text);
+    void setStatus(const QString& text) override;
     // "Busy, please wait..." for a request refused because something else has
     // the program (a box, a message, the Options popup, a dial): said while
     // busy() holds, then the panel says again what it said before, unless the
     // program has written it meanwhile (a dial writes its own end).
-    void sayBusyWhile(std::function<bool()> busy);
+    void sayBusyWhile(std::function<bool()> busy) override;
     // The tip panel Panel3D2.
     QString tip() const { return m_tip; }
-    void setTip(const QString& text);
+    void setTip(const QString& text) override;
 
     // The check marks of mnuMinimize, mnuOntop and mnuActiveCap: the options'
     // only copy in memory.
-    bool mnuMinimize() const { return m_minimizeChecked; }
+    bool mnuMinimize() const override { return m_minimizeChecked; }
     bool mnuOntop() const { return m_ontopChecked; }
-    bool mnuActiveCap() const { return m_activeCapChecked; }
-    void setMnuMinimize(bool on);
-    void setMnuOntop(bool on);
-    void setMnuActiveCap(bool on);
+    bool mnuActiveCap() const override { return m_activeCapChecked; }
+    void setMnuMinimize(bool on) override;
+    void setMnuOntop(bool on) override;
+    void setMnuActiveCap(bool on) override;
 
     // The list's text colour, background colour and bold font.
-    qint32 listForecolor() const { return m_listFore; }
-    qint32 listBackcolor() const { return m_listBack; }
-    bool listBold() const { return m_listBold; }
-    void setListAppearance(qint32 fore, qint32 back, bool bold);
+    qint32 listForecolor() const override { return m_listFore; }
+    qint32 listBackcolor() const override { return m_listBack; }
+    bool listBold() const override { return m_listBold; }
+    void setListAppearance(qint32 fore, qint32 back, bool bold) override;
 
     // Commands chosen from the window menu; handled tells whether the program
     // took the command (otherwise the window's own processing runs).
@@ -114,7 +122,7 @@ public:
 
     // Runs whenever the list's selection changes, and on a left press on the
     // list: the selected entry's number becomes the dial's CurrentNumber.
-    void SelectionHandler();
+    void SelectionHandler() override;
 
     // The controls that show a tip when the pointer moves over them.
     enum class Control
@@ -153,7 +161,7 @@ public:
     // Opens the directory editor, lending it the topmost state while Always
     // on Top is on; EditorClosed takes the state back.
     void DirectoryEntriesCommand();
-    void EditorClosed();
+    void EditorClosed() override;
     // Shows a modal dialog with the topmost state put aside meanwhile.
     void ShowModalAside(const std::function<void()>& showDialog);
     void AlwaysOnTopCommand();
@@ -169,25 +177,12 @@ public:
     void DialRequest();
 
     // Runs on every resize event: first show, minimize, restore.
-    void ResizeHandler();
+    void ResizeHandler() override;
 
     // Keys that reach the minimized main window while Hot Caption is on, as
     // key codes: letters 65 to 90, Escape 27, Space 32, Page Up 33, Page Down
     // 34, End 35, Home 36, Left 37, Up 38, Right 39, Down 40.
-    void HotCaptionKey(int key, bool shift, bool ctrl, bool alt);
-    enum HotKey
-    {
-        KeyEscape = 27,
-        KeySpace = 32,
-        KeyPageUp = 33,
-        KeyPageDown = 34,
-        KeyEnd = 35,
-        KeyHome = 36,
-        KeyLeft = 37,
-        KeyUp = 38,
-        KeyRight = 39,
-        KeyDown = 40,
-    };
+    void HotCaptionKey(int key, bool shift, bool ctrl, bool alt) override;
     // The letter keys' search through the list.
     const LetterSearch& letterSearch() const { return m_letterSearch; }
 
@@ -196,23 +191,12 @@ public:
     static int StatusPanelTop(double listTop, double listHeight, double statusHeight,
                               double tipTop);
 
-    static constexpr int CommandScratchPad = 100;
-    static constexpr int CommandHelp = 200;
-    static constexpr int CommandAbout = 300;
-    static constexpr int CommandHotCaptionInfo = 400;
-
 Q_SIGNALS:
     void captionChanged(const QString& text);
     void statusChanged(const QString& text);
     void tipChanged(const QString& text);
     void checkMarksChanged();
     void listAppearanceChanged();
-    // What the dial cycle does for the window: it connects to these.
-    void dialRequested();
-    void manualDialRequested();
-    void modemHangupRequested();
-    // The program has been told to end: a dial under way ends, and hangs up.
-    void endRequested();
 
 private:
     Platform& m_platform;

@@ -1,38 +1,17 @@
 #pragma once
 
-#include <QList>
-#include <QString>
+#include "shell/WindowView.h"
 
-// An item added to the main window's window menu; an empty text is a separator.
-struct WindowMenuItem
-{
-    QString text;
-    int command = 0;
-};
+#include <QString>
 
 // What the main window's logic asks of the window on screen. The real window
 // implements it with widgets; tests use a recording double.
-class MainView
+class MainView : public WindowView
 {
 public:
-    virtual ~MainView() = default;
-
-    // Puts the window into the topmost band, or takes it out, without moving it.
-    virtual void setTopmost(bool on) = 0;
-    virtual void centreOnScreen() = 0;
-    virtual void appendWindowMenu(const QList<WindowMenuItem>& items) = 0;
-    virtual void focusList() = 0;
-    // Parks the keyboard focus on the hidden cancel button Command1.
-    virtual void focusCancelButton() = 0;
     // Centres the status panel between the list and the tip panel.
     virtual void layoutStatusPanel() = 0;
     virtual void repaintList() = 0;
-    // The program's one notion of "minimized" (minimized or rolled up): the
-    // resize and selection handlers, Minimize on Use and the hot caption keys
-    // all read this.
-    virtual bool appearsMinimized() const = 0;
-    virtual void minimize() = 0;
-    virtual void restoreNormal() = 0;
 
     // Shows the Options popup and waits until it closes; returns the object
     // name of the item chosen ("mnuAbout", ...) or an empty text.

@@ -3,7 +3,7 @@
 #include "platform/WindowMenu.h"
 #include "platform/WindowSize.h"
 #include "platform/WindowStacking.h"
-#include "ui/MainForm.h"
+#include "ui/CaptionFront.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -18,7 +18,7 @@
 // a window manager that does not behave: QT_LOGGING_RULES="tarnivel.rollup.debug=true".
 Q_LOGGING_CATEGORY(lcRollUp, "tarnivel.rollup", QtWarningMsg)
 
-RollUp::RollUp(QWidget& window, MainForm& form, QSize normalSize)
+RollUp::RollUp(QWidget& window, CaptionFront& form, QSize normalSize)
     : QObject(&window), m_window(window), m_form(form), m_normalSize(normalSize)
 {
     m_window.setFixedSize(m_normalSize);
@@ -168,11 +168,11 @@ bool RollUp::hotCaptionKey(QObject* watched, QEvent* event)
         return true;
     }
     static constexpr std::pair<int, int> keyCodes[] = {
-        {Qt::Key_Escape, MainForm::KeyEscape}, {Qt::Key_Space, MainForm::KeySpace},
-        {Qt::Key_PageUp, MainForm::KeyPageUp}, {Qt::Key_PageDown, MainForm::KeyPageDown},
-        {Qt::Key_End, MainForm::KeyEnd},       {Qt::Key_Home, MainForm::KeyHome},
-        {Qt::Key_Left, MainForm::KeyLeft},     {Qt::Key_Up, MainForm::KeyUp},
-        {Qt::Key_Right, MainForm::KeyRight},   {Qt::Key_Down, MainForm::KeyDown},
+        {Qt::Key_Escape, CaptionFront::KeyEscape}, {Qt::Key_Space, CaptionFront::KeySpace},
+        {Qt::Key_PageUp, CaptionFront::KeyPageUp}, {Qt::Key_PageDown, CaptionFront::KeyPageDown},
+        {Qt::Key_End, CaptionFront::KeyEnd},       {Qt::Key_Home, CaptionFront::KeyHome},
+        {Qt::Key_Left, CaptionFront::KeyLeft},     {Qt::Key_Up, CaptionFront::KeyUp},
+        {Qt::Key_Right, CaptionFront::KeyRight},   {Qt::Key_Down, CaptionFront::KeyDown},
     };
     int code = 0;
     if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)

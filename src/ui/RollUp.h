@@ -7,7 +7,7 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcRollUp)
 
-class MainForm;
+class CaptionFront;
 class QWidget;
 
 // The main window's minimized state while Hot Caption is on: the window
@@ -27,7 +27,7 @@ class RollUp final : public QObject
 
 public:
     // The window's size when it is not rolled up, which it is given now.
-    RollUp(QWidget& window, MainForm& form, QSize normalSize);
+    RollUp(QWidget& window, CaptionFront& form, QSize normalSize);
 
     bool isRolledUp() const { return m_rolledUp; }
     void rollUp();
@@ -63,7 +63,7 @@ private:
     static constexpr int MaxReapplied = 3;
 
     QWidget& m_window;
-    MainForm& m_form;
+    CaptionFront& m_form;
     QSize m_normalSize;
     bool m_rolledUp = false;
     int m_reapplied = 0;

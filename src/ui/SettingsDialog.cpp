@@ -3,9 +3,9 @@
 #include "platform/CommControl.h"
 #include "platform/PlainText.h"
 #include "platform/SerialPortList.h"
-#include "ui/MainForm.h"
+#include "platform/Twips.h"
+#include "ui/SettingsFront.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 
 #include <QActionGroup>
 #include <QCheckBox>
@@ -73,7 +73,7 @@ private:
 
 } // namespace
 
-SettingsDialog::SettingsDialog(MainForm& form, QWidget* parent)
+SettingsDialog::SettingsDialog(SettingsFront& form, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_logic(form)
 {
     setObjectName(QStringLiteral("frmSettings"));

@@ -8,7 +8,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
-class MainForm;
+class SettingsFront;
 
 // The settings dialog frmSettings over SettingsForm. Modal; closed only by OK
 // with a valid dial wait or by Cancel (Escape and the window manager's close
@@ -18,7 +18,7 @@ class SettingsDialog final : public QDialog
     Q_OBJECT
 
 public:
-    explicit SettingsDialog(MainForm& form, QWidget* parent = nullptr);
+    explicit SettingsDialog(SettingsFront& form, QWidget* parent = nullptr);
 
     SettingsForm& logic() { return m_logic; }
 

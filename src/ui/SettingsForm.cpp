@@ -6,11 +6,13 @@
 #include "platform/SerialPortList.h"
 
 #include "platform/Dialogs.h"
-#include "ui/MainForm.h"
+#include "settings/SettingsStore.h"
+#include "shell/ProgramConstants.h"
+#include "ui/SettingsFront.h"
 
 #include <cmath>
 
-SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m_form(form)
+SettingsForm::SettingsForm(SettingsFront& form, QObject* parent) : QObject(parent), m_form(form)
 {
     PhoneConnector& phones = m_form.platform().phones;
     connect(&phones, &PhoneConnector::phonesListed, this, [this](const QList<PairedPhone>& paired) {
@@ -28,7 +30,7 @@ SettingsForm::SettingsForm(MainForm& form, QObject* parent) : QObject(parent), m
 
 void SettingsForm::Load()
 {
-    const Settings& s = m_form.settings;
+    const Settings& s = m_form.settingsStore().values();
     OptionClicked(s.CommPort >= 1 && s.CommPort <= 4 ? s.CommPort : 1);
     cbBoldFont = s.BoldFont == -1;
     cbSPhone_Click(s.Speakerphone != 0);
@@ -51,7 +53,7 @@ void SettingsForm::DeviceChosen(int port, const QString& device, const QString& 
 
 QString SettingsForm::PortDevice(int port) const
 {
-    return m_form.settings.PortDevices.value(port);
+    return m_form.settingsStore().values().PortDevices.value(port);
 }
 
 QString SettingsForm::PortOverride(int port)
@@ -62,10 +64,12 @@ QString SettingsForm::PortOverride(int port)
 
 QString SettingsForm::PortTip(int port) const
 {
-    const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
+    const QString device =
+        CommControl::deviceFor(port, m_form.settingsStore().values().PortDevices.value(port));
     QString tip;
     if (PhoneDevice::isPhone(device)) {
-        const QString name = m_form.settings.PhoneNames.value(PhoneDevice::address(device));
+        const QString name =
+            m_form.settingsStore().values().PhoneNames.value(PhoneDevice::address(device));
         tip = name.isEmpty() ? device + QStringLiteral(" (phone)")
                              : QStringLiteral("%1 (phone, %2)").arg(name, device);
     } else {
@@ -82,10 +86,11 @@ QString SettingsForm::PortTip(int port) const
 QString SettingsForm::PortNote(int port) const
 {
     QStringList said;
-    const QString device = CommControl::deviceFor(port, m_form.settings.PortDevices.value(port));
+    const QString device =
+        CommControl::deviceFor(port, m_form.settingsStore().values().PortDevices.value(port));
     if (PhoneDevice::isPhone(device)) {
         const QString address = PhoneDevice::address(device);
-        const QString name = m_form.settings.PhoneNames.value(address);
+        const QString name = m_form.settingsStore().values().PhoneNames.value(address);
         said << (name.isEmpty() ? (address.isEmpty() ? device.left(40) : address) : name) +
                     QStringLiteral(" (phone)");
     }
@@ -114,14 +119,14 @@ void SettingsForm::AskPhones()
 void SettingsForm::OptionClicked(int port)
 {
     m_port = port;
-    m_form.settings.CommPort = qint16(port);
+    m_form.settingsStore().values().CommPort = qint16(port);
     Q_EMIT controlsChanged();
 }
 
 void SettingsForm::cbSPhone_Click(bool checked)
 {
     m_speakerphone = checked;
-    m_form.settings.Speakerphone = checked ? -1 : 0;
+    m_form.settingsStore().values().Speakerphone = checked ? -1 : 0;
     Q_EMIT controlsChanged();
 }
 
@@ -184,8 +189,8 @@ double SettingsForm::DialWaitValue(const QString& text)
 
 bool SettingsForm::cmdOK_Click()
 {
-    MainForm& f = m_form;
-    Settings& s = f.settings;
+    SettingsFront& f = m_form;
+    Settings& s = f.settingsStore().values();
     f.setDialPrompt(s.Speakerphone == -1 ? QStringLiteral("Turn on speakerphone")
                                          : QStringLiteral("Lift telephone handset"));
     const double wait = DialWaitValue(Text1);
@@ -213,6 +218,6 @@ bool SettingsForm::cmdOK_Click()
 
 void SettingsForm::cmdCancel_Click()
 {
-    m_form.setListAppearance(m_form.settings.Forecolor, m_form.settings.Backcolor,
-                             m_form.listBold());
+    m_form.setListAppearance(m_form.settingsStore().values().Forecolor,
+                             m_form.settingsStore().values().Backcolor, m_form.listBold());
 }

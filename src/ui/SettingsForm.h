@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-class MainForm;
+class SettingsFront;
 
 // A paired phone as a port's menu offers it.
 struct PhoneChoice
@@ -29,7 +29,7 @@ class SettingsForm final : public QObject
     Q_OBJECT
 
 public:
-    explicit SettingsForm(MainForm& form, QObject* parent = nullptr);
+    explicit SettingsForm(SettingsFront& form, QObject* parent = nullptr);
 
     // The controls: the selected port button (1 to 4), the two boxes and
     // the dial-wait text.
@@ -98,7 +98,7 @@ Q_SIGNALS:
     void focusToCommand1();
 
 private:
-    MainForm& m_form;
+    SettingsFront& m_form;
     int m_port = 1;
     bool m_speakerphone = false;
 };

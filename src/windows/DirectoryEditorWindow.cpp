@@ -1,9 +1,8 @@
 #include "DirectoryEditorWindow.h"
 
 #include "import/ImportWindow.h"
-#include "ui/MainForm.h"
+#include "platform/Twips.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 #include "windows/EntryBox.h"
 
 #include <QCloseEvent>
@@ -12,9 +11,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-DirectoryEditorWindow::DirectoryEditorWindow(MainForm& form, const DialingRulesEngine& rules,
-                                             QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(form)
+DirectoryEditorWindow::DirectoryEditorWindow(FormFront& form, EditorFront& editor,
+                                             const DialingRulesEngine& rules, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_editor(editor)
 {
     setObjectName(QStringLiteral("frmVoskDir"));
     setWindowTitle(QStringLiteral("Add or Change Tarnivel Pro97 Entries        "));

@@ -8,7 +8,8 @@
 class DialingRulesEngine;
 class EntryBox;
 class QPushButton;
-class MainForm;
+class EditorFront;
+class FormFront;
 
 // The directory editor frmVoskDir: four panes, four boxes and four buttons
 // over DirectoryEditor. Modeless; it deletes itself when it closes.
@@ -18,7 +19,7 @@ class DirectoryEditorWindow final : public QWidget
 
 public:
     // rules makes the numbers of dropped contacts dialable.
-    DirectoryEditorWindow(MainForm& form, const DialingRulesEngine& rules,
+    DirectoryEditorWindow(FormFront& form, EditorFront& editor, const DialingRulesEngine& rules,
                           QWidget* parent = nullptr);
 
     DirectoryEditor& editor() { return m_editor; }

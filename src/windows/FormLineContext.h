@@ -2,14 +2,14 @@
 
 #include "dialing/LineContext.h"
 #include "settings/SettingsStore.h"
-#include "ui/MainForm.h"
+#include "shell/FormFront.h"
 
 // The lines' context as the program fills it: the settings and the dialing
 // rules from the settings store, the main window's status panel and its end.
 class FormLineContext final : public LineContext
 {
 public:
-    FormLineContext(MainForm& form, const SettingsStore& settings)
+    FormLineContext(FormFront& form, const SettingsStore& settings)
         : m_form(form), m_settings(settings)
     {}
 
@@ -24,6 +24,6 @@ public:
     bool ended() const override { return m_form.ended(); }
 
 private:
-    MainForm& m_form;
+    FormFront& m_form;
     const SettingsStore& m_settings;
 };

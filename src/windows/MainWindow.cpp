@@ -7,6 +7,7 @@
 #include "platform/Colour.h"
 #include "platform/Dialogs.h"
 #include "platform/NumberCharacters.h"
+#include "platform/Twips.h"
 #include "platform/WindowMenu.h"
 #include "platform/WindowStacking.h"
 #include "shell/Shell.h"
@@ -17,7 +18,6 @@
 #include "ui/RollUp.h"
 #include "ui/SettingsDialog.h"
 #include "ui/TextFit.h"
-#include "ui/Twips.h"
 #include "windows/DirectoryEditorWindow.h"
 #include "windows/RecentCallsWindow.h"
 
@@ -419,7 +419,7 @@ void MainWindow::showAbout()
 DirectoryEditorWindow* MainWindow::loadDirectoryEditor()
 {
     if (!m_editor)
-        m_editor = new DirectoryEditorWindow(m_form, m_rules, this);
+        m_editor = new DirectoryEditorWindow(m_form, m_form, m_rules, this);
     return m_editor;
 }
 
@@ -453,6 +453,10 @@ void MainWindow::showRecentCalls()
         return;
     if (!m_recentCalls) {
         m_recentCalls = new RecentCallsWindow(m_form, *m_dial, *m_callLog, *this);
+        // The window's Add to Directory comes back here, to the directory
+        // editor the main window owns.
+        connect(&m_recentCalls->form(), &RecentCallsForm::newEntryOffered, this,
+                &MainWindow::offerNewEntry);
         m_recentCalls->setAttribute(Qt::WA_DeleteOnClose);
     } else {
         m_recentCalls->reload();

@@ -1,8 +1,7 @@
 #include "RecentCallsWindow.h"
 
 #include "platform/Dialogs.h"
-#include "ui/Twips.h"
-#include "windows/MainWindow.h"
+#include "platform/Twips.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,8 +13,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const CallLog& log,
-                                     MainWindow& main)
+RecentCallsWindow::RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log,
+                                     QWidget& main)
     : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint),
       m_form(form, dial, log)
@@ -76,7 +75,6 @@ RecentCallsWindow::RecentCallsWindow(MainForm& form, DialCycle& dial, const Call
     connect(m_clear, &QPushButton::clicked, &m_form, &RecentCallsForm::clearCalls);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(&m_form, &RecentCallsForm::closeRequested, this, &QDialog::accept);
-    connect(&m_form, &RecentCallsForm::newEntryOffered, &main, &MainWindow::offerNewEntry);
     connect(&m_form, &RecentCallsForm::stateChanged, this, &RecentCallsWindow::showState);
     connect(&m_form, &RecentCallsForm::currentRowChanged, this, &RecentCallsWindow::showCurrentRow);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, &m_form,

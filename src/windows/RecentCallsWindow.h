@@ -5,8 +5,7 @@
 #include <QDialog>
 
 class DialCycle;
-class MainForm;
-class MainWindow;
+class FormFront;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -21,7 +20,8 @@ class RecentCallsWindow final : public QDialog
     Q_OBJECT
 
 public:
-    RecentCallsWindow(MainForm& form, DialCycle& dial, const CallLog& log, MainWindow& main);
+    // main: the main window, over which it stands.
+    RecentCallsWindow(FormFront& form, DialCycle& dial, const CallLog& log, QWidget& main);
 
     RecentCallsForm& form() { return m_form; }
     RecentCalls& calls() { return m_form.calls(); }

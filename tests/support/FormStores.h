@@ -2,7 +2,7 @@
 
 #include "directory/DirectoryStore.h"
 #include "settings/SettingsStore.h"
-#include "ui/ProgramConstants.h"
+#include "shell/ProgramConstants.h"
 
 // The settings and directory stores of a program whose files are where
 // constants say, as src/main.cpp builds them.
