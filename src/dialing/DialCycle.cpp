@@ -1,11 +1,10 @@
 #include "DialCycle.h"
 
+#include "dialing/DialFront.h"
 #include "dialing/Line.h"
 #include "directory/DirectoryEntry.h"
 #include "platform/Dialogs.h"
 #include "shell/Shell.h"
-#include "ui/MainForm.h"
-#include "ui/MainView.h"
 
 #include <utility>
 
@@ -21,16 +20,16 @@ CallRecord requestFrom(CallRecord::Source source, const QString& name = {})
 
 } // namespace
 
-DialCycle::DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent)
+DialCycle::DialCycle(DialFront& form, Shell& shell, Line& line, QObject* parent)
     : QObject(parent), m_form(form), m_shell(shell), m_line(line)
 {
     m_timerDial.setSingleShot(true);
     m_timerDial.setInterval(3000);
     connect(&m_timerDial, &QTimer::timeout, this, &DialCycle::TimerDial_Timer);
-    connect(&form, &MainForm::dialRequested, this, &DialCycle::DialRequest);
-    connect(&form, &MainForm::manualDialRequested, this, &DialCycle::ManualDial);
-    connect(&form, &MainForm::modemHangupRequested, this, &DialCycle::HangupModem);
-    connect(&form, &MainForm::endRequested, this, &DialCycle::programEnding);
+    connect(&form, &DialFront::dialRequested, this, &DialCycle::DialRequest);
+    connect(&form, &DialFront::manualDialRequested, this, &DialCycle::ManualDial);
+    connect(&form, &DialFront::modemHangupRequested, this, &DialCycle::HangupModem);
+    connect(&form, &DialFront::endRequested, this, &DialCycle::programEnding);
     connect(&line, &Line::opened, this, &DialCycle::lineOpened);
     connect(&line, &Line::news, this, &DialCycle::lookAtWait);
     connect(&line, &Line::hungUp, this, &DialCycle::lineHungUp);
@@ -101,7 +100,7 @@ void DialCycle::setDialInProgress(bool running)
 
 void DialCycle::DialRequest()
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     // The line still hangs up after a Hangup Modem that ended the dial early.
     if (m_dialInProgress || lineBusy()) {
         m_requested.reset();
@@ -161,7 +160,7 @@ void DialCycle::commandEnded()
 
 void DialCycle::DialNumber()
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     m_lastFinalWord.clear();
 
     if (m_abortRequested) {
@@ -211,7 +210,7 @@ void DialCycle::lineOpened(const Result<void, LineFailure>& opened)
 
 void DialCycle::dialOpened(const Result<void, LineFailure>& opened)
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     // Named once it is taken: the port in the settings chose it.
     m_call.line = m_line.name();
     if (!opened) {
@@ -258,7 +257,7 @@ void DialCycle::lookAtWait()
         holdThen(&DialCycle::lookAtWait);
         return;
     }
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     if (m_abortRequested || f.ended()) {
         m_abortRequested = false;
         endWait(Line::Progress::Waiting);
@@ -277,7 +276,7 @@ void DialCycle::lookAtWait()
 
 void DialCycle::endWait(Line::Progress progress)
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     m_progress = progress;
     m_lastFinalWord = m_line.finalWord();
     f.setProgressText(m_line.waitingText());
@@ -307,7 +306,7 @@ void DialCycle::lineHungUp()
     if (m_stage == Stage::HangingUp)
         dialHungUp();
     else if (m_stage == Stage::CommandHangingUp) {
-        MainForm& f = m_form;
+        DialFront& f = m_form;
         if (m_delayedUnload)
             f.setStatus(m_line.hangUpText());
         else
@@ -319,7 +318,7 @@ void DialCycle::lineHungUp()
 
 void DialCycle::dialHungUp()
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     if (m_progress == Line::Progress::Failed) {
         // Said as a line that cannot be opened is said, and ended the same way.
         f.setStatus(QStringLiteral("Error"));
@@ -409,7 +408,7 @@ void DialCycle::ManualDialAnswered(const QString& text)
 
 void DialCycle::HangupModem()
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     Dialogs& dialogs = f.platform().dialogs;
     // A dial that has the line ends first, as an abort ends it; the command
     // then hangs up on its own, as it does after a hang-up already under way.
@@ -436,7 +435,7 @@ void DialCycle::HangupModem()
 
 void DialCycle::commandOpened(const Result<void, LineFailure>& opened)
 {
-    MainForm& f = m_form;
+    DialFront& f = m_form;
     if (!opened) {
         m_stage = Stage::Idle;
         f.setStatus(QStringLiteral("Error"));

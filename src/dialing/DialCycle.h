@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dialing/CallLog.h"
+#include "dialing/DialState.h"
 #include "dialing/Line.h"
-#include "ui/DialState.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class MainForm;
+class DialFront;
 class Shell;
 
 // One number from the user's request to the line's hang-up: the prompt, the
@@ -29,7 +29,7 @@ class DialCycle final : public QObject, public DialState
     Q_OBJECT
 
 public:
-    DialCycle(MainForm& form, Shell& shell, Line& line, QObject* parent = nullptr);
+    DialCycle(DialFront& form, Shell& shell, Line& line, QObject* parent = nullptr);
     ~DialCycle() override;
 
     QTimer& TimerDial() { return m_timerDial; }
@@ -132,7 +132,7 @@ private:
     // The call being dialed, told to the recorder with its outcome.
     void record(CallRecord::Outcome outcome, const QString& detail);
 
-    MainForm& m_form;
+    DialFront& m_form;
     Shell& m_shell;
     Line& m_line;
     QTimer m_timerDial;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialing/DialFront.h"
+#include "dialing/DialState.h"
 #include "directory/DirectoryList.h"
 #include "directory/DirectoryStore.h"
 #include "platform/Platform.h"
@@ -8,7 +9,6 @@
 #include "settings/SettingsStore.h"
 #include "shell/ProgramConstants.h"
 #include "ui/CaptionFront.h"
-#include "ui/DialState.h"
 #include "ui/EditorFront.h"
 #include "ui/LetterSearch.h"
 #include "ui/MainView.h"

@@ -8,15 +8,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tarnivel-checkincludes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-# tree NAME: a fresh made-up clone in $work/NAME with the script and the
-# includes that are allowed for now; files are added with add.
+# tree NAME: a fresh made-up clone in $work/NAME with the script; files are
+# added with add.
 tree() {
     root=$work/$1
     mkdir -p "$root/scripts"
     cp "$here/scripts/check-includes" "$root/scripts/"
-    add dialing/DialCycle.h '#include "ui/DialState.h"'
-    add dialing/DialCycle.cpp '#include "DialCycle.h"' '#include "ui/MainForm.h"' \
-        '#include "ui/MainView.h"'
 }
 add() {
     local file=$root/src/$1
@@ -65,10 +62,10 @@ add ui/A.h '#include "B.h"'
 add ui/B.cpp '#include "A.h"'
 check "two headers include each other by bare names" 1 "src/ui/A and src/ui/B include each other"
 
-tree allowance-gone
-rm "$root/src/dialing/DialCycle.cpp"
-check "an allowance no longer needed" 1 \
-    "src/dialing/DialCycle.cpp -> ui/MainForm.h: allowed in ALLOWED, but no longer there"
+tree cycle-below
+add dialing/DialCycle.cpp '#include "DialCycle.h"' '#include "ui/MainForm.h"'
+check "the dial cycle includes the main window's logic" 1 \
+    "src/dialing/DialCycle.cpp -> ui/MainForm.h: includes from a layer above"
 
 said=$("$here/scripts/check-includes") || { echo "FAIL: the tree itself: $said"; failed=1; }
 exit $failed

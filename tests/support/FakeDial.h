@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/DialState.h"
+#include "dialing/DialState.h"
 
 // The dial as a test sets it: a dial "runs" while inProgress is set, and what
 // the program asks of it is kept for the test to look at.
