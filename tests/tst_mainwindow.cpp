@@ -897,7 +897,7 @@ void TestMainWindow::aboutBoxShowsTheVersion()
         QTest::keyClick(box, Qt::Key_Return);
     });
     look.start();
-    w.s.form.OptionsItemChosen(QStringLiteral("mnuAbout"));
+    w.s.form.OptionsItemChosen(OptionsCommand::About);
     QTRY_VERIFY(!look.isActive());
     QCOMPARE(title, "Tarnivel Pro97");
     QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(TARNIVEL_VERSION));
