@@ -166,7 +166,7 @@ void TestMainForm::optionsPopupRunsTheChosenCommandAfterClosing()
     s.view.whilePopupShown = [&] {
         openWhileShown = s.form.PopupOpen();
     };
-    s.view.popupAnswer = QStringLiteral("mnuMinimize");
+    s.view.popupAnswer = OptionsCommand::Minimize;
     s.form.cmdConfig_Click();
     QVERIFY(openWhileShown);
     QVERIFY(!s.form.PopupOpen());
@@ -174,7 +174,7 @@ void TestMainForm::optionsPopupRunsTheChosenCommandAfterClosing()
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.INI")),
              QByteArray("[Tarnivel]\r\nMinimizeOnUse=-1\r\n"));
     // Dismissed without a choice: nothing happens.
-    s.view.popupAnswer.clear();
+    s.view.popupAnswer.reset();
     s.form.cmdConfig_Click();
     QVERIFY(s.form.mnuMinimize());
 }

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +59,8 @@ private Q_SLOTS:
     void controlsSpeakToScreenReaders();
     void panelsAnnounceEveryText();
     void optionsPopupIsReachableByKeyboard();
+    void eachOptionsItemRunsItsCommand_data();
+    void eachOptionsItemRunsItsCommand();
     void dialingRulesFromTheWindowMenu_data();
     void dialingRulesFromTheWindowMenu();
     void aboutBoxShowsTheVersion();
@@ -750,6 +753,59 @@ void TestMainWindow::optionsPopupIsReachableByKeyboard()
     QVERIFY(AccessibilityProbe::menusUnderApplication().isEmpty());
 }
 
+// Each item of the Options popup, chosen by its access key, runs its own
+// command; a modal window it opens is closed again.
+void TestMainWindow::eachOptionsItemRunsItsCommand_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("effect");
+    QTest::newRow("mnuMinimize") << int(Qt::Key_U) << "minimize on use";
+    QTest::newRow("mnuOntop") << int(Qt::Key_T) << "always on top";
+    QTest::newRow("mnuActiveCap") << int(Qt::Key_C) << "hot caption";
+    QTest::newRow("mnuSettings") << int(Qt::Key_S) << "frmSettings";
+    QTest::newRow("mnuDirectory") << int(Qt::Key_D) << "directory editor";
+    QTest::newRow("mnuManualDial") << int(Qt::Key_M) << "manual dial";
+    QTest::newRow("mnuHangup") << int(Qt::Key_H) << "hang-up";
+    QTest::newRow("mnuAbout") << int(Qt::Key_A) << "frmVoskAbt";
+}
+
+void TestMainWindow::eachOptionsItemRunsItsCommand()
+{
+    QFETCH(int, key);
+    QFETCH(QString, effect);
+    Window w(ThreeEntries);
+    QVERIFY(w.ready);
+    const bool ontop = w.s.form.mnuOntop();
+    QSignalSpy hangUp(&w.s.form, &MainForm::modemHangupRequested);
+    QString modal;
+    QTimer poll; // the popup and a modal window run their own event loops
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key(key));
+        } else if (QWidget* box = QApplication::activeModalWidget()) {
+            modal = box->objectName();
+            box->close();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(w.find<QPushButton>("cmdConfig"), Qt::LeftButton);
+    poll.stop();
+
+    const QStringList log = w.s.fake.log;
+    const bool manualDial =
+        !log.filter(QStringLiteral("input|1.  Enter telephone number.")).isEmpty();
+    QCOMPARE(w.s.form.mnuMinimize(), effect == u"minimize on use");
+    QCOMPARE(w.s.form.mnuOntop(), effect == u"always on top" ? !ontop : ontop);
+    QCOMPARE(w.s.form.mnuActiveCap(), effect == u"hot caption");
+    QCOMPARE(w.window.isDirectoryEditorOpen(), effect == u"directory editor");
+    QCOMPARE(manualDial, effect == u"manual dial");
+    QCOMPARE(hangUp.size(), effect == u"hang-up" ? 1 : 0);
+    QCOMPARE(modal, effect.startsWith(u"frm") ? effect : QString());
+    if (effect == u"hang-up")
+        QTRY_VERIFY_WITH_TIMEOUT(!w.s.form.dial().DialInProgress(), 10000);
+}
+
 // Dialing Rules, chosen by its access key in the window menu that Shift+F10
 // opens: the region found by typing its name, blanks and all. OK writes the
 // key that changed, every other line of the settings file kept; Cancel and
@@ -897,7 +953,7 @@ void TestMainWindow::aboutBoxShowsTheVersion()
         QTest::keyClick(box, Qt::Key_Return);
     });
     look.start();
-    w.s.form.OptionsItemChosen(QStringLiteral("mnuAbout"));
+    w.s.form.OptionsItemChosen(OptionsCommand::About);
     QTRY_VERIFY(!look.isActive());
     QCOMPARE(title, "Tarnivel Pro97");
     QCOMPARE(version, QStringLiteral("Version ") + QStringLiteral(TARNIVEL_VERSION));

@@ -4,6 +4,7 @@
 #include "dialing/Line.h"
 #include "directory/DirectoryEntry.h"
 #include "platform/Dialogs.h"
+#include "platform/Logging.h"
 #include "shell/Shell.h"
 
 #include <utility>
@@ -16,6 +17,22 @@ CallRecord requestFrom(CallRecord::Source source, const QString& name = {})
     call.source = source;
     call.name = name;
     return call;
+}
+
+// How a wait ended, for the log.
+const char* said(Line::Progress progress)
+{
+    switch (progress) {
+    case Line::Progress::Waiting:
+        return "aborted or ended";
+    case Line::Progress::Accepted:
+        return "accepted";
+    case Line::Progress::Refused:
+        return "refused";
+    case Line::Progress::Failed:
+        return "failed";
+    }
+    return "";
 }
 
 } // namespace
@@ -86,6 +103,8 @@ bool DialCycle::held() const
 
 void DialCycle::holdThen(void (DialCycle::*step)())
 {
+    if (!m_heldStep)
+        qCDebug(lcDial) << "held by a modal window";
     m_heldStep = step;
     m_holdTimer.start();
 }
@@ -103,6 +122,7 @@ void DialCycle::DialRequest()
     DialFront& f = m_form;
     // The line still hangs up after a Hangup Modem that ended the dial early.
     if (m_dialInProgress || lineBusy()) {
+        qCDebug(lcDial) << "a dial was asked for while busy: refused";
         m_requested.reset();
         f.setStatus(f.constants().BusyText);
         return;
@@ -112,6 +132,7 @@ void DialCycle::DialRequest()
     // A number the line cannot dial is refused before anything is taken or
     // waited for: a phone would otherwise be reached only to be told no.
     if (const Result<void> dialable = m_line.checkNumber(m_currentNumber); !dialable) {
+        qCDebug(lcDial) << "the line cannot dial that number";
         m_requested.reset();
         f.setStatus(QStringLiteral("Error"));
         f.platform().dialogs.message(f.constants().AppTitle, dialable.error().message,
@@ -134,6 +155,7 @@ void DialCycle::DialRequest()
     if (f.mnuMinimize())
         f.view().minimize();
     m_stage = Stage::DialWait;
+    qCDebug(lcDial) << "dial wait of" << m_timerDial.interval() << "ms";
     m_timerDial.start();
 }
 
@@ -152,6 +174,7 @@ void DialCycle::runEnded()
 void DialCycle::commandEnded()
 {
     m_stage = Stage::Idle;
+    qCDebug(lcDial) << "finished";
     m_shell.CheckDelayedUnload();
     Q_EMIT finished();
     if (std::exchange(m_hangupPending, false) && !m_form.ended())
@@ -164,6 +187,7 @@ void DialCycle::DialNumber()
     m_lastFinalWord.clear();
 
     if (m_abortRequested) {
+        qCDebug(lcDial) << "aborted during the dial wait";
         m_abortRequested = false;
         // A manual dial that ends before its hang-up is over all the same: the
         // next dial from the list must end with its number, not "End manual dialing".
@@ -196,6 +220,7 @@ void DialCycle::DialNumber()
     }
     m_lineTaken = true;
     m_stage = Stage::Opening;
+    qCDebug(lcDial).noquote() << "opening the line to dial" << m_currentNumber;
     // Goes on in dialOpened, maybe before this returns.
     m_line.openForDial();
 }
@@ -214,6 +239,7 @@ void DialCycle::dialOpened(const Result<void, LineFailure>& opened)
     // Named once it is taken: the port in the settings chose it.
     m_call.line = m_line.name();
     if (!opened) {
+        qCDebug(lcDial).noquote() << "the line" << m_call.line << "did not open";
         m_lineTaken = false;
         m_stage = Stage::Idle;
         record(CallRecord::Outcome::NotOpened, opened.error().message);
@@ -245,6 +271,7 @@ void DialCycle::dialOpened(const Result<void, LineFailure>& opened)
     // No time-out: the wait ends when the line accepts or refuses the call,
     // on an abort, or when the program is told to end.
     m_stage = Stage::Waiting;
+    qCDebug(lcDial).noquote() << "waiting on" << m_call.line;
     markModal();
     lookAtWait();
 }
@@ -292,6 +319,7 @@ void DialCycle::endWait(Line::Progress progress)
         record(CallRecord::Outcome::Aborted, m_lastFinalWord);
     m_lineTaken = false;
     m_stage = Stage::HangingUp;
+    qCDebug(lcDial) << "hanging up:" << said(progress);
     markModal();
     // Goes on in dialHungUp.
     m_line.hangUp();
@@ -429,6 +457,7 @@ void DialCycle::HangupModem()
     }
     f.setProgressText(f.constants().BusyText);
     m_stage = Stage::CommandOpening;
+    qCDebug(lcDial) << "opening the line to hang it up";
     // Goes on in commandOpened.
     m_line.openForHangUp();
 }
@@ -437,6 +466,7 @@ void DialCycle::commandOpened(const Result<void, LineFailure>& opened)
 {
     DialFront& f = m_form;
     if (!opened) {
+        qCDebug(lcDial) << "the line did not open to hang up; finished";
         m_stage = Stage::Idle;
         f.setStatus(QStringLiteral("Error"));
         f.platform().dialogs.message(f.constants().AppTitle, opened.error().message,
@@ -450,6 +480,7 @@ void DialCycle::commandOpened(const Result<void, LineFailure>& opened)
         return;
     }
     m_stage = Stage::CommandHangingUp;
+    qCDebug(lcDial) << "hanging up";
     markModal();
     m_line.hangUp();
 }

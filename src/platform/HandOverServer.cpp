@@ -1,5 +1,7 @@
 #include "HandOverServer.h"
 
+#include "platform/Logging.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
@@ -245,6 +247,7 @@ void HandOverServer::takeConnections()
             }
             return;
         }
+        qCDebug(lcHandOver) << "took a connection";
         auto* connection = new HandOverConnection(fd, this);
         connect(&connection->timer, &QTimer::timeout, connection, [this, connection] {
             if (connection->answered)
@@ -292,10 +295,15 @@ void HandOverServer::readRequest(HandOverConnection* connection)
     const bool alone = data.size() == end + 1;
     const QByteArrayView line = QByteArrayView(data).first(end);
     if (isImport) {
+        // The file's name may be a person's: not logged.
+        qCDebug(lcHandOver) << "a request to import a file";
         readImportRequest(connection, alone ? HandOver::pathOfImportRequest(line) : QString());
         return;
     }
     const QString number = alone ? HandOver::numberOfRequest(line) : QString();
+    // The number to be dialed, as the Manual Dial box will offer it.
+    if (!number.isNull())
+        qCDebug(lcHandOver).noquote() << "a request to dial" << Logging::printable(number.toUtf8());
     if (number.isNull()) {
         answer(connection, HandOver::reply(HandOver::Malformed));
         return;
@@ -332,6 +340,8 @@ void HandOverServer::readImportRequest(HandOverConnection* connection, const QSt
 
 void HandOverServer::answer(HandOverConnection* connection, const QByteArray& reply)
 {
+    // The answer's words, without a refused file's message, which names it.
+    qCDebug(lcHandOver).noquote() << "answered" << reply.trimmed().split(' ').mid(0, 2).join(' ');
     connection->send(reply);
     connection->answered = true;
     uncount(connection);

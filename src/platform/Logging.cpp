@@ -3,6 +3,9 @@
 Q_LOGGING_CATEGORY(lcPhoneBus, "tarnivel.phone.bus", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcPhoneDialogue, "tarnivel.phone.dialogue", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcModem, "tarnivel.modem", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDial, "tarnivel.dial", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcHandOver, "tarnivel.handover", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcSettings, "tarnivel.settings", QtInfoMsg)
 
 namespace Logging {
 

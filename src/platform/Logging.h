@@ -2,14 +2,19 @@
 
 #include <QLoggingCategory>
 
-// What the lines to the phone and the modem did, for a user to send when a
-// device misbehaves. Off unless asked for:
+// What the lines to the phone and the modem, the dial cycle, the hand-over
+// socket and the settings file did, for a user to send when a device or a
+// dial misbehaves. Off unless asked for:
 //   QT_LOGGING_RULES="tarnivel.*=true" tarnivel
 // Nothing is logged of other people's numbers or names: a phone's caller ids
-// and contact lines and the names of other devices are left out.
+// and contact lines and the names of other devices are left out. The one
+// number logged is the one being dialed, which the status panel shows too.
 Q_DECLARE_LOGGING_CATEGORY(lcPhoneBus)      // tarnivel.phone.bus: D-Bus calls and answers
 Q_DECLARE_LOGGING_CATEGORY(lcPhoneDialogue) // tarnivel.phone.dialogue: the AT lines
 Q_DECLARE_LOGGING_CATEGORY(lcModem)         // tarnivel.modem: the serial port's bytes
+Q_DECLARE_LOGGING_CATEGORY(lcDial)          // tarnivel.dial: the dial cycle's stages
+Q_DECLARE_LOGGING_CATEGORY(lcHandOver)      // tarnivel.handover: requests from other programs
+Q_DECLARE_LOGGING_CATEGORY(lcSettings)      // tarnivel.settings: each key written
 
 namespace Logging {
 // The message pattern that gives each of these lines its time, set by the

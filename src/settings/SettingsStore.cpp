@@ -1,6 +1,7 @@
 #include "SettingsStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/Logging.h"
 #include "settings/ProfileFile.h"
 
 #include <QFile>
@@ -96,6 +97,8 @@ void SettingsStore::load()
 
 void SettingsStore::writeNumber(const char* key, qint32 value)
 {
+    // The numbers are options, colours and times: nothing personal.
+    qCDebug(lcSettings).noquote() << "writing" << SettingsSection << key << "=" << value;
     WriteSetting(m_path, key, value);
     Q_EMIT changed(key);
 }
@@ -103,6 +106,14 @@ void SettingsStore::writeNumber(const char* key, qint32 value)
 bool SettingsStore::writeText(const char* section, const QByteArray& key, const QByteArray& value)
 {
     const bool written = ::writeText(m_path, section, key, value);
+    // A port's device and a phone's name and address may say whose they are;
+    // the rules' keys do not.
+    const char* done = written ? "wrote" : "could not write";
+    if (qstrcmp(section, SettingsSection) == 0)
+        qCDebug(lcSettings).noquote()
+            << done << section << key << "=" << Logging::printable(value, 64);
+    else
+        qCDebug(lcSettings).noquote() << done << "a key of" << section;
     Q_EMIT changed(key);
     return written;
 }

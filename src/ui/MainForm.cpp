@@ -260,10 +260,11 @@ void MainForm::cmdConfig_Click()
         return;
     }
     m_popupOpen = true;
-    const QString chosen = m_view->showOptionsPopup();
+    const std::optional<OptionsCommand> chosen = m_view->showOptionsPopup();
     m_popupOpen = false;
     // The chosen command runs once the popup has closed.
-    OptionsItemChosen(chosen);
+    if (chosen)
+        OptionsItemChosen(*chosen);
 }
 
 void MainForm::cmdHelp_Click()
@@ -272,24 +273,34 @@ void MainForm::cmdHelp_Click()
     m_platform.help.showContents(m_constants.HelpFilePath);
 }
 
-void MainForm::OptionsItemChosen(const QString& item)
+void MainForm::OptionsItemChosen(OptionsCommand command)
 {
-    if (item == u"mnuMinimize")
+    switch (command) {
+    case OptionsCommand::Minimize:
         MinimizeOnUseCommand();
-    else if (item == u"mnuOntop")
+        return;
+    case OptionsCommand::Ontop:
         AlwaysOnTopCommand();
-    else if (item == u"mnuActiveCap")
+        return;
+    case OptionsCommand::ActiveCap:
         HotCaptionCommand();
-    else if (item == u"mnuSettings")
+        return;
+    case OptionsCommand::Settings:
         SettingsCommand();
-    else if (item == u"mnuDirectory")
+        return;
+    case OptionsCommand::Directory:
         DirectoryEntriesCommand();
-    else if (item == u"mnuAbout")
+        return;
+    case OptionsCommand::About:
         AboutCommand();
-    else if (item == u"mnuManualDial")
+        return;
+    case OptionsCommand::ManualDial:
         Q_EMIT manualDialRequested();
-    else if (item == u"mnuHangup")
+        return;
+    case OptionsCommand::Hangup:
         Q_EMIT modemHangupRequested();
+        return;
+    }
 }
 
 void MainForm::AboutCommand()

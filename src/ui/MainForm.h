@@ -12,6 +12,7 @@
 #include "ui/EditorFront.h"
 #include "ui/LetterSearch.h"
 #include "ui/MainView.h"
+#include "ui/OptionsCommand.h"
 #include "ui/SettingsFront.h"
 
 #include <QObject>
@@ -154,8 +155,8 @@ public:
     void cmdConfig_Click();
     void cmdHelp_Click();
 
-    // Commands of the Options popup, by item name.
-    void OptionsItemChosen(const QString& item);
+    // Commands of the Options popup.
+    void OptionsItemChosen(OptionsCommand command);
     void AboutCommand();
     void SettingsCommand();
     // Opens the directory editor, lending it the topmost state while Always

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "shell/WindowView.h"
+#include "ui/OptionsCommand.h"
 
 #include <QString>
+
+#include <optional>
 
 // What the main window's logic asks of the window on screen. The real window
 // implements it with widgets; tests use a recording double.
@@ -13,9 +16,9 @@ public:
     virtual void layoutStatusPanel() = 0;
     virtual void repaintList() = 0;
 
-    // Shows the Options popup and waits until it closes; returns the object
-    // name of the item chosen ("mnuAbout", ...) or an empty text.
-    virtual QString showOptionsPopup() = 0;
+    // Shows the Options popup and waits until it closes; returns the command
+    // chosen, or none when it closed without a choice.
+    virtual std::optional<OptionsCommand> showOptionsPopup() = 0;
     // Shows the About box modally.
     virtual void showAbout() = 0;
     // Shows the settings dialog modally.
@@ -46,7 +49,7 @@ public:
     bool appearsMinimized() const override { return false; }
     void minimize() override {}
     void restoreNormal() override {}
-    QString showOptionsPopup() override { return {}; }
+    std::optional<OptionsCommand> showOptionsPopup() override { return {}; }
     void showAbout() override {}
     void showSettings() override {}
     void showDirectoryEditor() override {}

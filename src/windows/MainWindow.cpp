@@ -264,28 +264,33 @@ void MainWindow::buildOptionsMenu()
     m_options = new QMenu(QStringLiteral("Options"), this);
     m_options->setAccessibleName(m_options->title()); // what a screen reader calls it
     m_options->setObjectName(QStringLiteral("mnuOptions"));
-    auto item = [this](const char* name, const char* caption, bool checkable = false) {
+    // Each item is named for screen readers and tests and carries its command,
+    // which the popup hands back.
+    auto item = [this](const char* name, const char* caption, OptionsCommand command,
+                       bool checkable = false) {
         QAction* action = m_options->addAction(QString::fromLatin1(caption));
         action->setObjectName(QString::fromLatin1(name));
+        action->setData(QVariant::fromValue(command));
         action->setCheckable(checkable);
         return action;
     };
     auto separator = [this](const char* name) {
         m_options->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
-    QAction* minimize = item("mnuMinimize", "Minimize on &Use", true);
-    QAction* ontop = item("mnuOntop", "Always on &Top", true);
-    QAction* activeCap = item("mnuActiveCap", "Hot &Caption", true);
+    using C = OptionsCommand;
+    QAction* minimize = item("mnuMinimize", "Minimize on &Use", C::Minimize, true);
+    QAction* ontop = item("mnuOntop", "Always on &Top", C::Ontop, true);
+    QAction* activeCap = item("mnuActiveCap", "Hot &Caption", C::ActiveCap, true);
     separator("line1");
-    item("mnuSettings", "&Settings Change...");
+    item("mnuSettings", "&Settings Change...", C::Settings);
     separator("Line2");
-    item("mnuDirectory", "&Directory Entries...");
+    item("mnuDirectory", "&Directory Entries...", C::Directory);
     separator("Line3");
-    item("mnuManualDial", "&Manual Dial...");
+    item("mnuManualDial", "&Manual Dial...", C::ManualDial);
     separator("Line4");
-    item("mnuHangup", "&Hangup Modem...");
+    item("mnuHangup", "&Hangup Modem...", C::Hangup);
     separator("Line5");
-    item("mnuAbout", "&About...");
+    item("mnuAbout", "&About...", C::About);
 
     // The check marks show the program's values; a click only reports the
     // choice, and the command sets the mark.
@@ -395,13 +400,15 @@ void MainWindow::showCaption(const QString& caption)
     m_rollUp->captionChanged();
 }
 
-QString MainWindow::showOptionsPopup()
+std::optional<OptionsCommand> MainWindow::showOptionsPopup()
 {
     // Centred on the client area's top-left corner, its top edge at the top.
     QPoint at = mapToGlobal(QPoint(0, 0));
     at.rx() -= m_options->sizeHint().width() / 2;
     QAction* chosen = m_options->exec(at);
-    return chosen ? chosen->objectName() : QString();
+    if (!chosen || !chosen->data().canConvert<OptionsCommand>())
+        return std::nullopt;
+    return chosen->data().value<OptionsCommand>();
 }
 
 void MainWindow::showSettings()

@@ -44,7 +44,7 @@ public:
     bool appearsMinimized() const override;
     void minimize() override;
     void restoreNormal() override;
-    QString showOptionsPopup() override;
+    std::optional<OptionsCommand> showOptionsPopup() override;
     void showAbout() override;
     void showSettings() override;
     void showDirectoryEditor() override;

@@ -143,7 +143,7 @@ void FakeMainView::restoreNormal()
     log << QStringLiteral("restore");
 }
 
-QString FakeMainView::showOptionsPopup()
+std::optional<OptionsCommand> FakeMainView::showOptionsPopup()
 {
     log << QStringLiteral("popup");
     if (whilePopupShown)

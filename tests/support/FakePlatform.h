@@ -191,9 +191,9 @@ public:
     void restoreNormal() override;
     void layoutStatusPanel() override { log << QStringLiteral("layout"); }
     // Answers the Options popup with popupAnswer; runs whilePopupShown first.
-    QString popupAnswer;
+    std::optional<OptionsCommand> popupAnswer;
     std::function<void()> whilePopupShown;
-    QString showOptionsPopup() override;
+    std::optional<OptionsCommand> showOptionsPopup() override;
     std::function<void()> whileAboutShown;
     void showAbout() override;
     std::function<void()> whileSettingsShown;
