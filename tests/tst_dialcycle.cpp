@@ -1,6 +1,5 @@
 #include "dialing/DialCycle.h"
 #include "dialing/Line.h"
-#include "dialing/ModemLine.h"
 #include "FakeLine.h"
 #include "StartedForm.h"
 
@@ -11,30 +10,28 @@
 
 namespace {
 
-const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=40\r\nPause4=20\r\n";
+const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\n";
 
-// A started program with its dial cycle on a modem line over the serial double. The status
-// panel's history and the order of everything the doubles saw are kept.
+// A started program with its dial cycle on a fake line whose hang-ups take a
+// turn of the event loop, as a real line's do. The status panel's history is
+// kept, and what the line was asked joins the doubles' log in order.
 struct Dialer
 {
     explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
                                                   entryLine("Bob", "555.0202"),
                     const QByteArray& settings = QuickSettings)
-        : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
+        : s(directory, settings), cycle(s.form, s.shell, line)
     {
-        s.fake.comm.sharedLog = &s.fake.log;
+        line.sharedLog = &s.fake.log;
+        line.hangUpMs = 0;
         QObject::connect(&s.form, &MainForm::statusChanged,
                          [this](const QString& text) { statuses << text; });
     }
-    FakeComm& comm() { return s.fake.comm; }
-    // The modem echoes the dial command and, delayMs later, answers "OK".
-    void answerOkAfter(int delayMs)
+    // The far end takes each dial, delayMs after it has the number.
+    void answerAfter(int delayMs, Line::Progress progress = Line::Progress::Accepted)
     {
-        comm().onOutput = [this, delayMs](const QByteArray& data) {
-            if (!data.startsWith("ATD"))
-                return;
-            comm().feed(data);
-            QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
+        line.onDial = [this, delayMs, progress](const QString&) {
+            QTimer::singleShot(delayMs, [this, progress] { line.answer(progress); });
         };
     }
     bool waitUntilIdle(int timeoutMs = 5000)
@@ -55,7 +52,7 @@ struct Dialer
     }
 
     StartedForm s;
-    ModemLine line;
+    FakeLine line;
     DialCycle cycle;
     QStringList statuses;
 };
@@ -122,24 +119,15 @@ private Q_SLOTS:
 void TestDialCycle::completeDialShowsEveryStepInOrder()
 {
     Dialer d;
-    d.answerOkAfter(50);
+    d.answerAfter(50);
     d.s.select(0);
     d.statuses.clear();
     d.s.form.ListKeyPressed(13);
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
-    QCOMPARE(d.comm().log,
-             (QStringList{"CommPort=1", "DTREnable=1", "RTSEnable=1", "InputLen=0",
-                          "Settings=300,N,8,1", "PortOpen=1 at 300,N,8,1 on COM1",
-                          "InBufferCount=0", "Output=ATDT555-0101;<CR>", "DTREnable=0",
-                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
-    // The hang-up's pauses lie between its steps.
-    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
-    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
-    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
-    QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
-    QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
+                                      "Waiting for test line", "555-0101"}));
+    QCOMPARE(d.line.log,
+             (QStringList{"check 555-0101", "open", "dial 555-0101", "hang up", "hung up"}));
     QVERIFY(!d.cycle.AbortRequested());
     QCOMPARE(d.s.fake.beeps(), 0);
 }
@@ -156,7 +144,8 @@ void TestDialCycle::abortDuringTheDialWaitOpensNothing()
     QCOMPARE(d.s.form.status(), QStringLiteral("Lift telephone handset"));
     QVERIFY(d.waitUntilIdle());
     QVERIFY(clock.elapsed() >= 950); // the dial wait still runs its full time
-    QCOMPARE(d.comm().log, QStringList());
+    QCOMPARE(d.line.log, QStringList{QStringLiteral("check 555-0101")});
+    QVERIFY(!d.line.taken());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "555-0101"}));
     QVERIFY(!d.cycle.AbortRequested());
 }
@@ -165,29 +154,26 @@ void TestDialCycle::abortDuringTheWaitRunsTheWholeHangup()
 {
     Dialer d;
     d.s.select(0);
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
     };
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
-    const QStringList tail =
-        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
-    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
-                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    const QStringList tail = d.line.log.mid(d.line.log.indexOf(QStringLiteral("dial 555-0101")));
+    QCOMPARE(tail, (QStringList{"dial 555-0101", "abort", "hang up", "hung up"}));
     QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
-    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for test line"));
 }
 
 void TestDialCycle::closeDuringADialEndsAfterTheHangup()
 {
     Dialer d;
+    // The second close comes while the line hangs up.
+    d.line.hangUpMs = 100;
     d.s.select(0);
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD")) {
-            QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
-            QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
-        }
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+        QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
     };
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
@@ -197,8 +183,8 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     QCOMPARE(log.count(busy), 2);
     QVERIFY(d.statuses.contains(QStringLiteral("Busy, please wait...")));
     QCOMPARE(d.s.fake.endCount, 1);
-    QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
-    QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+    QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("line hung up")));
+    QVERIFY(log.indexOf(QStringLiteral("line hung up")) > log.lastIndexOf(busy));
 }
 
 void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt_data()
@@ -209,7 +195,7 @@ void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt_data()
     QTest::newRow("a box up before the wait began holds nothing") << true << false;
 }
 
-// The wait for the modem's OK, and the end that an exit asked for meanwhile
+// The wait for the line's answer, and the end that an exit asked for meanwhile
 // brings, stand still while a modal window that came up during the wait is
 // open ("Program will exit after modem hangup." among them), and go on once
 // it closes.
@@ -222,20 +208,18 @@ void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt()
     const void* modal = upBefore ? &box : nullptr;
     d.cycle.setModalProbe([&modal] { return modal; });
     d.s.select(0);
-    d.comm().onOutput = [&d, &modal, &box, upBefore](const QByteArray& data) {
-        if (!data.startsWith("ATD"))
-            return;
-        // The user closes the window while the modem dials: the message box
-        // comes up, and the modem's OK arrives while it is open.
+    d.line.onDial = [&d, &modal, &box, upBefore](const QString&) {
+        // The user closes the window while the line dials: the message box
+        // comes up, and the line's answer arrives while it is open.
         QTimer::singleShot(10, [&d, &modal, &box, upBefore] {
             if (!upBefore)
                 modal = &box;
             d.s.shell.CloseRequest(Shell::WindowClose);
         });
-        QTimer::singleShot(30, [&d] { d.comm().feed("\r\nOK\r\n"); });
+        QTimer::singleShot(30, [&d] { d.line.answer(Line::Progress::Accepted); });
     };
     d.s.form.ListDoubleClicked();
-    const QString hangUp = QStringLiteral("comm Output=+++");
+    const QString hangUp = QStringLiteral("line hang up");
     if (held) {
         QTest::qWait(400);
         QVERIFY(d.s.form.dial().DialInProgress());
@@ -281,10 +265,10 @@ void TestDialCycle::startingADialOrAHangupReturnsAtOnce()
         Dialer d;
         QSignalSpy over(&d.cycle, &DialCycle::finished);
         d.cycle.HangupModem();
-        QVERIFY(d.comm().entries(QStringLiteral("Output=+++")).isEmpty());
+        QVERIFY(!d.line.log.contains(QStringLiteral("hung up")));
         QVERIFY(d.cycle.DialInProgress());
         QVERIFY(over.wait(5000));
-        QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+        QCOMPARE(d.line.log.count(QStringLiteral("hang up")), 1);
         QVERIFY(!d.cycle.DialInProgress());
     }
 }
@@ -292,34 +276,33 @@ void TestDialCycle::startingADialOrAHangupReturnsAtOnce()
 void TestDialCycle::nextDialStartsWithoutTheWord()
 {
     Dialer d;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            d.comm().feed(data + "\r\nBUSY\r\n");
-    };
-    d.comm().onInput = [&d](const QByteArray& taken) {
-        if (taken.contains("BUSY"))
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(0, [&d] {
+            d.line.word = QStringLiteral("BUSY");
+            d.line.answer(Line::Progress::Waiting);
             QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+        });
     };
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.cycle.LastFinalWord(), QStringLiteral("BUSY"));
 
-    d.comm().onInput = nullptr;
-    d.answerOkAfter(50);
+    // The line starts each dial without a word.
+    d.line.word.clear();
+    d.answerAfter(50);
     d.statuses.clear();
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+                                      "Waiting for test line", "555-0101"}));
     QVERIFY(d.cycle.LastFinalWord().isEmpty());
 }
 
 void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()
 {
-    Dialer d(entryLine("Ann", "555-0101"),
-             "[Tarnivel]\r\nDialWaitSecs=1\r\nPause3=0\r\nPause4=0\r\n");
-    d.answerOkAfter(10);
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=1\r\n");
+    d.answerAfter(10);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     d.s.form.ListDoubleClicked();
@@ -330,7 +313,7 @@ void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()
     QCOMPARE(d.s.fake.beeps(), 1);
     QVERIFY(!d.s.view.log.contains(QStringLiteral("popup")));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 1);
+    QCOMPARE(d.line.dialed.size(), 1);
 }
 
 void TestDialCycle::dialWaitSetsTheTimer_data()
@@ -403,13 +386,12 @@ void TestDialCycle::aLineWithoutAHandsetStartsAtOnce()
 void TestDialCycle::anotherSelectionDuringTheDialWaitIsDialed()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     d.s.select(1);
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QStringLiteral("555.0202")});
 }
 
 void TestDialCycle::manualDialCancelledDialsNothing()
@@ -429,20 +411,19 @@ void TestDialCycle::manualDialCancelledDialsNothing()
 void TestDialCycle::manualDialOfBlanksSendsAnEmptyNumber()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.fake.inputAnswers = {QStringLiteral("   ")};
     d.cycle.ManualDial();
     QVERIFY(d.s.form.dial().DialInProgress());
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QString()});
     QCOMPARE(d.cycle.LastManualNumber(), QStringLiteral("   "));
 }
 
 void TestDialCycle::manualDialEndsWithItsOwnStatus()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.select(0);
     d.s.fake.inputAnswers = {QStringLiteral(" 9,555.0148 ")};
     d.cycle.ManualDial();
@@ -450,8 +431,7 @@ void TestDialCycle::manualDialEndsWithItsOwnStatus()
     QVERIFY(d.s.view.log.contains(QStringLiteral("focusCancel")));
     QCOMPARE(d.s.form.dial().CurrentNumber(), QStringLiteral("9,555.0148"));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT9,5550148;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QStringLiteral("9,555.0148")});
     QCOMPARE(d.s.form.status(), QStringLiteral("End manual dialing"));
     QVERIFY(!d.cycle.ManualDialPending());
     // The next input box offers the answer exactly as typed.
@@ -462,14 +442,14 @@ void TestDialCycle::manualDialEndsWithItsOwnStatus()
 void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
 {
     Dialer d;
-    d.comm().openFails = true;
+    d.line.openFailure = LineFailure{LineFailure::Kind::Unavailable, QStringLiteral("Away.")};
     d.s.fake.inputAnswers = {QStringLiteral("555")};
     d.cycle.ManualDial();
     QVERIFY(d.waitUntilIdle());
     QVERIFY(!d.cycle.ManualDialPending());
     // A dial from the list then ends with its number.
-    d.comm().openFails = false;
-    d.answerOkAfter(0);
+    d.line.openFailure.reset();
+    d.answerAfter(0);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
@@ -481,8 +461,8 @@ void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
 // reaches the line is no call.
 void TestDialCycle::eachDialThatReachesTheLineIsRecorded_data()
 {
-    QTest::addColumn<QString>("how");   // how the dial is asked for and ended
-    QTest::addColumn<QString>("modem"); // what the modem answers the dial with
+    QTest::addColumn<QString>("how");  // how the dial is asked for and ended
+    QTest::addColumn<QString>("line"); // what the line answers the dial with
     QTest::addColumn<CallRecord::Source>("source");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("number");
@@ -509,16 +489,16 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded_data()
     QTest::newRow("a link") << "link"
                             << "OK" << S::Link << ""
                             << "+1 212 555 0150" << O::Dialed << "";
-    QTest::newRow("an absent port")
+    QTest::newRow("a line that cannot be reached")
         << "list, absent"
         << "" << S::Directory << "Ann"
-        << "555-0101" << O::NotOpened << "Comm port  1  not currently available.";
+        << "555-0101" << O::NotOpened << "The test line is away.";
 }
 
 void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
 {
     QFETCH(QString, how);
-    QFETCH(QString, modem);
+    QFETCH(QString, line);
     QFETCH(CallRecord::Source, source);
     QFETCH(QString, name);
     QFETCH(QString, number);
@@ -527,12 +507,15 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
     Dialer d;
     QList<CallRecord> calls;
     d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
-    d.comm().openFails = how.endsWith(u"absent");
-    d.comm().onOutput = [&d, modem, how](const QByteArray& data) {
-        if (!data.startsWith("ATD"))
-            return;
-        if (!modem.isEmpty())
-            d.comm().feed("\r\n" + modem.toLatin1() + "\r\n");
+    if (how.endsWith(u"absent"))
+        d.line.openFailure = LineFailure{LineFailure::Kind::Unavailable, detail};
+    d.line.onDial = [&d, line, how](const QString&) {
+        if (line == u"OK") {
+            d.line.answer(Line::Progress::Accepted);
+        } else if (!line.isEmpty()) {
+            d.line.word = line;
+            d.line.answer(Line::Progress::Waiting);
+        }
         if (how.endsWith(u"abort"))
             QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
         if (how.endsWith(u"close"))
@@ -562,18 +545,18 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
     QCOMPARE(call.source, source);
     QCOMPARE(call.name, name);
     QCOMPARE(call.number, number);
-    QCOMPARE(call.line, QStringLiteral("COM1 /dev/ttyS0"));
+    QCOMPARE(call.line, QStringLiteral("Test line"));
     QCOMPARE(call.outcome, outcome);
     QCOMPARE(call.detail, detail);
     QVERIFY(call.time >= before.addSecs(-1) && call.time <= QDateTime::currentDateTime());
 }
 
-// A redial of a recorded call sends the modem what the first dial sent, and
+// A redial of a recorded call sends the line what the first dial sent, and
 // is recorded as a redial of the same name and number.
 void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     QList<CallRecord> calls;
     d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
     d.s.select(1);
@@ -583,8 +566,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     d.s.select(0);
     QVERIFY(d.cycle.Redial(calls.first()));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             (QStringList{"Output=ATDT5550202;<CR>", "Output=ATDT5550202;<CR>"}));
+    QCOMPARE(d.line.dialed, (QStringList{"555.0202", "555.0202"}));
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[1].source, CallRecord::Source::Redial);
     QCOMPARE(calls[1].name, "Bob");
@@ -593,7 +575,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     QCOMPARE(d.s.form.status(), QStringLiteral("555.0202"));
 
     // While a dial runs, a redial is only busy.
-    d.comm().onOutput = {};
+    d.line.onDial = {};
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(!d.cycle.Redial(calls.first()));
@@ -601,7 +583,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     d.s.form.cmdAbort_Click();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(calls.size(), 2);
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 2);
+    QCOMPARE(d.line.dialed.size(), 2);
 }
 
 void TestDialCycle::aCallIsKeptUnderTheNumberTheLineSent_data()

@@ -37,6 +37,8 @@ struct ModemDialer
                          const QByteArray& settings = QuickSettings)
         : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
     {
+        // The port's own device, not the pseudo-terminal an earlier case named.
+        qunsetenv("TARNIVEL_COM1");
         s.fake.comm.sharedLog = &s.fake.log;
         QObject::connect(&s.form, &MainForm::statusChanged,
                          [this](const QString& text) { statuses << text; });
@@ -77,6 +79,8 @@ struct ModemDialer
 
 } // namespace
 
+Q_DECLARE_METATYPE(CallRecord::Outcome)
+
 class TestSerialLine : public QObject
 {
     Q_OBJECT
@@ -96,6 +100,11 @@ private Q_SLOTS:
     void pauseEndsAfterItsLength_data();
     void pauseEndsAfterItsLength();
     // The dial cycle and the modem together, end to end.
+    void onTheModemACompleteDialSendsEachStepInOrder();
+    void onTheModemAnAbortDuringTheWaitRunsTheWholeHangup();
+    void onTheModemHangupModemReturnsAtOnce();
+    void onTheModemACallIsRecordedUnderItsPort_data();
+    void onTheModemACallIsRecordedUnderItsPort();
     void onTheModemOkInTheFirstPassSkipsTheWaitingText();
     void onTheModemOkSplitOverTwoReadsCounts();
     void onTheModemSmallLettersNeverCount();
@@ -640,6 +649,110 @@ void TestSerialLine::onTheModemHangupWithARefusedNumberGoesOn()
     QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=1 at 9600,n,8,1 on COM1")));
     QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=0")));
     QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
+}
+
+void TestSerialLine::onTheModemACompleteDialSendsEachStepInOrder()
+{
+    ModemDialer d;
+    d.answerOkAfter(50);
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListKeyPressed(13);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+    QCOMPARE(d.comm().log,
+             (QStringList{"CommPort=1", "DTREnable=1", "RTSEnable=1", "InputLen=0",
+                          "Settings=300,N,8,1", "PortOpen=1 at 300,N,8,1 on COM1",
+                          "InBufferCount=0", "Output=ATDT555-0101;<CR>", "DTREnable=0",
+                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    // The hang-up's pauses lie between its steps.
+    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
+    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
+    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
+    QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
+}
+
+void TestSerialLine::onTheModemAnAbortDuringTheWaitRunsTheWholeHangup()
+{
+    ModemDialer d;
+    d.s.select(0);
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+    };
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    const QStringList tail =
+        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
+    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
+                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+}
+
+// Hangup Modem returns before the modem's hang-up has begun.
+void TestSerialLine::onTheModemHangupModemReturnsAtOnce()
+{
+    ModemDialer d;
+    QSignalSpy over(&d.cycle, &DialCycle::finished);
+    d.cycle.HangupModem();
+    QVERIFY(d.comm().entries(QStringLiteral("Output=+++")).isEmpty());
+    QVERIFY(d.cycle.DialInProgress());
+    QVERIFY(over.wait(5000));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QVERIFY(!d.cycle.DialInProgress());
+}
+
+void TestSerialLine::onTheModemACallIsRecordedUnderItsPort_data()
+{
+    QTest::addColumn<QString>("how");   // how the dial is ended
+    QTest::addColumn<QString>("modem"); // what the modem answers the dial with
+    QTest::addColumn<CallRecord::Outcome>("outcome");
+    QTest::addColumn<QString>("detail");
+    using O = CallRecord::Outcome;
+    QTest::newRow("OK") << ""
+                        << "OK" << O::Dialed << "";
+    QTest::newRow("BUSY, then Abort") << "abort"
+                                      << "BUSY" << O::Aborted << "BUSY";
+    QTest::newRow("NO DIALTONE, then the window closed")
+        << "close"
+        << "NO DIALTONE" << O::Ended << "NO DIALTONE";
+    QTest::newRow("an absent port")
+        << "absent"
+        << "" << O::NotOpened << "Comm port  1  not currently available.";
+}
+
+// A call on the modem is logged under its port and device, with the modem's
+// final word or why the port could not be opened.
+void TestSerialLine::onTheModemACallIsRecordedUnderItsPort()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, modem);
+    QFETCH(CallRecord::Outcome, outcome);
+    QFETCH(QString, detail);
+    ModemDialer d;
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.comm().openFails = how == u"absent";
+    d.comm().onOutput = [&d, modem, how](const QByteArray& data) {
+        if (!data.startsWith("ATD"))
+            return;
+        if (!modem.isEmpty())
+            d.comm().feed("\r\n" + modem.toLatin1() + "\r\n");
+        if (how == u"abort")
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+        if (how == u"close")
+            QTimer::singleShot(50, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+    };
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().line, QStringLiteral("COM1 /dev/ttyS0"));
+    QCOMPARE(calls.first().outcome, outcome);
+    QCOMPARE(calls.first().detail, detail);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)
