@@ -98,6 +98,11 @@ private Q_SLOTS:
     void aModalWindowOpenedDuringTheWaitHoldsIt();
     void startingADialOrAHangupReturnsAtOnce_data();
     void startingADialOrAHangupReturnsAtOnce();
+    void theWaitShowsWhatTheLineSays_data();
+    void theWaitShowsWhatTheLineSays();
+    void aLineThatCannotBeTakenIsReportedAndTheWindowRestored_data();
+    void aLineThatCannotBeTakenIsReportedAndTheWindowRestored();
+    void hangupBeforeAnyDialHangsUpTheConfiguredLine();
     void nextDialStartsWithoutTheWord();
     void secondRequestWhileBusyOnlySaysBusy();
     void dialWaitSetsTheTimer_data();
@@ -271,6 +276,118 @@ void TestDialCycle::startingADialOrAHangupReturnsAtOnce()
         QCOMPARE(d.line.log.count(QStringLiteral("hang up")), 1);
         QVERIFY(!d.cycle.DialInProgress());
     }
+}
+
+void TestDialCycle::theWaitShowsWhatTheLineSays_data()
+{
+    QTest::addColumn<QString>("word");      // the line's final word on the call, if any
+    QTest::addColumn<QString>("then");      // how the call ends after it
+    QTest::addColumn<QStringList>("shown"); // from the request on
+    QTest::addColumn<bool>("stillWaiting"); // once the word was said
+    QTest::newRow("accepted with the number")
+        << ""
+        << "at once" << QStringList{"Lift telephone handset", "Dialing number", "555-0101"}
+        << false;
+    QTest::newRow("a final word, then Abort")
+        << "BUSY"
+        << "abort"
+        << QStringList{"Lift telephone handset", "Dialing number", "Waiting for test line",
+                       "Line: BUSY", "555-0101"}
+        << true;
+    QTest::newRow("a final word, then accepted")
+        << "NO DIALTONE"
+        << "accepted"
+        << QStringList{"Lift telephone handset", "Dialing number", "Waiting for test line",
+                       "Line: NO DIALTONE", "555-0101"}
+        << true;
+}
+
+// A call the line takes with its number skips the waiting text; a final word
+// the line says shows until the end, and the wait goes on past it until the
+// user aborts or the line takes the call. The word is kept for the call's end.
+void TestDialCycle::theWaitShowsWhatTheLineSays()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, then);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, stillWaiting);
+    Dialer d;
+    bool waitingAfterTheWord = false;
+    if (then == u"at once")
+        d.line.answerAtDial = Line::Progress::Accepted;
+    d.line.onDial = [&d, word, then, &waitingAfterTheWord](const QString&) {
+        if (word.isEmpty())
+            return;
+        QTimer::singleShot(0, [&d, word, then, &waitingAfterTheWord] {
+            d.line.word = word;
+            d.line.answer(Line::Progress::Waiting);
+            QTimer::singleShot(50, [&d, then, &waitingAfterTheWord] {
+                waitingAfterTheWord = d.s.form.dial().DialInProgress() &&
+                                      !d.line.log.contains(QStringLiteral("hang up"));
+                if (then == u"abort")
+                    d.s.form.cmdAbort_Click();
+                else
+                    d.line.answer(Line::Progress::Accepted);
+            });
+        });
+    };
+    QString wordAtTheEnd;
+    QObject::connect(&d.cycle, &DialCycle::dialInProgressChanged, [&d, &wordAtTheEnd](bool on) {
+        if (!on)
+            wordAtTheEnd = d.cycle.LastFinalWord();
+    });
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, shown);
+    QCOMPARE(waitingAfterTheWord, stillWaiting);
+    QCOMPARE(d.line.log.count(QStringLiteral("hang up")), 1);
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for test line"));
+    QCOMPARE(wordAtTheEnd, word);
+    QCOMPARE(d.cycle.LastFinalWord(), word);
+}
+
+void TestDialCycle::aLineThatCannotBeTakenIsReportedAndTheWindowRestored_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("refused outright") << int(LineFailure::Kind::Refused) << "Error";
+    QTest::newRow("cannot be reached") << int(LineFailure::Kind::Unavailable) << "555-0101";
+}
+
+// The line's own message is shown; the window comes back from Minimize on Use.
+void TestDialCycle::aLineThatCannotBeTakenIsReportedAndTheWindowRestored()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=0\r\nMinimizeOnUse=-1\r\n");
+    d.line.openFailure = LineFailure{LineFailure::Kind(kind), QStringLiteral("Not today.")};
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.s.view.minimized);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro97|Not today.|exclamation")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.view.minimized);
+    QCOMPARE(d.line.log, (QStringList{"check 555-0101", "open"}));
+    QVERIFY(d.line.dialed.isEmpty());
+}
+
+// Hangup Modem outside a dial points the line at the one the settings name
+// and hangs it up; the next dial request clears its abort.
+void TestDialCycle::hangupBeforeAnyDialHangsUpTheConfiguredLine()
+{
+    Dialer d;
+    d.s.select(0); // the status panel shows the number
+    d.statuses.clear();
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up", "hang up", "hung up"}));
+    QCOMPARE(d.statuses, QStringList{"Select directory entry"});
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
 }
 
 void TestDialCycle::nextDialStartsWithoutTheWord()
