@@ -103,6 +103,9 @@ private Q_SLOTS:
     void aLineThatCannotBeTakenIsReportedAndTheWindowRestored_data();
     void aLineThatCannotBeTakenIsReportedAndTheWindowRestored();
     void hangupBeforeAnyDialHangsUpTheConfiguredLine();
+    void hangupOnALineThatCannotBeTaken_data();
+    void hangupOnALineThatCannotBeTaken();
+    void hangupWithARefusedLineGoesOn();
     void nextDialStartsWithoutTheWord();
     void secondRequestWhileBusyOnlySaysBusy();
     void dialWaitSetsTheTimer_data();
@@ -388,6 +391,47 @@ void TestDialCycle::hangupBeforeAnyDialHangsUpTheConfiguredLine()
     QCOMPARE(d.statuses, QStringList{"Select directory entry"});
     QVERIFY(!d.s.form.dial().DialInProgress());
     QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
+}
+
+void TestDialCycle::hangupOnALineThatCannotBeTaken_data()
+{
+    QTest::addColumn<bool>("numberSelected");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("with a number") << true << QStringLiteral("555-0101");
+    QTest::newRow("no number ever selected") << false << QStringLiteral("Error");
+}
+
+// Hangup Modem on a line that cannot be taken says the line's message, for
+// information, and sends nothing.
+void TestDialCycle::hangupOnALineThatCannotBeTaken()
+{
+    QFETCH(bool, numberSelected);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"));
+    if (numberSelected)
+        d.s.select(0);
+    d.line.hangUpOpenFailure =
+        LineFailure{LineFailure::Kind::Unavailable, QStringLiteral("Not today.")};
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro97|Not today.|information")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up"}));
+}
+
+// Where the settings name a line that is refused, Hangup Modem says so and
+// still hangs up the line it had.
+void TestDialCycle::hangupWithARefusedLineGoesOn()
+{
+    Dialer d(entryLine("Ann", "1"));
+    d.line.selectFailure = LineFailure{LineFailure::Kind::Refused, QStringLiteral("Not that one.")};
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro        |Not that one.|exclamation")});
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up", "hang up", "hung up"}));
+    QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
 }
 
 void TestDialCycle::nextDialStartsWithoutTheWord()

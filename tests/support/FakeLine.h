@@ -25,6 +25,9 @@ public:
     QString refusal = QStringLiteral("Not on this line.");
     // When set, openForDial() fails so.
     std::optional<LineFailure> openFailure;
+    // When set, selectConfigured() and openForHangUp() fail so.
+    std::optional<LineFailure> selectFailure;
+    std::optional<LineFailure> hangUpOpenFailure;
     // The form each number is sent in; empty: as given.
     QString sendsAs;
     QString waiting = QStringLiteral("Waiting for test line");
@@ -111,11 +114,17 @@ public:
     Result<void, LineFailure> selectConfigured() override
     {
         note(QStringLiteral("select"));
+        if (selectFailure)
+            return *selectFailure;
         return {};
     }
     void openForHangUp() override
     {
         note(QStringLiteral("open for hang-up"));
+        if (hangUpOpenFailure) {
+            Q_EMIT opened(*hangUpOpenFailure);
+            return;
+        }
         m_taken = true;
         Q_EMIT opened({});
     }
