@@ -1,6 +1,5 @@
 #include "dialing/DialCycle.h"
 #include "dialing/Line.h"
-#include "dialing/ModemLine.h"
 #include "FakeLine.h"
 #include "StartedForm.h"
 
@@ -11,30 +10,28 @@
 
 namespace {
 
-const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=40\r\nPause4=20\r\n";
+const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\n";
 
-// A started program with its dial cycle on a modem line over the serial double. The status
-// panel's history and the order of everything the doubles saw are kept.
+// A started program with its dial cycle on a fake line whose hang-ups take a
+// turn of the event loop, as a real line's do. The status panel's history is
+// kept, and what the line was asked joins the doubles' log in order.
 struct Dialer
 {
     explicit Dialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
                                                   entryLine("Bob", "555.0202"),
                     const QByteArray& settings = QuickSettings)
-        : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
+        : s(directory, settings), cycle(s.form, s.shell, line)
     {
-        s.fake.comm.sharedLog = &s.fake.log;
+        line.sharedLog = &s.fake.log;
+        line.hangUpMs = 0;
         QObject::connect(&s.form, &MainForm::statusChanged,
                          [this](const QString& text) { statuses << text; });
     }
-    FakeComm& comm() { return s.fake.comm; }
-    // The modem echoes the dial command and, delayMs later, answers "OK".
-    void answerOkAfter(int delayMs)
+    // The far end takes each dial, delayMs after it has the number.
+    void answerAfter(int delayMs, Line::Progress progress = Line::Progress::Accepted)
     {
-        comm().onOutput = [this, delayMs](const QByteArray& data) {
-            if (!data.startsWith("ATD"))
-                return;
-            comm().feed(data);
-            QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
+        line.onDial = [this, delayMs, progress](const QString&) {
+            QTimer::singleShot(delayMs, [this, progress] { line.answer(progress); });
         };
     }
     bool waitUntilIdle(int timeoutMs = 5000)
@@ -55,7 +52,7 @@ struct Dialer
     }
 
     StartedForm s;
-    ModemLine line;
+    FakeLine line;
     DialCycle cycle;
     QStringList statuses;
 };
@@ -94,9 +91,6 @@ class TestDialCycle : public QObject
 
 private Q_SLOTS:
     void completeDialShowsEveryStepInOrder();
-    void okInTheFirstPassSkipsTheWaitingText();
-    void okSplitOverTwoReadsCounts();
-    void smallLettersNeverCount();
     void abortDuringTheDialWaitOpensNothing();
     void abortDuringTheWaitRunsTheWholeHangup();
     void closeDuringADialEndsAfterTheHangup();
@@ -104,14 +98,16 @@ private Q_SLOTS:
     void aModalWindowOpenedDuringTheWaitHoldsIt();
     void startingADialOrAHangupReturnsAtOnce_data();
     void startingADialOrAHangupReturnsAtOnce();
-    void anEndDuringTheHangupKeepsOnlyTheGuardTimes();
-    void modemsFinalWordShowsWhileTheWaitGoesOn_data();
-    void modemsFinalWordShowsWhileTheWaitGoesOn();
-    void okAfterAFinalWordStillEndsTheDial();
+    void theWaitShowsWhatTheLineSays_data();
+    void theWaitShowsWhatTheLineSays();
+    void aLineThatCannotBeTakenIsReportedAndTheWindowRestored_data();
+    void aLineThatCannotBeTakenIsReportedAndTheWindowRestored();
+    void hangupBeforeAnyDialHangsUpTheConfiguredLine();
+    void hangupOnALineThatCannotBeTaken_data();
+    void hangupOnALineThatCannotBeTaken();
+    void hangupWithARefusedLineGoesOn();
     void nextDialStartsWithoutTheWord();
     void secondRequestWhileBusyOnlySaysBusy();
-    void portErrorsAreReportedAndTheWindowRestored_data();
-    void portErrorsAreReportedAndTheWindowRestored();
     void dialWaitSetsTheTimer_data();
     void dialWaitSetsTheTimer();
     void aLineWithoutAHandsetStartsAtOnce_data();
@@ -121,10 +117,6 @@ private Q_SLOTS:
     void manualDialOfBlanksSendsAnEmptyNumber();
     void manualDialEndsWithItsOwnStatus();
     void manualDialThatEndsEarlyLeavesNoMark();
-    void hangupBeforeAnyDialUsesTheControlsOwnSettings();
-    void hangupOnAnAbsentPort_data();
-    void hangupOnAnAbsentPort();
-    void hangupWithARefusedNumberGoesOn();
     void eachDialThatReachesTheLineIsRecorded_data();
     void eachDialThatReachesTheLineIsRecorded();
     void aRedialSendsWhatTheFirstDialSent();
@@ -135,86 +127,17 @@ private Q_SLOTS:
 void TestDialCycle::completeDialShowsEveryStepInOrder()
 {
     Dialer d;
-    d.answerOkAfter(50);
+    d.answerAfter(50);
     d.s.select(0);
     d.statuses.clear();
     d.s.form.ListKeyPressed(13);
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
-    QCOMPARE(d.comm().log,
-             (QStringList{"CommPort=1", "DTREnable=1", "RTSEnable=1", "InputLen=0",
-                          "Settings=300,N,8,1", "PortOpen=1 at 300,N,8,1 on COM1",
-                          "InBufferCount=0", "Output=ATDT555-0101;<CR>", "DTREnable=0",
-                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
-    // The hang-up's pauses lie between its steps.
-    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
-    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
-    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
-    QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
-    QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
+                                      "Waiting for test line", "555-0101"}));
+    QCOMPARE(d.line.log,
+             (QStringList{"check 555-0101", "open", "dial 555-0101", "hang up", "hung up"}));
     QVERIFY(!d.cycle.AbortRequested());
     QCOMPARE(d.s.fake.beeps(), 0);
-}
-
-void TestDialCycle::okInTheFirstPassSkipsTheWaitingText()
-{
-    Dialer d;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            d.comm().feed(data + "\r\nOK\r\n");
-    };
-    d.s.select(1);
-    d.statuses.clear();
-    d.s.form.cmdDial_Click();
-    QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Hanging up modem", "555.0202"}));
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
-}
-
-void TestDialCycle::okSplitOverTwoReadsCounts()
-{
-    // The "K" comes only once the program has read the "O": two reads, by
-    // what happened, not by how long it took.
-    Dialer d;
-    int reads = 0;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nO"); });
-    };
-    d.comm().onInput = [&d, &reads](const QByteArray& taken) {
-        ++reads;
-        if (taken.endsWith('O'))
-            QTimer::singleShot(0, [&d] { d.comm().feed("K\r\n"); });
-    };
-    d.s.select(0);
-    d.s.form.ListDoubleClicked();
-    QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
-    QVERIFY(d.statuses.contains(QStringLiteral("Waiting for modem OK")));
-    QCOMPARE(reads, 2);
-}
-
-void TestDialCycle::smallLettersNeverCount()
-{
-    Dialer d;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            QTimer::singleShot(10, [&d] { d.comm().feed("ok\r\nOk oK"); });
-    };
-    // The check comes from a timer while the dial waits.
-    bool stillWaiting = false;
-    QTimer::singleShot(300, [&d, &stillWaiting] {
-        stillWaiting = d.s.form.dial().DialInProgress() &&
-                       d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
-        d.s.form.cmdAbort_Click();
-    });
-    d.s.select(0);
-    d.s.form.ListDoubleClicked();
-    QVERIFY(d.waitUntilIdle());
-    QVERIFY(stillWaiting);
 }
 
 void TestDialCycle::abortDuringTheDialWaitOpensNothing()
@@ -229,7 +152,8 @@ void TestDialCycle::abortDuringTheDialWaitOpensNothing()
     QCOMPARE(d.s.form.status(), QStringLiteral("Lift telephone handset"));
     QVERIFY(d.waitUntilIdle());
     QVERIFY(clock.elapsed() >= 950); // the dial wait still runs its full time
-    QCOMPARE(d.comm().log, QStringList());
+    QCOMPARE(d.line.log, QStringList{QStringLiteral("check 555-0101")});
+    QVERIFY(!d.line.taken());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "555-0101"}));
     QVERIFY(!d.cycle.AbortRequested());
 }
@@ -238,29 +162,26 @@ void TestDialCycle::abortDuringTheWaitRunsTheWholeHangup()
 {
     Dialer d;
     d.s.select(0);
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
     };
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
-    const QStringList tail =
-        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
-    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
-                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    const QStringList tail = d.line.log.mid(d.line.log.indexOf(QStringLiteral("dial 555-0101")));
+    QCOMPARE(tail, (QStringList{"dial 555-0101", "abort", "hang up", "hung up"}));
     QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
-    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for test line"));
 }
 
 void TestDialCycle::closeDuringADialEndsAfterTheHangup()
 {
     Dialer d;
+    // The second close comes while the line hangs up.
+    d.line.hangUpMs = 100;
     d.s.select(0);
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD")) {
-            QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
-            QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
-        }
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+        QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
     };
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
@@ -270,8 +191,8 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     QCOMPARE(log.count(busy), 2);
     QVERIFY(d.statuses.contains(QStringLiteral("Busy, please wait...")));
     QCOMPARE(d.s.fake.endCount, 1);
-    QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("comm PortOpen=0")));
-    QVERIFY(log.indexOf(QStringLiteral("comm Output=ATH<CR>")) > log.lastIndexOf(busy));
+    QVERIFY(log.indexOf(QStringLiteral("end")) > log.indexOf(QStringLiteral("line hung up")));
+    QVERIFY(log.indexOf(QStringLiteral("line hung up")) > log.lastIndexOf(busy));
 }
 
 void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt_data()
@@ -282,7 +203,7 @@ void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt_data()
     QTest::newRow("a box up before the wait began holds nothing") << true << false;
 }
 
-// The wait for the modem's OK, and the end that an exit asked for meanwhile
+// The wait for the line's answer, and the end that an exit asked for meanwhile
 // brings, stand still while a modal window that came up during the wait is
 // open ("Program will exit after modem hangup." among them), and go on once
 // it closes.
@@ -295,20 +216,18 @@ void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt()
     const void* modal = upBefore ? &box : nullptr;
     d.cycle.setModalProbe([&modal] { return modal; });
     d.s.select(0);
-    d.comm().onOutput = [&d, &modal, &box, upBefore](const QByteArray& data) {
-        if (!data.startsWith("ATD"))
-            return;
-        // The user closes the window while the modem dials: the message box
-        // comes up, and the modem's OK arrives while it is open.
+    d.line.onDial = [&d, &modal, &box, upBefore](const QString&) {
+        // The user closes the window while the line dials: the message box
+        // comes up, and the line's answer arrives while it is open.
         QTimer::singleShot(10, [&d, &modal, &box, upBefore] {
             if (!upBefore)
                 modal = &box;
             d.s.shell.CloseRequest(Shell::WindowClose);
         });
-        QTimer::singleShot(30, [&d] { d.comm().feed("\r\nOK\r\n"); });
+        QTimer::singleShot(30, [&d] { d.line.answer(Line::Progress::Accepted); });
     };
     d.s.form.ListDoubleClicked();
-    const QString hangUp = QStringLiteral("comm Output=+++");
+    const QString hangUp = QStringLiteral("line hang up");
     if (held) {
         QTest::qWait(400);
         QVERIFY(d.s.form.dial().DialInProgress());
@@ -354,127 +273,66 @@ void TestDialCycle::startingADialOrAHangupReturnsAtOnce()
         Dialer d;
         QSignalSpy over(&d.cycle, &DialCycle::finished);
         d.cycle.HangupModem();
-        QVERIFY(d.comm().entries(QStringLiteral("Output=+++")).isEmpty());
+        QVERIFY(!d.line.log.contains(QStringLiteral("hung up")));
         QVERIFY(d.cycle.DialInProgress());
         QVERIFY(over.wait(5000));
-        QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+        QCOMPARE(d.line.log.count(QStringLiteral("hang up")), 1);
         QVERIFY(!d.cycle.DialInProgress());
     }
 }
 
-// Told to end while the modem hangs up, the program cuts the settings' long
-// pauses short but keeps the quiet after "+++" that lets the modem take its
-// "ATH"; the call is recorded as ended by the program.
-void TestDialCycle::anEndDuringTheHangupKeepsOnlyTheGuardTimes()
+void TestDialCycle::theWaitShowsWhatTheLineSays_data()
 {
-    Dialer d(entryLine("Ann", "555-0101"),
-             "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=8000\r\nPause4=8000\r\n");
-    QList<CallRecord> calls;
-    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            QTimer::singleShot(20, &d.s.form, &MainForm::cmdAbort_Click);
-        if (data == "+++")
-            QTimer::singleShot(100, [&d] { d.s.shell.EndProgram(); });
-    };
-    QSignalSpy finished(&d.cycle, &DialCycle::finished);
-    d.s.select(0);
-    d.s.form.ListDoubleClicked();
-    QVERIFY(finished.wait(20000));
-    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
-    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
-    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
-    // The quiet counts from the end on: the escape is not taken back.
-    QVERIFY2(hangup - escape >= 100 + ModemLine::EndingGuardMs,
-             qPrintable(QString::number(hangup - escape)));
-    QVERIFY2(hangup - escape < 8000, qPrintable(QString::number(hangup - escape)));
-    QVERIFY2(closed - hangup < 8000, qPrintable(QString::number(closed - hangup)));
-    QCOMPARE(d.s.fake.endCount, 1);
-    QCOMPARE(calls.size(), 1);
-    QCOMPARE(calls[0].outcome, CallRecord::Outcome::Aborted);
+    QTest::addColumn<QString>("word");      // the line's final word on the call, if any
+    QTest::addColumn<QString>("then");      // how the call ends after it
+    QTest::addColumn<QStringList>("shown"); // from the request on
+    QTest::addColumn<bool>("stillWaiting"); // once the word was said
+    QTest::newRow("accepted with the number")
+        << ""
+        << "at once" << QStringList{"Lift telephone handset", "Dialing number", "555-0101"}
+        << false;
+    QTest::newRow("a final word, then Abort")
+        << "BUSY"
+        << "abort"
+        << QStringList{"Lift telephone handset", "Dialing number", "Waiting for test line",
+                       "Line: BUSY", "555-0101"}
+        << true;
+    QTest::newRow("a final word, then accepted")
+        << "NO DIALTONE"
+        << "accepted"
+        << QStringList{"Lift telephone handset", "Dialing number", "Waiting for test line",
+                       "Line: NO DIALTONE", "555-0101"}
+        << true;
 }
 
-void TestDialCycle::modemsFinalWordShowsWhileTheWaitGoesOn_data()
+// A call the line takes with its number skips the waiting text; a final word
+// the line says shows until the end, and the wait goes on past it until the
+// user aborts or the line takes the call. The word is kept for the call's end.
+void TestDialCycle::theWaitShowsWhatTheLineSays()
 {
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("word");
-    const auto row = [](const char* name, const QByteArray& reply, const char* word) {
-        const QString w = QString::fromLatin1(word);
-        QTest::newRow(name) << reply
-                            << (w.isEmpty() ? QStringLiteral("Waiting for modem OK")
-                                            : QStringLiteral("Modem: ") + w)
-                            << w;
-    };
-    row("NO DIALTONE", "\r\nNO DIALTONE\r\n", "NO DIALTONE");
-    row("BUSY", "\r\nBUSY\r\n", "BUSY");
-    row("NO CARRIER", "\r\nNO CARRIER\r\n", "NO CARRIER");
-    row("NO ANSWER", "\r\nNO ANSWER\r\n", "NO ANSWER");
-    row("ERROR", "\r\nERROR\r\n", "ERROR");
-    row("numeric 3", "3\r", "NO CARRIER");
-    row("numeric 4", "4\r", "ERROR");
-    row("numeric 6", "6\r", "NO DIALTONE");
-    row("numeric 7", "7\r", "BUSY");
-    row("numeric 8", "8\r", "NO ANSWER");
-    row("small letters", "\r\nbusy\r\n", "BUSY");
-    row("part of a longer line", "\r\nLINE BUSY\r\n", "");
-    row("a code among digits", "\r\n77\r\n", "");
-}
-
-void TestDialCycle::modemsFinalWordShowsWhileTheWaitGoesOn()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, shown);
     QFETCH(QString, word);
+    QFETCH(QString, then);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, stillWaiting);
     Dialer d;
-    d.comm().onOutput = [&d, reply](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            d.comm().feed(data + reply);
-    };
-    // Once the word is read, the modem rings on; the user aborts once that
-    // too has been read, so the wait has gone on past the word.
-    bool stillWaiting = false;
-    bool ringRead = false;
-    d.comm().onInput = [&d, &stillWaiting, &ringRead](const QByteArray& taken) {
-        if (taken.contains("RING")) {
-            ringRead = true;
-            QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+    bool waitingAfterTheWord = false;
+    if (then == u"at once")
+        d.line.answerAtDial = Line::Progress::Accepted;
+    d.line.onDial = [&d, word, then, &waitingAfterTheWord](const QString&) {
+        if (word.isEmpty())
             return;
-        }
-        QTimer::singleShot(0, [&d, &stillWaiting] {
-            stillWaiting = d.s.form.dial().DialInProgress() &&
-                           d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
-            d.comm().feed("\r\nRING\r\n");
+        QTimer::singleShot(0, [&d, word, then, &waitingAfterTheWord] {
+            d.line.word = word;
+            d.line.answer(Line::Progress::Waiting);
+            QTimer::singleShot(50, [&d, then, &waitingAfterTheWord] {
+                waitingAfterTheWord = d.s.form.dial().DialInProgress() &&
+                                      !d.line.log.contains(QStringLiteral("hang up"));
+                if (then == u"abort")
+                    d.s.form.cmdAbort_Click();
+                else
+                    d.line.answer(Line::Progress::Accepted);
+            });
         });
-    };
-    d.s.select(0);
-    d.statuses.clear();
-    d.s.form.ListDoubleClicked();
-    QVERIFY(d.waitUntilIdle());
-    QVERIFY(stillWaiting);
-    QVERIFY(ringRead);
-    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number", shown,
-                                      "Hanging up modem", "555-0101"}));
-    // Abort hangs up exactly as it does without a word.
-    const QStringList tail =
-        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
-    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
-                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
-    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
-    QCOMPARE(d.cycle.LastFinalWord(), word);
-}
-
-void TestDialCycle::okAfterAFinalWordStillEndsTheDial()
-{
-    // The user picked up and dialed by hand; the modem's OK ends the cycle as ever.
-    Dialer d;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            d.comm().feed(data + "\r\nNO DIALTONE\r\n");
-    };
-    d.comm().onInput = [&d](const QByteArray& taken) {
-        if (taken.contains("NO DIALTONE"))
-            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nOK\r\n"); });
     };
     QString wordAtTheEnd;
     QObject::connect(&d.cycle, &DialCycle::dialInProgressChanged, [&d, &wordAtTheEnd](bool on) {
@@ -485,43 +343,127 @@ void TestDialCycle::okAfterAFinalWordStillEndsTheDial()
     d.statuses.clear();
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Modem: NO DIALTONE", "Hanging up modem", "555-0101"}));
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
-    QCOMPARE(wordAtTheEnd, QStringLiteral("NO DIALTONE"));
+    QCOMPARE(d.statuses, shown);
+    QCOMPARE(waitingAfterTheWord, stillWaiting);
+    QCOMPARE(d.line.log.count(QStringLiteral("hang up")), 1);
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for test line"));
+    QCOMPARE(wordAtTheEnd, word);
+    QCOMPARE(d.cycle.LastFinalWord(), word);
+}
+
+void TestDialCycle::aLineThatCannotBeTakenIsReportedAndTheWindowRestored_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("refused outright") << int(LineFailure::Kind::Refused) << "Error";
+    QTest::newRow("cannot be reached") << int(LineFailure::Kind::Unavailable) << "555-0101";
+}
+
+// The line's own message is shown; the window comes back from Minimize on Use.
+void TestDialCycle::aLineThatCannotBeTakenIsReportedAndTheWindowRestored()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=0\r\nMinimizeOnUse=-1\r\n");
+    d.line.openFailure = LineFailure{LineFailure::Kind(kind), QStringLiteral("Not today.")};
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.s.view.minimized);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro97|Not today.|exclamation")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.view.minimized);
+    QCOMPARE(d.line.log, (QStringList{"check 555-0101", "open"}));
+    QVERIFY(d.line.dialed.isEmpty());
+}
+
+// Hangup Modem outside a dial points the line at the one the settings name
+// and hangs it up; the next dial request clears its abort.
+void TestDialCycle::hangupBeforeAnyDialHangsUpTheConfiguredLine()
+{
+    Dialer d;
+    d.s.select(0); // the status panel shows the number
+    d.statuses.clear();
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up", "hang up", "hung up"}));
+    QCOMPARE(d.statuses, QStringList{"Select directory entry"});
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
+}
+
+void TestDialCycle::hangupOnALineThatCannotBeTaken_data()
+{
+    QTest::addColumn<bool>("numberSelected");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("with a number") << true << QStringLiteral("555-0101");
+    QTest::newRow("no number ever selected") << false << QStringLiteral("Error");
+}
+
+// Hangup Modem on a line that cannot be taken says the line's message, for
+// information, and sends nothing.
+void TestDialCycle::hangupOnALineThatCannotBeTaken()
+{
+    QFETCH(bool, numberSelected);
+    QFETCH(QString, finalStatus);
+    Dialer d(entryLine("Ann", "555-0101"));
+    if (numberSelected)
+        d.s.select(0);
+    d.line.hangUpOpenFailure =
+        LineFailure{LineFailure::Kind::Unavailable, QStringLiteral("Not today.")};
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro97|Not today.|information")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up"}));
+}
+
+// Where the settings name a line that is refused, Hangup Modem says so and
+// still hangs up the line it had.
+void TestDialCycle::hangupWithARefusedLineGoesOn()
+{
+    Dialer d(entryLine("Ann", "1"));
+    d.line.selectFailure = LineFailure{LineFailure::Kind::Refused, QStringLiteral("Not that one.")};
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral("Tarnivel Pro        |Not that one.|exclamation")});
+    QCOMPARE(d.line.log, (QStringList{"select", "open for hang-up", "hang up", "hung up"}));
+    QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
 }
 
 void TestDialCycle::nextDialStartsWithoutTheWord()
 {
     Dialer d;
-    d.comm().onOutput = [&d](const QByteArray& data) {
-        if (data.startsWith("ATD"))
-            d.comm().feed(data + "\r\nBUSY\r\n");
-    };
-    d.comm().onInput = [&d](const QByteArray& taken) {
-        if (taken.contains("BUSY"))
+    d.line.onDial = [&d](const QString&) {
+        QTimer::singleShot(0, [&d] {
+            d.line.word = QStringLiteral("BUSY");
+            d.line.answer(Line::Progress::Waiting);
             QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+        });
     };
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.cycle.LastFinalWord(), QStringLiteral("BUSY"));
 
-    d.comm().onInput = nullptr;
-    d.answerOkAfter(50);
+    // The line starts each dial without a word.
+    d.line.word.clear();
+    d.answerAfter(50);
     d.statuses.clear();
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
-                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+                                      "Waiting for test line", "555-0101"}));
     QVERIFY(d.cycle.LastFinalWord().isEmpty());
 }
 
 void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()
 {
-    Dialer d(entryLine("Ann", "555-0101"),
-             "[Tarnivel]\r\nDialWaitSecs=1\r\nPause3=0\r\nPause4=0\r\n");
-    d.answerOkAfter(10);
+    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nDialWaitSecs=1\r\n");
+    d.answerAfter(10);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     d.s.form.ListDoubleClicked();
@@ -532,48 +474,7 @@ void TestDialCycle::secondRequestWhileBusyOnlySaysBusy()
     QCOMPARE(d.s.fake.beeps(), 1);
     QVERIFY(!d.s.view.log.contains(QStringLiteral("popup")));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 1);
-}
-
-void TestDialCycle::portErrorsAreReportedAndTheWindowRestored_data()
-{
-    QTest::addColumn<int>("port");
-    QTest::addColumn<bool>("openFails");
-    QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("finalStatus");
-    QTest::newRow("number refused")
-        << 0 << false << QStringLiteral("Tarnivel Pro97|Port number 0 is refused.|exclamation")
-        << QStringLiteral("Error");
-    QTest::newRow("port 2 absent")
-        << 2 << true
-        << QStringLiteral("Tarnivel Pro97|Comm port  2  not currently available.|exclamation")
-        << QStringLiteral("555-0101");
-    QTest::newRow("port 7 absent")
-        << 7 << true
-        << QStringLiteral("Tarnivel Pro97|Comm port  7  not currently available.|exclamation")
-        << QStringLiteral("555-0101");
-}
-
-void TestDialCycle::portErrorsAreReportedAndTheWindowRestored()
-{
-    QFETCH(int, port);
-    QFETCH(bool, openFails);
-    QFETCH(QString, message);
-    QFETCH(QString, finalStatus);
-    Dialer d(entryLine("Ann", "555-0101"),
-             "[Tarnivel]\r\nDialWaitSecs=0\r\nMinimizeOnUse=-1\r\nCommPort=" +
-                 QByteArray::number(port) + "\r\n");
-    d.comm().openFails = openFails;
-    d.s.select(0);
-    d.s.form.ListDoubleClicked();
-    QVERIFY(d.s.view.minimized);
-    QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.s.fake.messages(), QStringList{message});
-    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
-    QCOMPARE(d.s.form.status(), finalStatus);
-    QVERIFY(!d.s.view.minimized);
-    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
-    QVERIFY(!d.comm().portOpen());
+    QCOMPARE(d.line.dialed.size(), 1);
 }
 
 void TestDialCycle::dialWaitSetsTheTimer_data()
@@ -646,13 +547,12 @@ void TestDialCycle::aLineWithoutAHandsetStartsAtOnce()
 void TestDialCycle::anotherSelectionDuringTheDialWaitIsDialed()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     d.s.select(1);
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QStringLiteral("555.0202")});
 }
 
 void TestDialCycle::manualDialCancelledDialsNothing()
@@ -672,20 +572,19 @@ void TestDialCycle::manualDialCancelledDialsNothing()
 void TestDialCycle::manualDialOfBlanksSendsAnEmptyNumber()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.fake.inputAnswers = {QStringLiteral("   ")};
     d.cycle.ManualDial();
     QVERIFY(d.s.form.dial().DialInProgress());
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QString()});
     QCOMPARE(d.cycle.LastManualNumber(), QStringLiteral("   "));
 }
 
 void TestDialCycle::manualDialEndsWithItsOwnStatus()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     d.s.select(0);
     d.s.fake.inputAnswers = {QStringLiteral(" 9,555.0148 ")};
     d.cycle.ManualDial();
@@ -693,8 +592,7 @@ void TestDialCycle::manualDialEndsWithItsOwnStatus()
     QVERIFY(d.s.view.log.contains(QStringLiteral("focusCancel")));
     QCOMPARE(d.s.form.dial().CurrentNumber(), QStringLiteral("9,555.0148"));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             QStringList{QStringLiteral("Output=ATDT9,5550148;<CR>")});
+    QCOMPARE(d.line.dialed, QStringList{QStringLiteral("9,555.0148")});
     QCOMPARE(d.s.form.status(), QStringLiteral("End manual dialing"));
     QVERIFY(!d.cycle.ManualDialPending());
     // The next input box offers the answer exactly as typed.
@@ -705,77 +603,18 @@ void TestDialCycle::manualDialEndsWithItsOwnStatus()
 void TestDialCycle::manualDialThatEndsEarlyLeavesNoMark()
 {
     Dialer d;
-    d.comm().openFails = true;
+    d.line.openFailure = LineFailure{LineFailure::Kind::Unavailable, QStringLiteral("Away.")};
     d.s.fake.inputAnswers = {QStringLiteral("555")};
     d.cycle.ManualDial();
     QVERIFY(d.waitUntilIdle());
     QVERIFY(!d.cycle.ManualDialPending());
     // A dial from the list then ends with its number.
-    d.comm().openFails = false;
-    d.answerOkAfter(0);
+    d.line.openFailure.reset();
+    d.answerAfter(0);
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
-}
-
-void TestDialCycle::hangupBeforeAnyDialUsesTheControlsOwnSettings()
-{
-    Dialer d;
-    QVERIFY(d.hangUp());
-    QCOMPARE(d.comm().log,
-             (QStringList{"CommPort=1", "PortOpen=1 at 9600,n,8,1 on COM1", "DTREnable=0",
-                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
-    QCOMPARE(d.statuses, (QStringList{"Hanging up modem", "Select directory entry"}));
-    QVERIFY(!d.s.form.dial().DialInProgress());
-    QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
-    // After a dial, the port keeps the dial's settings.
-    d.answerOkAfter(0);
-    d.s.select(0);
-    d.s.form.ListDoubleClicked();
-    QVERIFY(d.waitUntilIdle());
-    d.comm().log.clear();
-    QVERIFY(d.hangUp());
-    QCOMPARE(d.comm().log.at(1), QStringLiteral("PortOpen=1 at 300,N,8,1 on COM1"));
-}
-
-void TestDialCycle::hangupOnAnAbsentPort_data()
-{
-    QTest::addColumn<bool>("numberSelected");
-    QTest::addColumn<QString>("finalStatus");
-    QTest::newRow("with a number") << true << QStringLiteral("555-0101");
-    QTest::newRow("no number ever selected") << false << QStringLiteral("Error");
-}
-
-void TestDialCycle::hangupOnAnAbsentPort()
-{
-    QFETCH(bool, numberSelected);
-    QFETCH(QString, finalStatus);
-    Dialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nCommPort=3\r\n");
-    if (numberSelected)
-        d.s.select(0);
-    d.comm().openFails = true;
-    QVERIFY(d.hangUp());
-    QCOMPARE(d.s.fake.messages(),
-             QStringList{QStringLiteral(
-                 "Tarnivel Pro97|Comm port  3  not currently available.|information")});
-    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
-    QCOMPARE(d.s.form.status(), finalStatus);
-    QVERIFY(!d.s.form.dial().DialInProgress());
-    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
-}
-
-void TestDialCycle::hangupWithARefusedNumberGoesOn()
-{
-    Dialer d(entryLine("Ann", "1"), "[Tarnivel]\r\nCommPort=-5\r\nPause3=0\r\nPause4=0\r\n");
-    QVERIFY(d.hangUp());
-    QCOMPARE(
-        d.s.fake.messages(),
-        QStringList{QStringLiteral("Tarnivel Pro        |Port number -5 is refused.|exclamation")});
-    // The port still holds its old number, and that one is hung up.
-    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=1 at 9600,n,8,1 on COM1")));
-    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=0")));
-    QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
 }
 
 // How each dial that reaches the line is told to the log: where it came from,
@@ -783,8 +622,8 @@ void TestDialCycle::hangupWithARefusedNumberGoesOn()
 // reaches the line is no call.
 void TestDialCycle::eachDialThatReachesTheLineIsRecorded_data()
 {
-    QTest::addColumn<QString>("how");   // how the dial is asked for and ended
-    QTest::addColumn<QString>("modem"); // what the modem answers the dial with
+    QTest::addColumn<QString>("how");  // how the dial is asked for and ended
+    QTest::addColumn<QString>("line"); // what the line answers the dial with
     QTest::addColumn<CallRecord::Source>("source");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("number");
@@ -811,16 +650,16 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded_data()
     QTest::newRow("a link") << "link"
                             << "OK" << S::Link << ""
                             << "+1 212 555 0150" << O::Dialed << "";
-    QTest::newRow("an absent port")
+    QTest::newRow("a line that cannot be reached")
         << "list, absent"
         << "" << S::Directory << "Ann"
-        << "555-0101" << O::NotOpened << "Comm port  1  not currently available.";
+        << "555-0101" << O::NotOpened << "The test line is away.";
 }
 
 void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
 {
     QFETCH(QString, how);
-    QFETCH(QString, modem);
+    QFETCH(QString, line);
     QFETCH(CallRecord::Source, source);
     QFETCH(QString, name);
     QFETCH(QString, number);
@@ -829,12 +668,15 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
     Dialer d;
     QList<CallRecord> calls;
     d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
-    d.comm().openFails = how.endsWith(u"absent");
-    d.comm().onOutput = [&d, modem, how](const QByteArray& data) {
-        if (!data.startsWith("ATD"))
-            return;
-        if (!modem.isEmpty())
-            d.comm().feed("\r\n" + modem.toLatin1() + "\r\n");
+    if (how.endsWith(u"absent"))
+        d.line.openFailure = LineFailure{LineFailure::Kind::Unavailable, detail};
+    d.line.onDial = [&d, line, how](const QString&) {
+        if (line == u"OK") {
+            d.line.answer(Line::Progress::Accepted);
+        } else if (!line.isEmpty()) {
+            d.line.word = line;
+            d.line.answer(Line::Progress::Waiting);
+        }
         if (how.endsWith(u"abort"))
             QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
         if (how.endsWith(u"close"))
@@ -864,18 +706,18 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
     QCOMPARE(call.source, source);
     QCOMPARE(call.name, name);
     QCOMPARE(call.number, number);
-    QCOMPARE(call.line, QStringLiteral("COM1 /dev/ttyS0"));
+    QCOMPARE(call.line, QStringLiteral("Test line"));
     QCOMPARE(call.outcome, outcome);
     QCOMPARE(call.detail, detail);
     QVERIFY(call.time >= before.addSecs(-1) && call.time <= QDateTime::currentDateTime());
 }
 
-// A redial of a recorded call sends the modem what the first dial sent, and
+// A redial of a recorded call sends the line what the first dial sent, and
 // is recorded as a redial of the same name and number.
 void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
 {
     Dialer d;
-    d.answerOkAfter(0);
+    d.answerAfter(0);
     QList<CallRecord> calls;
     d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
     d.s.select(1);
@@ -885,8 +727,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     d.s.select(0);
     QVERIFY(d.cycle.Redial(calls.first()));
     QVERIFY(d.waitUntilIdle());
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
-             (QStringList{"Output=ATDT5550202;<CR>", "Output=ATDT5550202;<CR>"}));
+    QCOMPARE(d.line.dialed, (QStringList{"555.0202", "555.0202"}));
     QCOMPARE(calls.size(), 2);
     QCOMPARE(calls[1].source, CallRecord::Source::Redial);
     QCOMPARE(calls[1].name, "Bob");
@@ -895,7 +736,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     QCOMPARE(d.s.form.status(), QStringLiteral("555.0202"));
 
     // While a dial runs, a redial is only busy.
-    d.comm().onOutput = {};
+    d.line.onDial = {};
     d.s.select(0);
     d.s.form.ListDoubleClicked();
     QVERIFY(!d.cycle.Redial(calls.first()));
@@ -903,7 +744,7 @@ void TestDialCycle::aRedialSendsWhatTheFirstDialSent()
     d.s.form.cmdAbort_Click();
     QVERIFY(d.waitUntilIdle());
     QCOMPARE(calls.size(), 2);
-    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")).size(), 2);
+    QCOMPARE(d.line.dialed.size(), 2);
 }
 
 void TestDialCycle::aCallIsKeptUnderTheNumberTheLineSent_data()

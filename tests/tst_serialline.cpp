@@ -1,3 +1,4 @@
+#include "dialing/DialCycle.h"
 #include "dialing/ModemLine.h"
 #include "platform/SerialPortComm.h"
 #include "Pty.h"
@@ -6,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -23,7 +25,61 @@ struct OnPty
     ModemLine line;
 };
 
+const QByteArray QuickSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=40\r\nPause4=20\r\n";
+
+// A started program with its dial cycle on a modem line over the serial
+// double, for the cycle and the modem together. The status panel's history
+// and the order of everything the doubles saw are kept.
+struct ModemDialer
+{
+    explicit ModemDialer(const QByteArray& directory = entryLine("Ann", "555-0101") +
+                                                       entryLine("Bob", "555.0202"),
+                         const QByteArray& settings = QuickSettings)
+        : s(directory, settings), line(s.lineContext, s.fake.comm), cycle(s.form, s.shell, line)
+    {
+        // The port's own device, not the pseudo-terminal an earlier case named.
+        qunsetenv("TARNIVEL_COM1");
+        s.fake.comm.sharedLog = &s.fake.log;
+        QObject::connect(&s.form, &MainForm::statusChanged,
+                         [this](const QString& text) { statuses << text; });
+    }
+    FakeComm& comm() { return s.fake.comm; }
+    // The modem echoes the dial command and, delayMs later, answers "OK".
+    void answerOkAfter(int delayMs)
+    {
+        comm().onOutput = [this, delayMs](const QByteArray& data) {
+            if (!data.startsWith("ATD"))
+                return;
+            comm().feed(data);
+            QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
+        };
+    }
+    bool waitUntilIdle(int timeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while ((s.form.dial().DialInProgress() || cycle.TimerDial().isActive()) &&
+               clock.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return !s.form.dial().DialInProgress();
+    }
+    // Hangup Modem, waited for to its end.
+    bool hangUp()
+    {
+        QSignalSpy finished(&cycle, &DialCycle::finished);
+        cycle.HangupModem();
+        return !finished.isEmpty() || finished.wait(5000);
+    }
+
+    StartedForm s;
+    ModemLine line;
+    DialCycle cycle;
+    QStringList statuses;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(CallRecord::Outcome)
 
 class TestSerialLine : public QObject
 {
@@ -43,6 +99,25 @@ private Q_SLOTS:
     void vanishedDeviceIsLetGo();
     void pauseEndsAfterItsLength_data();
     void pauseEndsAfterItsLength();
+    // The dial cycle and the modem together, end to end.
+    void onTheModemACompleteDialSendsEachStepInOrder();
+    void onTheModemAnAbortDuringTheWaitRunsTheWholeHangup();
+    void onTheModemHangupModemReturnsAtOnce();
+    void onTheModemACallIsRecordedUnderItsPort_data();
+    void onTheModemACallIsRecordedUnderItsPort();
+    void onTheModemOkInTheFirstPassSkipsTheWaitingText();
+    void onTheModemOkSplitOverTwoReadsCounts();
+    void onTheModemSmallLettersNeverCount();
+    void onTheModemAnEndDuringTheHangupKeepsOnlyTheGuardTimes();
+    void onTheModemItsFinalWordShowsWhileTheWaitGoesOn_data();
+    void onTheModemItsFinalWordShowsWhileTheWaitGoesOn();
+    void onTheModemOkAfterAFinalWordStillEndsTheDial();
+    void onTheModemPortErrorsAreReportedAndTheWindowRestored_data();
+    void onTheModemPortErrorsAreReportedAndTheWindowRestored();
+    void onTheModemHangupBeforeAnyDialUsesTheControlsOwnSettings();
+    void onTheModemHangupOnAnAbsentPort_data();
+    void onTheModemHangupOnAnAbsentPort();
+    void onTheModemHangupWithARefusedNumberGoesOn();
 };
 
 void TestSerialLine::dialCommandReachesTheModem_data()
@@ -285,6 +360,399 @@ void TestSerialLine::pauseEndsAfterItsLength()
             s.fake.log.indexOf(QStringLiteral("comm DTREnable=0")));
     // Never shorter; how much longer is the machine's business.
     QVERIFY(s.fake.comm.timeOf(QStringLiteral("DTREnable=0")) - start >= std::max(ms, 0));
+}
+
+void TestSerialLine::onTheModemOkInTheFirstPassSkipsTheWaitingText()
+{
+    ModemDialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + "\r\nOK\r\n");
+    };
+    d.s.select(1);
+    d.statuses.clear();
+    d.s.form.cmdDial_Click();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Hanging up modem", "555.0202"}));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATD")),
+             QStringList{QStringLiteral("Output=ATDT5550202;<CR>")});
+}
+
+void TestSerialLine::onTheModemOkSplitOverTwoReadsCounts()
+{
+    // The "K" comes only once the program has read the "O": two reads, by
+    // what happened, not by how long it took.
+    ModemDialer d;
+    int reads = 0;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nO"); });
+    };
+    d.comm().onInput = [&d, &reads](const QByteArray& taken) {
+        ++reads;
+        if (taken.endsWith('O'))
+            QTimer::singleShot(0, [&d] { d.comm().feed("K\r\n"); });
+    };
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QVERIFY(d.statuses.contains(QStringLiteral("Waiting for modem OK")));
+    QCOMPARE(reads, 2);
+}
+
+void TestSerialLine::onTheModemSmallLettersNeverCount()
+{
+    ModemDialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(10, [&d] { d.comm().feed("ok\r\nOk oK"); });
+    };
+    // The check comes from a timer while the dial waits.
+    bool stillWaiting = false;
+    QTimer::singleShot(300, [&d, &stillWaiting] {
+        stillWaiting = d.s.form.dial().DialInProgress() &&
+                       d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
+        d.s.form.cmdAbort_Click();
+    });
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(stillWaiting);
+}
+
+// Told to end while the modem hangs up, the program cuts the settings' long
+// pauses short but keeps the quiet after "+++" that lets the modem take its
+// "ATH"; the call is recorded as ended by the program.
+void TestSerialLine::onTheModemAnEndDuringTheHangupKeepsOnlyTheGuardTimes()
+{
+    ModemDialer d(entryLine("Ann", "555-0101"),
+                  "[Tarnivel]\r\nDialWaitSecs=0\r\nPause3=8000\r\nPause4=8000\r\n");
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(20, &d.s.form, &MainForm::cmdAbort_Click);
+        if (data == "+++")
+            QTimer::singleShot(100, [&d] { d.s.shell.EndProgram(); });
+    };
+    QSignalSpy finished(&d.cycle, &DialCycle::finished);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(finished.wait(20000));
+    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
+    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
+    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
+    // The quiet counts from the end on: the escape is not taken back.
+    QVERIFY2(hangup - escape >= 100 + ModemLine::EndingGuardMs,
+             qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(hangup - escape < 8000, qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(closed - hangup < 8000, qPrintable(QString::number(closed - hangup)));
+    QCOMPARE(d.s.fake.endCount, 1);
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls[0].outcome, CallRecord::Outcome::Aborted);
+}
+
+void TestSerialLine::onTheModemItsFinalWordShowsWhileTheWaitGoesOn_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("word");
+    const auto row = [](const char* name, const QByteArray& reply, const char* word) {
+        const QString w = QString::fromLatin1(word);
+        QTest::newRow(name) << reply
+                            << (w.isEmpty() ? QStringLiteral("Waiting for modem OK")
+                                            : QStringLiteral("Modem: ") + w)
+                            << w;
+    };
+    row("NO DIALTONE", "\r\nNO DIALTONE\r\n", "NO DIALTONE");
+    row("BUSY", "\r\nBUSY\r\n", "BUSY");
+    row("NO CARRIER", "\r\nNO CARRIER\r\n", "NO CARRIER");
+    row("NO ANSWER", "\r\nNO ANSWER\r\n", "NO ANSWER");
+    row("ERROR", "\r\nERROR\r\n", "ERROR");
+    row("numeric 3", "3\r", "NO CARRIER");
+    row("numeric 4", "4\r", "ERROR");
+    row("numeric 6", "6\r", "NO DIALTONE");
+    row("numeric 7", "7\r", "BUSY");
+    row("numeric 8", "8\r", "NO ANSWER");
+    row("small letters", "\r\nbusy\r\n", "BUSY");
+    row("part of a longer line", "\r\nLINE BUSY\r\n", "");
+    row("a code among digits", "\r\n77\r\n", "");
+}
+
+void TestSerialLine::onTheModemItsFinalWordShowsWhileTheWaitGoesOn()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    QFETCH(QString, word);
+    ModemDialer d;
+    d.comm().onOutput = [&d, reply](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + reply);
+    };
+    // Once the word is read, the modem rings on; the user aborts once that
+    // too has been read, so the wait has gone on past the word.
+    bool stillWaiting = false;
+    bool ringRead = false;
+    d.comm().onInput = [&d, &stillWaiting, &ringRead](const QByteArray& taken) {
+        if (taken.contains("RING")) {
+            ringRead = true;
+            QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
+            return;
+        }
+        QTimer::singleShot(0, [&d, &stillWaiting] {
+            stillWaiting = d.s.form.dial().DialInProgress() &&
+                           d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
+            d.comm().feed("\r\nRING\r\n");
+        });
+    };
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(stillWaiting);
+    QVERIFY(ringRead);
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number", shown,
+                                      "Hanging up modem", "555-0101"}));
+    // Abort hangs up exactly as it does without a word.
+    const QStringList tail =
+        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
+    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
+                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+    QCOMPARE(d.cycle.LastFinalWord(), word);
+}
+
+void TestSerialLine::onTheModemOkAfterAFinalWordStillEndsTheDial()
+{
+    // The user picked up and dialed by hand; the modem's OK ends the cycle as ever.
+    ModemDialer d;
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            d.comm().feed(data + "\r\nNO DIALTONE\r\n");
+    };
+    d.comm().onInput = [&d](const QByteArray& taken) {
+        if (taken.contains("NO DIALTONE"))
+            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nOK\r\n"); });
+    };
+    QString wordAtTheEnd;
+    QObject::connect(&d.cycle, &DialCycle::dialInProgressChanged, [&d, &wordAtTheEnd](bool on) {
+        if (!on)
+            wordAtTheEnd = d.cycle.LastFinalWord();
+    });
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Modem: NO DIALTONE", "Hanging up modem", "555-0101"}));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QCOMPARE(wordAtTheEnd, QStringLiteral("NO DIALTONE"));
+}
+
+void TestSerialLine::onTheModemPortErrorsAreReportedAndTheWindowRestored_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("number refused")
+        << 0 << false << QStringLiteral("Tarnivel Pro97|Port number 0 is refused.|exclamation")
+        << QStringLiteral("Error");
+    QTest::newRow("port 2 absent")
+        << 2 << true
+        << QStringLiteral("Tarnivel Pro97|Comm port  2  not currently available.|exclamation")
+        << QStringLiteral("555-0101");
+    QTest::newRow("port 7 absent")
+        << 7 << true
+        << QStringLiteral("Tarnivel Pro97|Comm port  7  not currently available.|exclamation")
+        << QStringLiteral("555-0101");
+}
+
+void TestSerialLine::onTheModemPortErrorsAreReportedAndTheWindowRestored()
+{
+    QFETCH(int, port);
+    QFETCH(bool, openFails);
+    QFETCH(QString, message);
+    QFETCH(QString, finalStatus);
+    ModemDialer d(entryLine("Ann", "555-0101"),
+                  "[Tarnivel]\r\nDialWaitSecs=0\r\nMinimizeOnUse=-1\r\nCommPort=" +
+                      QByteArray::number(port) + "\r\n");
+    d.comm().openFails = openFails;
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.s.view.minimized);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.s.fake.messages(), QStringList{message});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.view.minimized);
+    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
+    QVERIFY(!d.comm().portOpen());
+}
+
+void TestSerialLine::onTheModemHangupBeforeAnyDialUsesTheControlsOwnSettings()
+{
+    ModemDialer d;
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.comm().log,
+             (QStringList{"CommPort=1", "PortOpen=1 at 9600,n,8,1 on COM1", "DTREnable=0",
+                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.statuses, (QStringList{"Hanging up modem", "Select directory entry"}));
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QVERIFY(d.cycle.AbortRequested()); // cleared by the next dial request
+    // After a dial, the port keeps the dial's settings.
+    d.answerOkAfter(0);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    d.comm().log.clear();
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.comm().log.at(1), QStringLiteral("PortOpen=1 at 300,N,8,1 on COM1"));
+}
+
+void TestSerialLine::onTheModemHangupOnAnAbsentPort_data()
+{
+    QTest::addColumn<bool>("numberSelected");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("with a number") << true << QStringLiteral("555-0101");
+    QTest::newRow("no number ever selected") << false << QStringLiteral("Error");
+}
+
+void TestSerialLine::onTheModemHangupOnAnAbsentPort()
+{
+    QFETCH(bool, numberSelected);
+    QFETCH(QString, finalStatus);
+    ModemDialer d(entryLine("Ann", "555-0101"), "[Tarnivel]\r\nCommPort=3\r\n");
+    if (numberSelected)
+        d.s.select(0);
+    d.comm().openFails = true;
+    QVERIFY(d.hangUp());
+    QCOMPARE(d.s.fake.messages(),
+             QStringList{QStringLiteral(
+                 "Tarnivel Pro97|Comm port  3  not currently available.|information")});
+    QVERIFY(d.statuses.contains(QStringLiteral("Error")));
+    QCOMPARE(d.s.form.status(), finalStatus);
+    QVERIFY(!d.s.form.dial().DialInProgress());
+    QVERIFY(d.comm().entries(QStringLiteral("Output")).isEmpty());
+}
+
+void TestSerialLine::onTheModemHangupWithARefusedNumberGoesOn()
+{
+    ModemDialer d(entryLine("Ann", "1"), "[Tarnivel]\r\nCommPort=-5\r\nPause3=0\r\nPause4=0\r\n");
+    QVERIFY(d.hangUp());
+    QCOMPARE(
+        d.s.fake.messages(),
+        QStringList{QStringLiteral("Tarnivel Pro        |Port number -5 is refused.|exclamation")});
+    // The port still holds its old number, and that one is hung up.
+    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=1 at 9600,n,8,1 on COM1")));
+    QVERIFY(d.comm().log.contains(QStringLiteral("PortOpen=0")));
+    QCOMPARE(d.s.form.status(), QStringLiteral("Select directory entry"));
+}
+
+void TestSerialLine::onTheModemACompleteDialSendsEachStepInOrder()
+{
+    ModemDialer d;
+    d.answerOkAfter(50);
+    d.s.select(0);
+    d.statuses.clear();
+    d.s.form.ListKeyPressed(13);
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(d.statuses, (QStringList{"Lift telephone handset", "Dialing number",
+                                      "Waiting for modem OK", "Hanging up modem", "555-0101"}));
+    QCOMPARE(d.comm().log,
+             (QStringList{"CommPort=1", "DTREnable=1", "RTSEnable=1", "InputLen=0",
+                          "Settings=300,N,8,1", "PortOpen=1 at 300,N,8,1 on COM1",
+                          "InBufferCount=0", "Output=ATDT555-0101;<CR>", "DTREnable=0",
+                          "DTREnable=1", "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    // The hang-up's pauses lie between its steps.
+    const qint64 escape = d.comm().timeOf(QStringLiteral("Output=+++"));
+    const qint64 hangup = d.comm().timeOf(QStringLiteral("Output=ATH<CR>"));
+    const qint64 closed = d.comm().timeOf(QStringLiteral("PortOpen=0"));
+    QVERIFY2(hangup - escape >= 40, qPrintable(QString::number(hangup - escape)));
+    QVERIFY2(closed - hangup >= 20, qPrintable(QString::number(closed - hangup)));
+}
+
+void TestSerialLine::onTheModemAnAbortDuringTheWaitRunsTheWholeHangup()
+{
+    ModemDialer d;
+    d.s.select(0);
+    d.comm().onOutput = [&d](const QByteArray& data) {
+        if (data.startsWith("ATD"))
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+    };
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    const QStringList tail =
+        d.comm().log.mid(d.comm().log.indexOf(QStringLiteral("Output=ATDT555-0101;<CR>")));
+    QCOMPARE(tail, (QStringList{"Output=ATDT555-0101;<CR>", "DTREnable=0", "DTREnable=1",
+                                "Output=+++", "Output=ATH<CR>", "PortOpen=0"}));
+    QCOMPARE(d.s.form.status(), QStringLiteral("555-0101"));
+    QCOMPARE(d.s.form.progressText(), QStringLiteral("Waiting for modem OK"));
+}
+
+// Hangup Modem returns before the modem's hang-up has begun.
+void TestSerialLine::onTheModemHangupModemReturnsAtOnce()
+{
+    ModemDialer d;
+    QSignalSpy over(&d.cycle, &DialCycle::finished);
+    d.cycle.HangupModem();
+    QVERIFY(d.comm().entries(QStringLiteral("Output=+++")).isEmpty());
+    QVERIFY(d.cycle.DialInProgress());
+    QVERIFY(over.wait(5000));
+    QCOMPARE(d.comm().entries(QStringLiteral("Output=ATH")).size(), 1);
+    QVERIFY(!d.cycle.DialInProgress());
+}
+
+void TestSerialLine::onTheModemACallIsRecordedUnderItsPort_data()
+{
+    QTest::addColumn<QString>("how");   // how the dial is ended
+    QTest::addColumn<QString>("modem"); // what the modem answers the dial with
+    QTest::addColumn<CallRecord::Outcome>("outcome");
+    QTest::addColumn<QString>("detail");
+    using O = CallRecord::Outcome;
+    QTest::newRow("OK") << ""
+                        << "OK" << O::Dialed << "";
+    QTest::newRow("BUSY, then Abort") << "abort"
+                                      << "BUSY" << O::Aborted << "BUSY";
+    QTest::newRow("NO DIALTONE, then the window closed")
+        << "close"
+        << "NO DIALTONE" << O::Ended << "NO DIALTONE";
+    QTest::newRow("an absent port")
+        << "absent"
+        << "" << O::NotOpened << "Comm port  1  not currently available.";
+}
+
+// A call on the modem is logged under its port and device, with the modem's
+// final word or why the port could not be opened.
+void TestSerialLine::onTheModemACallIsRecordedUnderItsPort()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, modem);
+    QFETCH(CallRecord::Outcome, outcome);
+    QFETCH(QString, detail);
+    ModemDialer d;
+    QList<CallRecord> calls;
+    d.cycle.setCallRecorder([&calls](const CallRecord& call) { calls << call; });
+    d.comm().openFails = how == u"absent";
+    d.comm().onOutput = [&d, modem, how](const QByteArray& data) {
+        if (!data.startsWith("ATD"))
+            return;
+        if (!modem.isEmpty())
+            d.comm().feed("\r\n" + modem.toLatin1() + "\r\n");
+        if (how == u"abort")
+            QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
+        if (how == u"close")
+            QTimer::singleShot(50, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+    };
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    QVERIFY(d.waitUntilIdle());
+    QCOMPARE(calls.size(), 1);
+    QCOMPARE(calls.first().line, QStringLiteral("COM1 /dev/ttyS0"));
+    QCOMPARE(calls.first().outcome, outcome);
+    QCOMPARE(calls.first().detail, detail);
 }
 
 QTEST_GUILESS_MAIN(TestSerialLine)

@@ -3,6 +3,9 @@
 #include "dialing/Line.h"
 
 #include <QStringList>
+#include <QTimer>
+
+#include <functional>
 
 #include <optional>
 
@@ -22,6 +25,9 @@ public:
     QString refusal = QStringLiteral("Not on this line.");
     // When set, openForDial() fails so.
     std::optional<LineFailure> openFailure;
+    // When set, selectConfigured() and openForHangUp() fail so.
+    std::optional<LineFailure> selectFailure;
+    std::optional<LineFailure> hangUpOpenFailure;
     // The form each number is sent in; empty: as given.
     QString sendsAs;
     QString waiting = QStringLiteral("Waiting for test line");
@@ -33,6 +39,13 @@ public:
     QStringList dialed;
     // When set, the far end answers so as soon as it has the number.
     std::optional<Progress> answerAtDial;
+    // Told each number once it is dialed (to answer it later, say).
+    std::function<void(const QString&)> onDial;
+    // When 0 or more, a hang-up is over only that many milliseconds after it
+    // began, from the event loop, as a modem's pauses make it; its end is
+    // noted "hung up". Otherwise it is over at once.
+    int hangUpMs = -1;
+    QStringList* sharedLog = nullptr;
 
     // The line's answer to the dial under way.
     void answer(Progress progress)
@@ -48,14 +61,14 @@ public:
     QString callPrompt() const override { return prompt; }
     Result<void> checkNumber(const QString& number) const override
     {
-        log << QStringLiteral("check ") + number;
+        note(QStringLiteral("check ") + number);
         if (!refusedPart.isEmpty() && number.contains(refusedPart))
             return Failure{refusal};
         return {};
     }
     void openForDial() override
     {
-        log << QStringLiteral("open");
+        note(QStringLiteral("open"));
         m_progress = Progress::Waiting;
         m_sent.clear();
         if (openFailure) {
@@ -67,11 +80,13 @@ public:
     }
     void dial(const QString& number) override
     {
-        log << QStringLiteral("dial ") + number;
+        note(QStringLiteral("dial ") + number);
         dialed << number;
         m_sent = sendsAs;
         if (answerAtDial)
             m_progress = *answerAtDial;
+        if (onDial)
+            onDial(number);
     }
     QString sentNumber() const override { return m_sent; }
     QString waitingText() const override { return waiting; }
@@ -82,26 +97,46 @@ public:
     {
         return word.isEmpty() ? QString() : QStringLiteral("Line: ") + word;
     }
-    void abort() override { log << QStringLiteral("abort"); }
+    void abort() override { note(QStringLiteral("abort")); }
     void hangUp() override
     {
-        log << QStringLiteral("hang up");
+        note(QStringLiteral("hang up"));
         m_taken = false;
-        Q_EMIT hungUp();
+        if (hangUpMs < 0) {
+            Q_EMIT hungUp();
+            return;
+        }
+        QTimer::singleShot(hangUpMs, this, [this] {
+            note(QStringLiteral("hung up"));
+            Q_EMIT hungUp();
+        });
     }
     Result<void, LineFailure> selectConfigured() override
     {
-        log << QStringLiteral("select");
+        note(QStringLiteral("select"));
+        if (selectFailure)
+            return *selectFailure;
         return {};
     }
     void openForHangUp() override
     {
-        log << QStringLiteral("open for hang-up");
+        note(QStringLiteral("open for hang-up"));
+        if (hangUpOpenFailure) {
+            Q_EMIT opened(*hangUpOpenFailure);
+            return;
+        }
         m_taken = true;
         Q_EMIT opened({});
     }
 
 private:
+    void note(const QString& what) const
+    {
+        log << what;
+        if (sharedLog)
+            *sharedLog << QStringLiteral("line ") + what;
+    }
+
     Progress m_progress = Progress::Waiting;
     QString m_sent;
     bool m_taken = false;
