@@ -38,7 +38,7 @@ void TestDirectoryStore::savesMirrorThenDirectoryAndSignals()
     Store s;
     QVERIFY(writeBytes(s.store.directoryPath(), "Smith" + QByteArray(25, ' ') + "555\r\n"));
     QVERIFY(s.store.presentOnDisk());
-    QVERIFY(s.store.load().ok);
+    QVERIFY(s.store.load());
     QCOMPARE(s.store.list().count(), 1);
     QSignalSpy saved(&s.store, &DirectoryStore::saved);
     s.store.list().insert(QStringLiteral("Adams") + QString(25, u' ') + QStringLiteral("1"));
@@ -55,7 +55,7 @@ void TestDirectoryStore::unreadableFileIsNeverWritten()
     Store s;
     QVERIFY(QDir().mkdir(s.store.directoryPath()));
     QVERIFY(s.store.presentOnDisk());
-    QVERIFY(!s.store.load().ok);
+    QVERIFY(!s.store.load());
     QVERIFY(!s.store.readError().isEmpty());
     QVERIFY(!s.store.saveBothFiles());
     QCOMPARE(s.fake.messages().size(), 1); // once, for both files
@@ -66,7 +66,7 @@ void TestDirectoryStore::tellsAChangeByAnotherProgram()
 {
     Store s;
     QVERIFY(writeBytes(s.store.directoryPath(), "A" + QByteArray(25, ' ') + "1\r\n"));
-    QVERIFY(s.store.load().ok);
+    QVERIFY(s.store.load());
     QVERIFY(!s.store.changedOnDisk());
     QVERIFY(writeBytes(s.store.directoryPath(), "B" + QByteArray(25, ' ') + "22\r\n"));
     QVERIFY(s.store.changedOnDisk());

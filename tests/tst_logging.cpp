@@ -79,10 +79,12 @@ bool run(Action action)
         if (action == Action::OptionWritten)
             store.setDialWaitSecs(5);
         else if (action == Action::RegionWritten)
-            return store.setHomeRegion("US");
+            return store.setHomeRegion("US").ok();
         else
-            return store.setPhoneName(QStringLiteral("00:1A:7D:DA:71:13"),
-                                      QStringLiteral("Jane Smith's phone"));
+            return store
+                .setPhoneName(QStringLiteral("00:1A:7D:DA:71:13"),
+                              QStringLiteral("Jane Smith's phone"))
+                .ok();
         return true;
     }
     case Action::NumberHandedOver:

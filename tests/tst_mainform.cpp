@@ -273,7 +273,7 @@ void TestMainForm::failedSaveNamesTheFileAndKeepsIt()
     bool saved = true;
     {
         FileLimit limit(100);
-        saved = s.directory.saveFile(s.form.constants().DirectoryFilePath);
+        saved = s.directory.saveFile(s.form.constants().DirectoryFilePath).ok();
     }
     QVERIFY(!saved);
     QCOMPARE(s.readFile(QStringLiteral("TARNIVEL.DIR")), old);

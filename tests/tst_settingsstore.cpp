@@ -35,10 +35,10 @@ void TestSettingsStore::eachSetterWritesItsKeyAtOnce_data()
                                    << QByteArray("BoldFont") << QByteArray("BoldFont= 0");
     QTest::newRow("number") << Change([](SettingsStore& s) { s.setDialWaitSecs(7); })
                             << QByteArray("DialWaitSecs") << QByteArray("DialWaitSecs= 7");
-    QTest::newRow("port's device")
-        << Change([](SettingsStore& s) { s.setPortDevice(3, QStringLiteral("/dev/ttyUSB0")); })
-        << QByteArray("COM3") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0");
-    QTest::newRow("home region") << Change([](SettingsStore& s) { s.setHomeRegion("DE"); })
+    QTest::newRow("port's device") << Change([](SettingsStore& s) {
+        QVERIFY(s.setPortDevice(3, QStringLiteral("/dev/ttyUSB0")));
+    }) << QByteArray("COM3") << QByteArray("[Ports]\r\nCOM3=/dev/ttyUSB0");
+    QTest::newRow("home region") << Change([](SettingsStore& s) { QVERIFY(s.setHomeRegion("DE")); })
                                  << QByteArray("HomeRegion") << QByteArray("HomeRegion=DE");
 }
 

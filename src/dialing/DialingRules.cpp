@@ -57,7 +57,8 @@ bool DialingRules::keep(SettingsStore& settings, const QString& homeRegion,
         if (c < 'A' || c > 'Z')
             return false;
     }
-    return settings.setHomeRegion(region) && settings.setOutsideLine(outsideLine.toLatin1());
+    return settings.setHomeRegion(region).ok() &&
+           settings.setOutsideLine(outsideLine.toLatin1()).ok();
 }
 
 bool DialingRules::keep(const QString& iniPath, const QString& homeRegion,

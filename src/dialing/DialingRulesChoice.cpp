@@ -71,9 +71,9 @@ DialingRulesChoice::Kept DialingRulesChoice::keep(const QString& homeRegion,
     // Only the key that changed is written: every other line of the file,
     // the other key's too, stays as it is.
     const bool regionKept =
-        region == m_rules.homeRegion || m_settings.setHomeRegion(region.toLatin1());
-    const bool lineKept =
-        outsideLine == m_rules.outsideLine || m_settings.setOutsideLine(outsideLine.toLatin1());
+        region == m_rules.homeRegion || m_settings.setHomeRegion(region.toLatin1()).ok();
+    const bool lineKept = outsideLine == m_rules.outsideLine ||
+                          m_settings.setOutsideLine(outsideLine.toLatin1()).ok();
     if (regionKept && lineKept) {
         // As the next dial and import read them: an empty region is the locale's.
         m_rules = DialingRules::fromStore(m_settings);

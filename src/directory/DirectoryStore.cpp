@@ -15,17 +15,19 @@ bool DirectoryStore::presentOnDisk() const
     return FileExists(m_directoryPath) || QFileInfo(m_directoryPath).exists();
 }
 
-FileResult DirectoryStore::load()
+Result<void> DirectoryStore::load()
 {
     // Noted before it is read: a change while it is read shows as one.
     noteOnDisk();
-    FileResult loaded =
+    const FileResult loaded =
         QFileInfo(m_directoryPath).isDir()
             ? FileResult{false, QStringLiteral("A folder of that name is in the way.")}
             : LoadDirectory(m_directoryPath, m_list);
-    if (!loaded.ok)
+    if (!loaded.ok) {
         m_readError = loaded.error;
-    return loaded;
+        return Failure{loaded.error};
+    }
+    return {};
 }
 
 bool DirectoryStore::filesWritable()
@@ -42,30 +44,35 @@ bool DirectoryStore::filesWritable()
     return false;
 }
 
-bool DirectoryStore::saveFile(const QString& path)
+Result<void> DirectoryStore::saveFile(const QString& path)
 {
     if (!filesWritable())
-        return false;
+        return Failure{QStringLiteral("Unable to save %1: it could not be read at start-up.")
+                           .arg(m_directoryPath)};
     const FileResult saved = SaveDirectory(path, m_list);
     if (saved.ok && path == m_directoryPath)
         noteOnDisk();
     if (!saved.ok) {
-        m_dialogs.message(m_title, QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error),
-                          MessageIcon::Exclamation);
-        return false;
+        const QString message = QStringLiteral("Unable to save %1:\n%2").arg(path, saved.error);
+        m_dialogs.message(m_title, message, MessageIcon::Exclamation);
+        return Failure{message};
     }
     Q_EMIT this->saved(path == m_directoryPath);
-    return true;
+    return {};
 }
 
-bool DirectoryStore::saveBothFiles()
+Result<void> DirectoryStore::saveBothFiles()
 {
-    // The mirror first, then the directory: each change leaves both alike.
+    // The mirror first, then the directory: each change leaves both alike,
+    // and the directory is written even where its mirror could not be.
     if (!filesWritable())
-        return false;
-    const bool mirror = saveFile(m_mirrorPath);
-    const bool directory = saveFile(m_directoryPath);
-    return mirror && directory;
+        return Failure{QStringLiteral("Unable to save %1: it could not be read at start-up.")
+                           .arg(m_directoryPath)};
+    Result<void> mirror = saveFile(m_mirrorPath);
+    Result<void> directory = saveFile(m_directoryPath);
+    if (!mirror)
+        return mirror;
+    return directory;
 }
 
 void DirectoryStore::noteOnDisk()

@@ -2,6 +2,7 @@
 
 #include "directory/DirectoryFile.h"
 #include "directory/DirectoryList.h"
+#include "platform/Result.h"
 
 #include <QHash>
 #include <QObject>
@@ -34,7 +35,7 @@ public:
     bool presentOnDisk() const;
     // Reads the directory file into the list. A failure is kept as the read
     // error, and neither file is written in this run.
-    FileResult load();
+    Result<void> load();
 
     // Why the directory file, there at start-up, could not be read; empty
     // when it was read or was not there. Neither it nor its mirror is written
@@ -46,11 +47,11 @@ public:
     bool filesWritable();
     // Writes the list to path (the directory file or its mirror). A failure
     // is shown as an exclamation message that names the file and the reason;
-    // the list in memory stays as it is. False on failure.
-    bool saveFile(const QString& path);
-    // Writes the mirror, then the directory, as every change does. False
-    // when either write failed.
-    bool saveBothFiles();
+    // the list in memory stays as it is. The failure's message is the one shown.
+    Result<void> saveFile(const QString& path);
+    // Writes the mirror, then the directory, as every change does. Fails when
+    // either write failed, with the first failure's message.
+    Result<void> saveBothFiles();
 
     // The directory file as the program last read or wrote it; whether
     // another program has changed it since.

@@ -30,5 +30,5 @@ DirectoryImport::Added DirectoryImport::add(DirectoryStore& directory, const QSt
     // Once for the whole import. A failure has been told by then, and the
     // entries stay in the list, as after a failed save in the editor; the
     // undo can still take them out.
-    return {count, directory.saveBothFiles()};
+    return {count, directory.saveBothFiles().ok()};
 }

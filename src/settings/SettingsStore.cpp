@@ -103,7 +103,8 @@ void SettingsStore::writeNumber(const char* key, qint32 value)
     Q_EMIT changed(key);
 }
 
-bool SettingsStore::writeText(const char* section, const QByteArray& key, const QByteArray& value)
+Result<void> SettingsStore::writeText(const char* section, const QByteArray& key,
+                                      const QByteArray& value)
 {
     const bool written = ::writeText(m_path, section, key, value);
     // A port's device and a phone's name and address may say whose they are;
@@ -115,7 +116,9 @@ bool SettingsStore::writeText(const char* section, const QByteArray& key, const 
     else
         qCDebug(lcSettings).noquote() << done << "a key of" << section;
     Q_EMIT changed(key);
-    return written;
+    if (!written)
+        return Failure{QStringLiteral("The settings file %1 could not be written.").arg(m_path)};
+    return {};
 }
 
 void SettingsStore::setCommPort(int port)
@@ -172,7 +175,7 @@ void SettingsStore::setActiveCaption(bool on)
     writeNumber("ActiveCaption", on ? -1 : 0);
 }
 
-bool SettingsStore::setPortDevice(int port, const QString& device)
+Result<void> SettingsStore::setPortDevice(int port, const QString& device)
 {
     if (device.isEmpty())
         m_values.PortDevices.remove(port);
@@ -181,21 +184,21 @@ bool SettingsStore::setPortDevice(int port, const QString& device)
     return writeText(PortsSection, portKey(port), QFile::encodeName(device));
 }
 
-bool SettingsStore::setPhoneName(const QString& address, const QString& name)
+Result<void> SettingsStore::setPhoneName(const QString& address, const QString& name)
 {
     const QString clean = CleanPhoneName(name);
     if (address.isEmpty() || clean.isEmpty())
-        return false;
+        return Failure{QStringLiteral("A phone needs an address and a name to be kept.")};
     m_values.PhoneNames.insert(address.toUpper(), clean);
     return writeText(PhonesSection, address.toUpper().toLatin1(), clean.toUtf8());
 }
 
-bool SettingsStore::setHomeRegion(const QByteArray& code)
+Result<void> SettingsStore::setHomeRegion(const QByteArray& code)
 {
     return writeText(SettingsSection, "HomeRegion", code);
 }
 
-bool SettingsStore::setOutsideLine(const QByteArray& prefix)
+Result<void> SettingsStore::setOutsideLine(const QByteArray& prefix)
 {
     return writeText(SettingsSection, "OutsideLine", prefix);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "settings/Settings.h"
 
 #include <QByteArray>
@@ -43,15 +44,16 @@ public:
     void setAlwaysOnTop(bool on);
     void setActiveCaption(bool on);
     // The device chosen for a port, in [Ports]; an empty device puts the
-    // standard one back. False when the file could not be written.
-    bool setPortDevice(int port, const QString& device);
+    // standard one back. Fails when the file could not be written.
+    Result<void> setPortDevice(int port, const QString& device);
     // The name of the phone with a Bluetooth address, in [Phones]; a name
-    // that is empty once cleaned is not kept. False when it could not be written.
-    bool setPhoneName(const QString& address, const QString& name);
-    // HomeRegion and OutsideLine of [Tarnivel], as written; false when the
+    // that is empty once cleaned is not kept. Fails when it could not be
+    // written, or was not kept.
+    Result<void> setPhoneName(const QString& address, const QString& name);
+    // HomeRegion and OutsideLine of [Tarnivel], as written; fails when the
     // file could not be written or the value holds a line end.
-    bool setHomeRegion(const QByteArray& code);
-    bool setOutsideLine(const QByteArray& prefix);
+    Result<void> setHomeRegion(const QByteArray& code);
+    Result<void> setOutsideLine(const QByteArray& prefix);
 
     // The keys that are read at each use, so that a hand edit of the file
     // takes effect without a restart: read from the file each time this is
@@ -74,7 +76,7 @@ Q_SIGNALS:
 
 private:
     void writeNumber(const char* key, qint32 value);
-    bool writeText(const char* section, const QByteArray& key, const QByteArray& value);
+    Result<void> writeText(const char* section, const QByteArray& key, const QByteArray& value);
 
     QString m_path;
     Settings m_values;

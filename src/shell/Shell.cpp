@@ -108,10 +108,10 @@ bool Shell::StartUp(const QStringList& arguments)
     // replaces it.
     DirectoryStore& directory = f.directory();
     if (directory.presentOnDisk()) {
-        const FileResult loaded = directory.load();
-        if (!loaded.ok) {
+        const Result<void> loaded = directory.load();
+        if (!loaded) {
             if (!say(QStringLiteral("Unable to read %1:\n%2")
-                         .arg(f.constants().DirectoryFilePath, loaded.error),
+                         .arg(f.constants().DirectoryFilePath, loaded.error().message),
                      MessageIcon::Exclamation))
                 return false;
         } else if (const int aside = directory.list().overflowCount(); aside > 0) {

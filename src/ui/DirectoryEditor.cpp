@@ -33,7 +33,8 @@ void DirectoryEditor::setConfirm(bool on)
 
 void DirectoryEditor::saveBothFiles()
 {
-    m_form.directory().saveBothFiles();
+    // A failure has been told to the user; the list keeps the change.
+    (void)m_form.directory().saveBothFiles();
 }
 
 void DirectoryEditor::beep()
@@ -139,12 +140,13 @@ void DirectoryEditor::cmdDelete_Click()
     // The mirror is written while the list still holds the entry, so it keeps
     // the deleted entry until the next change.
     DirectoryStore& directory = m_form.directory();
+    // A failure to write either file has been told to the user by then.
     const bool writable = directory.filesWritable();
     if (writable)
-        directory.saveFile(directory.mirrorPath());
+        (void)directory.saveFile(directory.mirrorPath());
     list.removeAt(selected);
     if (writable)
-        directory.saveFile(directory.directoryPath());
+        (void)directory.saveFile(directory.directoryPath());
     setConfirm(false);
     m_form.setStatus(QStringLiteral("Select entry from directory."));
     Text3.clear();

@@ -42,12 +42,12 @@ void SettingsForm::DeviceChosen(int port, const QString& device, const QString& 
 {
     SettingsStore& settings = m_form.settingsStore();
     // Like every other option, a choice that cannot be written holds for the run.
-    settings.setPortDevice(port, device);
+    (void)settings.setPortDevice(port, device);
     // The phone is named by the name the user knows it by, in the dial's
     // prompt and here; its address alone says nothing to most (a name that
     // is empty once cleaned is not kept).
     if (const QString address = PhoneDevice::address(device); !address.isEmpty())
-        settings.setPhoneName(address, phoneName);
+        (void)settings.setPhoneName(address, phoneName);
     OptionClicked(port);
 }
 
