@@ -131,6 +131,7 @@ int main(int argc, char* argv[])
     // line holds the dial until it is closed.
     dialCycle.setModalProbe(
         [] { return static_cast<const void*>(QApplication::activeModalWidget()); });
+    lineContext.setHeld([&dialCycle] { return dialCycle.heldByModal(); });
     // Each call that reaches the line goes into the log of recent calls,
     // beside the settings file; the start never reads it.
     const CallLog callLog(files.dataFolder, settings);

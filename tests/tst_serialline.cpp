@@ -103,6 +103,7 @@ private Q_SLOTS:
     void onTheModemACompleteDialSendsEachStepInOrder();
     void onTheModemAnAbortDuringTheWaitRunsTheWholeHangup();
     void onTheModemHangupModemReturnsAtOnce();
+    void onTheModemABoxOpenedDuringTheHangupHoldsItsNextStep();
     void onTheModemACallIsRecordedUnderItsPort_data();
     void onTheModemACallIsRecordedUnderItsPort();
     void onTheModemOkInTheFirstPassSkipsTheWaitingText();
@@ -693,6 +694,34 @@ void TestSerialLine::onTheModemAnAbortDuringTheWaitRunsTheWholeHangup()
 }
 
 // Hangup Modem returns before the modem's hang-up has begun.
+// A box that comes up during the hang-up's pause (the user closes the window:
+// "Program will exit after modem hangup.") holds the hang-up's next step until
+// it is closed; the program ends only after both.
+void TestSerialLine::onTheModemABoxOpenedDuringTheHangupHoldsItsNextStep()
+{
+    ModemDialer d(entryLine("Ann", "555-0101"),
+                  "[Tarnivel]\r\nDialWaitSecs=0\r\nPause1=150\r\nPause3=40\r\nPause4=20\r\n");
+    int box = 0;
+    const void* modal = nullptr;
+    d.cycle.setModalProbe([&modal] { return modal; });
+    d.s.lineContext.setHeld([&d] { return d.cycle.heldByModal(); });
+    d.answerOkAfter(20);
+    d.s.select(0);
+    d.s.form.ListDoubleClicked();
+    const QString dtrDropped = QStringLiteral("comm DTREnable=0");
+    QTRY_VERIFY(d.statuses.contains(QStringLiteral("Hanging up modem")));
+    // Within the first pause: the box comes up.
+    modal = &box;
+    d.s.shell.CloseRequest(Shell::WindowClose);
+    QTest::qWait(400);
+    QVERIFY(!d.s.fake.log.contains(dtrDropped));
+    QCOMPARE(d.s.fake.endCount, 0);
+    modal = nullptr; // the user has pressed OK
+    QVERIFY(d.waitUntilIdle());
+    QVERIFY(d.s.fake.log.contains(dtrDropped));
+    QTRY_COMPARE(d.s.fake.endCount, 1);
+}
+
 void TestSerialLine::onTheModemHangupModemReturnsAtOnce()
 {
     ModemDialer d;

@@ -88,6 +88,9 @@ public:
     // began holds nothing. A program told to end is never held.
     using ModalProbe = std::function<const void*()>;
     void setModalProbe(ModalProbe probe) { m_modalProbe = std::move(probe); }
+    // Whether such a window holds the cycle now; the line's context asks it
+    // too, so that a hang-up's next step waits as well.
+    bool heldByModal() const { return held(); }
 
 Q_SIGNALS:
     void dialInProgressChanged(bool running);

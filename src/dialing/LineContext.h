@@ -39,4 +39,8 @@ public:
     virtual void setStatus(const QString& text) = 0;
     // The program has been told to end.
     virtual bool ended() const = 0;
+    // A modal window that came up during the line's present step is open: a
+    // step that would go on (the next part of a hang-up) waits until it has
+    // closed, as the user reads it first.
+    virtual bool held() const { return false; }
 };

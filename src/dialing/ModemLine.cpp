@@ -223,6 +223,14 @@ void ModemLine::pauseBefore(HangUpStep next, int ms, bool guard)
 
 void ModemLine::nextHangUpStep()
 {
+    if (m_hangUpStep == HangUpStep::None)
+        return;
+    // A box that came up during the hang-up holds its next step until it is
+    // closed; the pause already past counts.
+    if (m_context.held()) {
+        m_pause.start(HeldLookMs);
+        return;
+    }
     const LineSettings s = m_context.lineSettings();
     switch (m_hangUpStep) {
     case HangUpStep::None:

@@ -70,6 +70,8 @@ public:
     void HangUpModem();
     bool hangingUp() const { return m_hangUpStep != HangUpStep::None; }
     static constexpr int EndingGuardMs = 1100;
+    // How often a hang-up held by an open box looks again.
+    static constexpr int HeldLookMs = 50;
 
     // The modem's reply so far. Only the last MaxReplyKept characters are
     // kept, so a modem that streams noise cannot fill the memory; an "OK"

@@ -22,8 +22,12 @@ public:
     DialingRules dialingRules() const override { return DialingRules::fromStore(m_settings); }
     void setStatus(const QString& text) override { m_form.setStatus(text); }
     bool ended() const override { return m_form.ended(); }
+    bool held() const override { return m_held && m_held(); }
+    // What tells whether a modal window holds the line: the dial cycle's.
+    void setHeld(std::function<bool()> held) { m_held = std::move(held); }
 
 private:
     FormFront& m_form;
     const SettingsStore& m_settings;
+    std::function<bool()> m_held;
 };
