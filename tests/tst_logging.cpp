@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "FakeLine.h"
+#include "LoggedLines.h"
 #include "platform/HandOver.h"
 #include "platform/HandOverServer.h"
 #include "platform/Logging.h"
@@ -15,38 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The messages of the tarnivel.* categories while it lives, under the
-// filter rules given (none: as a user's program starts).
-class LoggedLines
-{
-public:
-    explicit LoggedLines(const QString& rules)
-    {
-        s_lines = &lines;
-        QLoggingCategory::setFilterRules(rules);
-        m_previous = qInstallMessageHandler(&LoggedLines::handle);
-    }
-    ~LoggedLines()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-        s_lines = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(LoggedLines)
-
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        const QLatin1String category(context.category ? context.category : "");
-        if (s_lines && category.startsWith(QLatin1String("tarnivel.")))
-            s_lines->append(category + QStringLiteral(": ") + message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 struct NumberTarget final : HandOverTarget
 {

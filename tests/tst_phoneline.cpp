@@ -8,6 +8,7 @@
 #include "dialing/ModemLine.h"
 #include "dialing/PhoneLine.h"
 #include "FakePhoneCallService.h"
+#include "LoggedLines.h"
 #include "platform/PhoneConnector.h"
 #include "SimulatedPhone.h"
 #include "StartedForm.h"
@@ -76,38 +77,6 @@ const QStringList SetUp = {"AT+BRSF=4", "AT+CIND=?", "AT+CIND?", "AT+CMER=3,0,0,
 // it is written.
 const QByteArray NoRegionSettings = "[Tarnivel]\r\nDialWaitSecs=0\r\n"
                                     "[Ports]\r\nCOM1=bluetooth:00:1a:7d:da:71:13\r\n";
-
-// The messages of the tarnivel.* categories while it lives, with every one of
-// them on, as QT_LOGGING_RULES="tarnivel.*=true" turns them on for a user.
-class LoggedLines
-{
-public:
-    LoggedLines()
-    {
-        s_lines = &lines;
-        QLoggingCategory::setFilterRules(QStringLiteral("tarnivel.*=true"));
-        m_previous = qInstallMessageHandler(&LoggedLines::handle);
-    }
-    ~LoggedLines()
-    {
-        qInstallMessageHandler(m_previous);
-        QLoggingCategory::setFilterRules(QString());
-        s_lines = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(LoggedLines)
-
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        const QLatin1String category(context.category ? context.category : "");
-        if (s_lines && category.startsWith(QLatin1String("tarnivel.")))
-            s_lines->append(category + QStringLiteral(": ") + message);
-    }
-    static inline QStringList* s_lines = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 } // namespace
 
