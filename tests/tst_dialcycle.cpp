@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/Line.h"
+#include "DialWaits.h"
 #include "FakeLine.h"
 #include "StartedForm.h"
 
@@ -34,22 +35,8 @@ struct Dialer
             QTimer::singleShot(delayMs, [this, progress] { line.answer(progress); });
         };
     }
-    bool waitUntilIdle(int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while ((s.form.dial().DialInProgress() || cycle.TimerDial().isActive()) &&
-               clock.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        return !s.form.dial().DialInProgress();
-    }
-    // Hangup Modem, waited for to its end.
-    bool hangUp()
-    {
-        QSignalSpy finished(&cycle, &DialCycle::finished);
-        cycle.HangupModem();
-        return !finished.isEmpty() || finished.wait(5000);
-    }
+    bool waitUntilIdle(int timeoutMs = 5000) { return ::waitUntilIdle(s, cycle, timeoutMs); }
+    bool hangUp() { return hangUpAndWait(cycle); }
 
     StartedForm s;
     FakeLine line;

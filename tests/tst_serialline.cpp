@@ -1,5 +1,6 @@
 #include "dialing/DialCycle.h"
 #include "dialing/ModemLine.h"
+#include "DialWaits.h"
 #include "platform/SerialPortComm.h"
 #include "Pty.h"
 #include "StartedForm.h"
@@ -54,22 +55,8 @@ struct ModemDialer
             QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
         };
     }
-    bool waitUntilIdle(int timeoutMs = 5000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while ((s.form.dial().DialInProgress() || cycle.TimerDial().isActive()) &&
-               clock.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        return !s.form.dial().DialInProgress();
-    }
-    // Hangup Modem, waited for to its end.
-    bool hangUp()
-    {
-        QSignalSpy finished(&cycle, &DialCycle::finished);
-        cycle.HangupModem();
-        return !finished.isEmpty() || finished.wait(5000);
-    }
+    bool waitUntilIdle(int timeoutMs = 5000) { return ::waitUntilIdle(s, cycle, timeoutMs); }
+    bool hangUp() { return hangUpAndWait(cycle); }
 
     StartedForm s;
     ModemLine line;
