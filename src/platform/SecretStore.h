@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+// Why a secret could not be read, kept or forgotten.
+struct SecretFailure
+{
+    enum class Kind
+    {
+        NoService, // no secret service runs on the desktop (no GNOME Keyring, no KWallet)
+        NotFound,  // nothing kept under that key
+        Denied,    // the user refused, or the keyring stayed locked
+        Other,
+    };
+    Kind kind = Kind::Other;
+    QString message;
+};
+
+// The desktop's keeper of secrets (GNOME Keyring, KWallet, through the
+// freedesktop secret service). Every call answers later, through done, on
+// the event loop, never before it returns; context ends the answer's
+// delivery when it is destroyed first. Nothing is ever written to a file of
+// the program's.
+class SecretStore
+{
+public:
+    virtual ~SecretStore() = default;
+
+    using ReadDone = std::function<void(Result<QString, SecretFailure>)>;
+    using Done = std::function<void(Result<void, SecretFailure>)>;
+
+    virtual void read(const QString& key, QObject* context, ReadDone done) = 0;
+    virtual void write(const QString& key, const QString& secret, QObject* context, Done done) = 0;
+    virtual void remove(const QString& key, QObject* context, Done done) = 0;
+};
