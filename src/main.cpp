@@ -1,3 +1,5 @@
+#include "books/BookSyncRunner.h"
+#include "books/DavBookServer.h"
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
 #include "dialing/LineRegistry.h"
@@ -12,6 +14,7 @@
 #include "platform/DesktopPhoneCalls.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
+#include "platform/KeychainSecretStore.h"
 #include "platform/LockFileSingleCopy.h"
 #include "platform/Logging.h"
 #include "platform/QtDialogs.h"
@@ -32,6 +35,7 @@
 #include "windows/MainWindow.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
 #include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
@@ -140,6 +144,17 @@ int main(int argc, char* argv[])
             qWarning().noquote() << "tarnivel: the call could not be added to" << callLog.path();
     });
     window.setRecentCalls(&callLog, &dialCycle);
+    // The address books on servers, read in the background and never
+    // written; what they brought is kept beside the directory, their
+    // passwords in the desktop's secret service. A dial goes first.
+    QNetworkAccessManager network;
+    DavBookServer bookServer(network);
+    KeychainSecretStore secrets;
+    BookSyncRunner books(settings, directory, secrets, bookServer, dialingRules,
+                         BookLedger::pathBeside(constants.DirectoryFilePath));
+    books.setDialProbe(
+        [&dialCycle] { return dialCycle.DialInProgress() || dialCycle.lineBusy(); });
+    window.setAddressBooks(&books, &bookServer);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;
@@ -162,6 +177,7 @@ int main(int argc, char* argv[])
     window.setAttribute(Qt::WA_ShowWithoutActivating, startedForHandOver);
     window.show();
     window.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    books.startSchedule();
 
     // Numbers handed over by tarnivel-open (a tel: link, another program)
     // through a socket in the user's own runtime folder. Without it the

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include "books/AddressBooksWindow.h"
+
 #include "dialing/DialingRulesEngine.h"
 #include "import/DialingRulesDialog.h"
 #include "import/ImportUndo.h"
@@ -193,6 +195,8 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     // The program's own items, which stay below those start-up appends.
     m_windowMenu->appendOwn(QStringLiteral("R&ecent Calls...\tF9"), CommandRecentCalls,
                             [this] { return m_callLog != nullptr; });
+    m_windowMenu->appendOwn(QStringLiteral("Address &Books..."), CommandAddressBooks,
+                            [this] { return m_bookRunner != nullptr; });
     m_windowMenu->appendOwn(QStringLiteral("&Dialing Rules..."), CommandDialingRules);
     m_windowMenu->appendOwn(QString::fromLatin1(ImportUndo::MenuText), CommandUndoImport,
                             [this] { return !m_form.directory().lastImport().lines.isEmpty(); });
@@ -228,6 +232,9 @@ MainWindow::MainWindow(MainForm& form, Shell& shell, const DialingRulesEngine& r
     connect(m_windowMenu, &WindowMenu::commandChosen, this, [this](int command, bool* handled) {
         if (command == CommandDialingRules) {
             showDialingRules();
+            *handled = true;
+        } else if (command == CommandAddressBooks) {
+            showAddressBooks();
             *handled = true;
         }
     });
@@ -471,6 +478,28 @@ void MainWindow::showRecentCalls()
     m_recentCalls->show();
     m_recentCalls->raise();
     m_recentCalls->activateWindow();
+}
+
+void MainWindow::setAddressBooks(BookSyncRunner* runner, BookServer* server)
+{
+    m_bookRunner = runner;
+    m_bookServer = server;
+}
+
+void MainWindow::showAddressBooks()
+{
+    if (!m_bookRunner || !m_bookServer)
+        return;
+    // Kept once made: it answers the questions of the syncs the user started
+    // from it, even after it is closed.
+    if (!m_addressBooks) {
+        m_addressBooks =
+            new AddressBooksWindow(*m_bookRunner, *m_bookServer, m_form.platform().dialogs,
+                                   m_form.constants().AppTitle, this);
+    }
+    m_addressBooks->show();
+    m_addressBooks->raise();
+    m_addressBooks->activateWindow();
 }
 
 void MainWindow::showDialingRules()

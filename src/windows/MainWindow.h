@@ -9,6 +9,9 @@
 
 class CallLog;
 class DialCycle;
+class AddressBooksWindow;
+class BookServer;
+class BookSyncRunner;
 class DialingRulesEngine;
 class RecentCallsWindow;
 class QAction;
@@ -63,6 +66,11 @@ public:
     RecentCallsWindow* recentCallsWindow() const;
     // Opens Dialing Rules, the home region and outside line; from the window menu.
     void showDialingRules();
+    // The address books the directory keeps in step with; the window menu's
+    // item shows once they are set.
+    void setAddressBooks(BookSyncRunner* runner, BookServer* server);
+    void showAddressBooks();
+    AddressBooksWindow* addressBooksWindow() const { return m_addressBooks; }
     // Opens the directory editor as Directory Entries does, with a name and
     // number in its add pane. A number the directory cannot hold as written
     // goes in the form the dialing rules make dialable from the home region;
@@ -87,6 +95,7 @@ private:
     static constexpr int CommandUndoImport = 1000;
     static constexpr int CommandRecentCalls = 1001;
     static constexpr int CommandDialingRules = 1002;
+    static constexpr int CommandAddressBooks = 1003;
 
     QPushButton* pictureButton(const char* name, const QString& accessibleName, const QIcon& icon,
                                QRect twips);
@@ -108,6 +117,9 @@ private:
     QHash<QObject*, MainForm::Control> m_controls;
     QPointer<DirectoryEditorWindow> m_editor;
     QPointer<RecentCallsWindow> m_recentCalls;
+    BookSyncRunner* m_bookRunner = nullptr;
+    BookServer* m_bookServer = nullptr;
+    QPointer<AddressBooksWindow> m_addressBooks;
     const CallLog* m_callLog = nullptr;
     DialCycle* m_dial = nullptr;
     bool m_shownOnce = false;

@@ -12,6 +12,10 @@ there, for at most a bound, and then prints the tree it saw.
   atspi_tree.py PID action ROLE NAME ACTION
                                     the control of that role and name offers
                                     the action; it is then carried out
+  atspi_tree.py PID where ROLE NAME
+                                    the middle of the showing control of
+                                    that role and name on the screen, as
+                                    "X Y", for a real click of the mouse
   atspi_tree.py PID text PATTERN [DESCRIPTION]
                                     a node's name matches the shell-style
                                     PATTERN (and its description is
@@ -105,6 +109,18 @@ def do_action(app, role, name, action):
     return None
 
 
+def where(app, role, name):
+    for node in nodes(app):
+        if node.getRoleName() != role or node.name != name:
+            continue
+        if not node.getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if box.width > 0 and box.height > 0:
+            return f"{box.x + box.width // 2} {box.y + box.height // 2}"
+    return None
+
+
 def find_text(app, pattern, description=None):
     for node in nodes(app):
         if fnmatch.fnmatchcase(node.name or "", pattern) and (
@@ -121,6 +137,7 @@ def main(argv):
         "no-menu": no_menu,
         "action": lambda app: do_action(app, *args),
         "text": lambda app: find_text(app, *args),
+        "where": lambda app: where(app, *args),
     }[command]
     deadline = time.monotonic() + BOUND_SECONDS
     app = None

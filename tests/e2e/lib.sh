@@ -388,3 +388,85 @@ options_menu_opens() {
     xdotool key Escape
     wait_for 50 popup_closed || fail "the Options menu did not close"
 }
+
+# Debian's Radicale on a free port of 127.0.0.1, its books in the test's
+# folder, one user ($1, password $2) in a plain htpasswd file; over TLS when
+# $3 and $4 name a certificate and its key. Prints the server's address.
+start_radicale() {
+    local user=$1 password=$2 cert=${3:-} key=${4:-} port name dir scheme=http
+    command -v radicale >/dev/null || python3 -c 'import radicale' 2>/dev/null ||
+        { echo "SKIP: radicale is missing (scripts/install-deps test installs it)"; exit 77; }
+    port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    name=radicale-$port
+    dir=$E2E_WORK/$name
+    mkdir -p "$dir/collections"
+    printf '%s:%s\n' "$user" "$password" >"$dir/users"
+    {
+        printf '[server]\nhosts = 127.0.0.1:%s\n' "$port"
+        if [ -n "$cert" ]; then
+            printf 'ssl = True\ncertificate = %s\nkey = %s\n' "$cert" "$key"
+            scheme=https
+        fi
+        printf '[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain\n' "$dir/users"
+        printf '[storage]\nfilesystem_folder = %s\n' "$dir/collections"
+        printf '[rights]\ntype = owner_only\n[logging]\nlevel = warning\n'
+    } >"$dir/config"
+    python3 -m radicale --config "$dir/config" >"$dir/log" 2>&1 &
+    E2E_PIDS+=($!)
+    local url=$scheme://127.0.0.1:$port
+    wait_for 100 curl -s -o /dev/null ${cert:+--cacert "$E2E_WORK/ca.pem"} "$url/" ||
+        fail "radicale did not start: $(cat "$dir/log")"
+    echo "$url"
+}
+
+# A certificate authority of the test's own and a certificate it signed for
+# 127.0.0.1: ca.pem, server.pem and server.key in the test's folder.
+make_test_ca() {
+    (
+        cd "$E2E_WORK"
+        openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Tarnivel test CA" \
+            -keyout ca.key -out ca.pem 2>/dev/null
+        openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout server.key \
+            -out server.csr 2>/dev/null
+        printf 'subjectAltName = IP:127.0.0.1\nbasicConstraints = CA:FALSE\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile server.ext -out server.pem 2>/dev/null
+    ) || fail "the test's certificates could not be made"
+}
+
+# CardDAV requests as another client of the server makes them: an address
+# book made (dav_book URL NAME), a card put or deleted (dav_put URL FILE,
+# dav_delete URL). The user and password are $DAV_USER and $DAV_PASSWORD.
+dav() {
+    curl -s -f -u "$DAV_USER:$DAV_PASSWORD" ${DAV_CA:+--cacert "$DAV_CA"} "$@"
+}
+dav_book() {
+    dav -X MKCOL -H 'Content-Type: application/xml' --data-binary @- "$1" <<XML >/dev/null
+<?xml version="1.0" encoding="utf-8"?>
+<D:mkcol xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:carddav"><D:set><D:prop>
+<D:resourcetype><D:collection/><C:addressbook/></D:resourcetype>
+<D:displayname>$2</D:displayname></D:prop></D:set></D:mkcol>
+XML
+}
+dav_put() {
+    dav -X PUT -H 'Content-Type: text/vcard; charset=utf-8' --data-binary "@$2" "$1" >/dev/null
+}
+dav_delete() {
+    dav -X DELETE "$1" >/dev/null
+}
+
+# A real secret service on the session bus: gnome-keyring-daemon with its
+# login keyring in the test's folder, unlocked. Needs a session bus
+# (start_accessibility_bus starts one).
+start_keyring() {
+    command -v gnome-keyring-daemon >/dev/null ||
+        { echo "SKIP: gnome-keyring is missing (scripts/install-deps test installs it)"; exit 77; }
+    printf 'test keyring password' | setsid gnome-keyring-daemon --foreground --unlock \
+        --components=secrets >"$E2E_WORK/keyring.log" 2>&1 &
+    E2E_GROUPS+=($!)
+    wait_for 100 keyring_up || fail "the secret service did not start: $(cat "$E2E_WORK/keyring.log")"
+}
+keyring_up() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'
+}
