@@ -2,6 +2,7 @@
 
 #include "dialing/DialingRulesEngine.h"
 #include "import/ContactFile.h"
+#include "import/ImportRows.h"
 
 #include <QAbstractTableModel>
 #include <QSet>
@@ -31,16 +32,7 @@ public:
         ColumnCount,
     };
 
-    struct Row
-    {
-        QString name;   // as the entry will hold it, trimmed
-        QString kind;   // home, work, cell, ...
-        QString number; // dialable; as written when refused
-        QString entry;  // the whole line
-        QString note;   // why it is refused or unchecked, or what was changed
-        bool checked = false;
-        bool refused = false; // cannot be imported at all
-    };
+    using Row = ImportRow;
 
     // The entries go into directory; messages are told through dialogs,
     // titled title. engine makes each number dialable by rules; it outlives
@@ -95,8 +87,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // The name an entry gets: 35 characters at most, as the editor's box
-    // takes, in the directory's 8-bit characters.
+    // The name an entry gets (ImportRows::entryName).
     static QString entryName(const QString& name, const QString& kind, bool withKind);
 
 Q_SIGNALS:
