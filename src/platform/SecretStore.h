@@ -13,8 +13,8 @@ struct SecretFailure
     enum class Kind
     {
         NoService, // no secret service runs on the desktop (no GNOME Keyring, no KWallet)
-        NotFound,  // nothing kept under that key
-        Denied,    // the user refused, or the keyring stayed locked
+        NotFound,  // nothing kept under that key (only a read gives it)
+        Denied,    // the user refused, or the keyring stayed locked (its prompt left unanswered)
         Other,
     };
     Kind kind = Kind::Other;
@@ -23,9 +23,11 @@ struct SecretFailure
 
 // The desktop's keeper of secrets (GNOME Keyring, KWallet, through the
 // freedesktop secret service). Every call answers later, through done, on
-// the event loop, never before it returns; context ends the answer's
-// delivery when it is destroyed first. Nothing is ever written to a file of
-// the program's.
+// the event loop, never before it returns, and within a bound; context ends
+// the answer's delivery when it is destroyed first (what was asked still
+// happens). Calls take effect in the order they were made. Removing a key
+// that holds nothing succeeds. Nothing is ever written to a file of the
+// program's, nor logged.
 class SecretStore
 {
 public:

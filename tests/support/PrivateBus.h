@@ -2,7 +2,9 @@
 
 // A D-Bus daemon of the test's own, on which python3-dbusmock plays the
 // system's services, and the python that runs dbusmock (a python of the
-// user's own, pyenv or a virtual environment, may lack Debian's modules).
+// user's own, pyenv or a virtual environment, may lack Debian's modules). The
+// same daemon serves as a session bus where its address is put in
+// DBUS_SESSION_BUS_ADDRESS instead of DBUS_SYSTEM_BUS_ADDRESS.
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,11 +27,19 @@ public:
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     }
 
-    // Why the bus cannot be had here; empty when it can.
-    QString missing()
+    // Why the bus alone cannot be had here; empty when it can.
+    static QString missingDaemon()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return QStringLiteral("dbus-daemon is not installed");
+        return {};
+    }
+
+    // Why the bus with dbusmock on it cannot be had here; empty when it can.
+    QString missing()
+    {
+        if (const QString daemon = missingDaemon(); !daemon.isEmpty())
+            return daemon;
         for (const QString& candidate : {QStandardPaths::findExecutable(QStringLiteral("python3")),
                                          QStringLiteral("/usr/bin/python3")}) {
             if (candidate.isEmpty())
