@@ -1,5 +1,5 @@
 #include "books/BookSyncRunner.h"
-#include "books/DavBookServer.h"
+#include "books/ModuleBookServices.h"
 #include "dialing/DialCycle.h"
 #include "dialing/DialHandOver.h"
 #include "dialing/LineRegistry.h"
@@ -14,7 +14,6 @@
 #include "platform/DesktopPhoneCalls.h"
 #include "platform/EditorLauncher.h"
 #include "platform/HandOverServer.h"
-#include "platform/KeychainSecretStore.h"
 #include "platform/LockFileSingleCopy.h"
 #include "platform/Logging.h"
 #include "platform/QtDialogs.h"
@@ -35,7 +34,6 @@
 #include "windows/MainWindow.h"
 
 #include <QApplication>
-#include <QNetworkAccessManager>
 #include <QDebug>
 #include <QEventLoop>
 #include <QTimer>
@@ -146,15 +144,14 @@ int main(int argc, char* argv[])
     window.setRecentCalls(&callLog, &dialCycle);
     // The address books on servers, read in the background and never
     // written; what they brought is kept beside the directory, their
-    // passwords in the desktop's secret service. A dial goes first.
-    QNetworkAccessManager network;
-    DavBookServer bookServer(network);
-    KeychainSecretStore secrets;
-    BookSyncRunner books(settings, directory, secrets, bookServer, dialingRules,
+    // passwords in the desktop's secret service. Their network and keyring
+    // clients come from a module loaded on first use. A dial goes first.
+    ModuleBookServices bookServices;
+    BookSyncRunner books(settings, directory, bookServices, bookServices, dialingRules,
                          BookLedger::pathBeside(constants.DirectoryFilePath));
     books.setDialProbe(
         [&dialCycle] { return dialCycle.DialInProgress() || dialCycle.lineBusy(); });
-    window.setAddressBooks(&books, &bookServer);
+    window.setAddressBooks(&books, &bookServices);
     dialogs.setParentWindow(&window);
 
     TerminationSignals signals;

@@ -1,11 +1,6 @@
 #include "ModuleDialingRules.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <dlfcn.h>
+#include "platform/ProgramModule.h"
 
 #ifndef TARNIVEL_DIALINGRULES_MODULE_NAME
 #define TARNIVEL_DIALINGRULES_MODULE_NAME "tarnivel-dialingrules.so"
@@ -16,49 +11,23 @@
 
 namespace {
 
-// Beside the executable first, then the install's private library folder, by
-// a path relative to the executable so that the install tree can move.
-QString modulePath()
-{
-    QString named = qEnvironmentVariable(DialingRulesModule::PathVariable);
-    if (!named.isEmpty())
-        return named;
-    const QDir executable(QCoreApplication::applicationDirPath());
-    const QString name = QStringLiteral(TARNIVEL_DIALINGRULES_MODULE_NAME);
-    QString beside = executable.filePath(name);
-    if (QFileInfo(beside).isFile())
-        return beside;
-    return QDir::cleanPath(executable.filePath(QStringLiteral(TARNIVEL_LIB_FROM_BIN "/") + name));
-}
-
-// The module's entry point. The loader's own words say what went wrong (a
-// missing file, a file that is no library, a missing entry point): they are
-// the system's, which QLibrary would wrap in its own.
+// The module's entry points, all from the one module.
 Result<DialingRulesModule::Entries> load(const QString& path)
 {
-    QString error;
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (handle) {
-        DialingRulesModule::Entries entries;
-        entries.toDialable = reinterpret_cast<DialingRulesModule::DialableEntry>(
-            ::dlsym(handle, DialingRulesModule::EntryName));
-        if (entries.toDialable)
-            entries.toInternational = reinterpret_cast<DialingRulesModule::Entry>(
-                ::dlsym(handle, DialingRulesModule::InternationalEntryName));
-        if (entries.toInternational)
-            entries.regions = reinterpret_cast<DialingRulesModule::RegionsEntry>(
-                ::dlsym(handle, DialingRulesModule::RegionsEntryName));
-        if (entries.regions)
-            return entries;
-        error = QString::fromLocal8Bit(::dlerror());
-        ::dlclose(handle);
-    } else {
-        error = QString::fromLocal8Bit(::dlerror());
+    DialingRulesModule::Entries entries;
+    Result<void*> found = ProgramModule::entry(path, DialingRulesModule::EntryName);
+    if (found) {
+        entries.toDialable = reinterpret_cast<DialingRulesModule::DialableEntry>(found.value());
+        found = ProgramModule::entry(path, DialingRulesModule::InternationalEntryName);
     }
-    // A library the module needs names only itself.
-    if (!error.startsWith(path))
-        error = path + QStringLiteral(": ") + error;
-    return Failure{error};
+    if (found) {
+        entries.toInternational = reinterpret_cast<DialingRulesModule::Entry>(found.value());
+        found = ProgramModule::entry(path, DialingRulesModule::RegionsEntryName);
+    }
+    if (!found)
+        return found.error();
+    entries.regions = reinterpret_cast<DialingRulesModule::RegionsEntry>(found.value());
+    return entries;
 }
 
 Failure notLoaded(const Failure& why)
@@ -72,7 +41,9 @@ Result<DialingRulesModule::Entries> ModuleDialingRules::entries() const
 {
     const QMutexLocker lock(&m_mutex);
     if (!m_entries)
-        m_entries = load(modulePath());
+        m_entries = load(ProgramModule::path(QStringLiteral(TARNIVEL_DIALINGRULES_MODULE_NAME),
+                                             DialingRulesModule::PathVariable,
+                                             QStringLiteral(TARNIVEL_LIB_FROM_BIN)));
     return *m_entries;
 }
 
