@@ -424,7 +424,7 @@ Result<SyncCount, SyncFailure> BookSync::apply(DirectoryStore& directory, BookLe
     }
 
     const bool recordChanges = !ledger.contains(bookUrl) || ledger.book(bookUrl) != record;
-    ledger.setBook(bookUrl, std::move(record));
+    ledger.setBook(bookUrl, record);
     if (listChanges) {
         if (const Result<void> saved = directory.saveBothFiles(); !saved)
             return SyncFailure{SyncFailure::Kind::DirectoryNotSaved, saved.error().message};
