@@ -136,7 +136,7 @@ std::optional<BookLedger::Card> cardOf(const QJsonValue& value)
     if (!etag || !entries.isArray() || !(dropped.isUndefined() || dropped.isArray()))
         return std::nullopt;
     card.etag = *etag;
-    for (const QJsonValue& item : entries.toArray()) {
+    for (const QJsonValue item : entries.toArray()) {
         if (!item.isObject())
             return std::nullopt;
         const std::optional<QString> line = lineOf(item.toObject().value(u"line"));
@@ -145,7 +145,7 @@ std::optional<BookLedger::Card> cardOf(const QJsonValue& value)
             return std::nullopt;
         card.entries.append({*line, *kind});
     }
-    for (const QJsonValue& item : dropped.toArray()) {
+    for (const QJsonValue item : dropped.toArray()) {
         const std::optional<QString> line = lineOf(item);
         if (!line)
             return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<BookLedger::Book> bookOf(const QJsonValue& value)
         std::optional<BookLedger::Card> card = cardOf(it.value());
         if (it.key().isEmpty() || it.key().size() > BookLedger::MaxText || !card)
             return std::nullopt;
-        book.cards.insert(it.key(), std::move(*card));
+        book.cards.insert(it.key(), *card);
     }
     return book;
 }
@@ -234,7 +234,7 @@ Result<void> BookLedger::load(const QString& path)
         if (it.key().isEmpty() || it.key().size() > MaxText || !book)
             return cannotRead(QStringLiteral("the record of %1 is not as Tarnivel writes it.")
                                   .arg(it.key().left(200)));
-        loaded.insert(it.key(), std::move(*book));
+        loaded.insert(it.key(), *book);
     }
     m_books = std::move(loaded);
     return {};
@@ -258,9 +258,9 @@ Result<void> BookLedger::save(const QString& path) const
     return {};
 }
 
-void BookLedger::setBook(const QString& url, Book book)
+void BookLedger::setBook(const QString& url, const Book& book)
 {
-    m_books.insert(url, std::move(book));
+    m_books.insert(url, book);
 }
 
 void BookLedger::forget(const QString& url)

@@ -72,7 +72,7 @@ public:
     bool contains(const QString& url) const { return m_books.contains(url); }
     // The record of the book at url; empty when the ledger does not know it.
     Book book(const QString& url) const { return m_books.value(url); }
-    void setBook(const QString& url, Book book);
+    void setBook(const QString& url, const Book& book);
     // The book is no longer kept; its entries in the directory are left alone.
     void forget(const QString& url);
     QStringList urls() const { return m_books.keys(); }

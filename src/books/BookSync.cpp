@@ -222,17 +222,18 @@ SyncPlan BookSync::plan(const QStringList& directoryLines, const BookLedger::Boo
 
     // The new entries, judged as the import judges them against the
     // directory without the leaving lines.
-    QStringList existing;
-    existing.reserve(directoryLines.size());
-    {
+    QList<ImportRow> rows;
+    if (!contacts.isEmpty()) {
+        QStringList existing;
+        existing.reserve(directoryLines.size());
         Copies skip = leavingCopies;
         for (const QString& line : directoryLines) {
             if (!take(skip, line))
                 existing.append(line);
         }
+        rows = ImportRows::build(contacts, existing, engine, rules,
+                                 QStringLiteral("Twice in this address book."));
     }
-    const QList<ImportRow> rows = ImportRows::build(contacts, existing, engine, rules,
-                                                    QStringLiteral("Twice in this address book."));
     QMap<QString, BookLedger::Card> renewed;
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         renewed[it.key()].etag = (*it)->etag;
@@ -424,7 +425,7 @@ Result<SyncCount, SyncFailure> BookSync::apply(DirectoryStore& directory, BookLe
     }
 
     const bool recordChanges = !ledger.contains(bookUrl) || ledger.book(bookUrl) != record;
-    ledger.setBook(bookUrl, std::move(record));
+    ledger.setBook(bookUrl, record);
     if (listChanges) {
         if (const Result<void> saved = directory.saveBothFiles(); !saved)
             return SyncFailure{SyncFailure::Kind::DirectoryNotSaved, saved.error().message};

@@ -229,4 +229,22 @@ QByteArray withValue(const QByteArray& contents, QByteArrayView section, QByteAr
     return result;
 }
 
+QByteArray withoutKeys(const QByteArray& contents, QByteArrayView section,
+                       const std::function<bool(QByteArrayView)>& drop)
+{
+    const QList<Line> lines = splitLines(contents);
+    const SectionSpan span = findSection(contents, lines, section);
+    if (span.header < 0)
+        return contents;
+    QByteArray result = contents;
+    // From the last line back, so that the earlier lines keep their places.
+    for (qsizetype i = span.end - 1; i > span.header; --i) {
+        const QByteArrayView text = lineText(contents, lines[i]);
+        const qsizetype equals = text.indexOf('=');
+        if (equals >= 0 && drop(trimBlanks(text.first(equals))))
+            result.remove(lines[i].start, lines[i].next - lines[i].start);
+    }
+    return result;
+}
+
 } // namespace ProfileFile

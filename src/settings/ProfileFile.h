@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPair>
 
+#include <functional>
+
 // A Windows-style profile ("INI") file held in memory as its raw bytes.
 // Section and key names match without regard to ASCII letter case. Editing
 // keeps every byte that it does not have to change: other sections, other
@@ -36,5 +38,10 @@ qint32 parseLeadingInt(QByteArrayView text);
 // in CR LF.
 QByteArray withValue(const QByteArray& contents, QByteArrayView section, QByteArrayView key,
                      QByteArrayView value);
+
+// The contents without the key lines of section whose name drop picks, each
+// with its line end; every other byte stays, the section's header too.
+QByteArray withoutKeys(const QByteArray& contents, QByteArrayView section,
+                       const std::function<bool(QByteArrayView)>& drop);
 
 } // namespace ProfileFile

@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "settings/BookKeys.h"
+#include "settings/KeptText.h"
 #include "settings/ProfileFile.h"
 
 #include <QFile>
@@ -50,6 +52,10 @@ Settings ParseSettings(const QByteArray& contents)
         if (!key.isEmpty() && !name.isEmpty() && !s.PhoneNames.contains(key))
             s.PhoneNames.insert(key, CleanPhoneName(QString::fromUtf8(name)));
     }
+    for (const BookKeys::FileBook& book : BookKeys::read(contents))
+        s.Books.append({book.url, book.user, book.name});
+    s.BookSyncAtStart = BookKeys::syncAtStart(contents);
+    s.BookSyncEveryMinutes = BookKeys::syncEveryMinutes(contents);
     return s;
 }
 
@@ -61,11 +67,5 @@ QByteArray FormatSettingValue(qint32 value)
 
 QString CleanPhoneName(const QString& name)
 {
-    QString clean = name.left(80);
-    for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
-    return clean.trimmed();
+    return KeptText::oneLine(name, 80);
 }

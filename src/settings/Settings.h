@@ -1,8 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
+
+// An address book the user added: its address on the server (http or https),
+// the user name to sign in with and the name it is shown by. Its password is
+// never here: it lives in the desktop's secret service.
+struct BookSetting
+{
+    QString url;
+    QString user;
+    QString name;
+
+    bool operator==(const BookSetting&) const = default;
+};
 
 // The values the program keeps in TARNIVEL.INI, section [Tarnivel], with their
 // defaults. Keys held as 16-bit numbers are clamped to the 16-bit range when a
@@ -31,11 +44,20 @@ struct Settings
     // in capitals, from the section [Phones] (00:1A:7D:DA:71:13=Pixel 8): the
     // name the user knows a phone by, where its address alone would not say.
     QMap<QString, QString> PhoneNames;
+    // The address books, from the section [AddressBooks] (Book1=<URL>,
+    // Book1User=, Book1Name=, Book2=...), in the order of their numbers; a
+    // number may be missing, and a URL a hand edit repeats counts once, at
+    // its first number.
+    QList<BookSetting> Books;
+    // SyncAtStart=-1 or 0, and SyncEveryMinutes=0 (off) to 1440.
+    bool BookSyncAtStart = false;
+    int BookSyncEveryMinutes = 0;
 };
 
 inline constexpr char SettingsSection[] = "Tarnivel";
 inline constexpr char PortsSection[] = "Ports";
 inline constexpr char PhonesSection[] = "Phones";
+// [AddressBooks] is BookKeys::Section (settings/BookKeys.h).
 
 // Reads every key from the file at iniPath; a missing or unreadable file gives
 // the defaults. The dial wait is returned as read: checking it is the caller's.

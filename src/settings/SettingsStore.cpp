@@ -2,14 +2,19 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
+#include "settings/BookKeys.h"
 #include "settings/ProfileFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-// Every read and every write of the settings file goes through the two
-// functions below: the store's, and the free functions that tools and tests
-// use on a file of their own.
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+// Every read and every write of the settings file goes through the functions
+// below: the store's, and the free functions that tools and tests use on a
+// file of their own.
 namespace {
 
 // The file's bytes; empty when it is missing. *readable turns false when the
@@ -40,6 +45,18 @@ bool writeKey(const QString& path, const char* section, const QByteArray& key,
     if (!readable)
         return false;
     return AtomicFile::write(path, ProfileFile::withValue(old, section, key, value));
+}
+
+// Replaces the file with edit's change of it, for a change of several keys
+// at once; a change that changes nothing makes no file where there was none.
+bool editFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& edit)
+{
+    bool readable = true;
+    const QByteArray old = readFile(path, &readable);
+    if (!readable)
+        return false;
+    const QByteArray contents = edit(old);
+    return contents == old || AtomicFile::write(path, contents);
 }
 
 bool writeText(const QString& path, const char* section, const QByteArray& key,
@@ -201,6 +218,120 @@ Result<void> SettingsStore::setHomeRegion(const QByteArray& code)
 Result<void> SettingsStore::setOutsideLine(const QByteArray& prefix)
 {
     return writeText(SettingsSection, "OutsideLine", prefix);
+}
+
+Result<void> SettingsStore::editBooks(
+    const std::function<QByteArray(const QByteArray&, QList<QByteArray>& keys)>& edit)
+{
+    QList<QByteArray> keys;
+    const bool written = editFile(m_path, [&](const QByteArray& old) { return edit(old, keys); });
+    // Addresses of servers and user names: not logged.
+    qCDebug(lcSettings).noquote() << (written ? "wrote" : "could not write") << keys.size()
+                                  << "keys of" << BookKeys::Section;
+    for (const QByteArray& key : std::as_const(keys))
+        Q_EMIT changed(key);
+    if (!written)
+        return Failure{QStringLiteral("The settings file %1 could not be written.").arg(m_path)};
+    return {};
+}
+
+Result<void> SettingsStore::addBook(const BookSetting& book)
+{
+    const BookSetting kept{book.url.trimmed(), BookKeys::cleanName(book.user),
+                           BookKeys::cleanName(book.name)};
+    if (!BookKeys::isUrl(kept.url))
+        return Failure{QStringLiteral("“%1” is not the address of an address book: it needs "
+                                      "http:// or https://, a server, and no password in it.")
+                           .arg(kept.url.left(BookKeys::UrlLength))};
+    QList<BookSetting>& books = m_values.Books;
+    const auto same = std::find_if(books.begin(), books.end(), [&kept](const BookSetting& known) {
+        return BookKeys::sameUrl(known.url, kept.url);
+    });
+    if (same != books.end())
+        *same = kept;
+    else
+        books.append(kept);
+    return editBooks([&kept](const QByteArray& old, QList<QByteArray>& keys) {
+        const QList<BookKeys::FileBook> inFile = BookKeys::read(old);
+        const auto there =
+            std::find_if(inFile.cbegin(), inFile.cend(), [&kept](const BookKeys::FileBook& known) {
+                return BookKeys::sameUrl(known.url, kept.url);
+            });
+        int number = there != inFile.cend() ? there->number : BookKeys::highestNumber(old) + 1;
+        // Past the largest number the file can hold, the lowest free one.
+        if (number > BookKeys::MaxNumber) {
+            number = 1;
+            while (std::any_of(
+                inFile.cbegin(), inFile.cend(),
+                [number](const BookKeys::FileBook& known) { return known.number == number; }))
+                ++number;
+        }
+        QByteArray contents = old;
+        for (const auto& [field, value] : {std::pair{BookKeys::Field::Url, kept.url},
+                                           std::pair{BookKeys::Field::User, kept.user},
+                                           std::pair{BookKeys::Field::Name, kept.name}}) {
+            // In place, under the key a hand edit may have spelled otherwise.
+            contents =
+                ProfileFile::withValue(contents, BookKeys::Section,
+                                       BookKeys::spelledName(old, number, field), value.toUtf8());
+            keys.append(BookKeys::name(number, field));
+        }
+        return contents;
+    });
+}
+
+Result<void> SettingsStore::removeBook(const QString& url)
+{
+    m_values.Books.removeIf(
+        [&url](const BookSetting& book) { return BookKeys::sameUrl(book.url, url); });
+    return editBooks([&url](const QByteArray& old, QList<QByteArray>& keys) {
+        // Every number whose URL (on the line of its key that counts) is
+        // this one: none of the book's keys stays behind.
+        QList<int> seen;
+        QList<int> numbers;
+        for (const auto& [key, value] : ProfileFile::entries(old, BookKeys::Section)) {
+            const std::optional<BookKeys::Key> book = BookKeys::parse(key);
+            if (!book || book->field != BookKeys::Field::Url || seen.contains(book->number))
+                continue;
+            seen.append(book->number);
+            const QString known = QString::fromUtf8(value);
+            if (BookKeys::isUrl(known) && BookKeys::sameUrl(known, url))
+                numbers.append(book->number);
+        }
+        QList<BookKeys::Key> removed;
+        QByteArray contents =
+            ProfileFile::withoutKeys(old, BookKeys::Section, [&](QByteArrayView name) {
+                const std::optional<BookKeys::Key> book = BookKeys::parse(name);
+                if (!book || !numbers.contains(book->number))
+                    return false;
+                removed.append(*book);
+                return true;
+            });
+        // Signalled by number and field, each once.
+        std::sort(removed.begin(), removed.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.number, a.field) < std::pair(b.number, b.field);
+        });
+        for (const BookKeys::Key& book : std::as_const(removed)) {
+            const QByteArray key = BookKeys::name(book.number, book.field);
+            if (!keys.contains(key))
+                keys.append(key);
+        }
+        return contents;
+    });
+}
+
+Result<void> SettingsStore::setBookSync(bool atStart, int everyMinutes)
+{
+    m_values.BookSyncAtStart = atStart;
+    m_values.BookSyncEveryMinutes = std::clamp(everyMinutes, 0, BookKeys::SyncMaxMinutes);
+    const int minutes = m_values.BookSyncEveryMinutes;
+    return editBooks([atStart, minutes](const QByteArray& old, QList<QByteArray>& keys) {
+        keys = {BookKeys::SyncAtStartKey, BookKeys::SyncEveryMinutesKey};
+        const QByteArray contents = ProfileFile::withValue(
+            old, BookKeys::Section, BookKeys::SyncAtStartKey, FormatSettingValue(atStart ? -1 : 0));
+        return ProfileFile::withValue(contents, BookKeys::Section, BookKeys::SyncEveryMinutesKey,
+                                      FormatSettingValue(minutes));
+    });
 }
 
 SettingsStore::ReadAtEachUse SettingsStore::readAtEachUse() const

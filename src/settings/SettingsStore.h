@@ -4,8 +4,11 @@
 #include "settings/Settings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
+
+#include <functional>
 
 // The one owner of the settings file TARNIVEL.INI: it reads the file, writes
 // each change to it at once (one key at a time, the file replaced atomically,
@@ -55,6 +58,20 @@ public:
     Result<void> setHomeRegion(const QByteArray& code);
     Result<void> setOutsideLine(const QByteArray& prefix);
 
+    // The address books, in [AddressBooks]. A book whose URL is there
+    // already is changed in place, under its number; a new one takes the
+    // number after the highest the section uses. Its user and display names
+    // are kept cleaned (see BookKeys). Fails when the URL is no book's
+    // (http or https, no password in it), or the file could not be written.
+    Result<void> addBook(const BookSetting& book);
+    // Removes every key of the book (of each number a hand edit gave its
+    // URL), and renumbers no other: the numbers may have holes. A URL that
+    // is no book's is no failure.
+    Result<void> removeBook(const QString& url);
+    // SyncAtStart and SyncEveryMinutes, everyMinutes clamped to 0 (off) to
+    // 1440.
+    Result<void> setBookSync(bool atStart, int everyMinutes);
+
     // The keys that are read at each use, so that a hand edit of the file
     // takes effect without a restart: read from the file each time this is
     // asked.
@@ -71,12 +88,17 @@ public:
 
 Q_SIGNALS:
     // A key of the file changed through the store: its name ("CommPort",
-    // "COM3" for a port, a phone's address for its name).
+    // "COM3" for a port, a phone's address for its name, "Book2" and
+    // "Book2User" for a book's), once for each key written or removed.
     void changed(const QByteArray& key);
 
 private:
     void writeNumber(const char* key, qint32 value);
     Result<void> writeText(const char* section, const QByteArray& key, const QByteArray& value);
+    // Writes edit's change of [AddressBooks] in one replacement of the
+    // file; edit names the keys it changed, which are then signalled.
+    Result<void>
+    editBooks(const std::function<QByteArray(const QByteArray&, QList<QByteArray>& keys)>& edit);
 
     QString m_path;
     Settings m_values;

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a settings file. Reading never fails, and a
 // value written into the file always reads back as written.
 
+#include "settings/BookKeys.h"
 #include "settings/ProfileFile.h"
 #include "settings/Settings.h"
 
@@ -18,6 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // edits inside its own section or appends.
     const qsizetype header = contents.indexOf('[');
     if (!written.startsWith(contents.left(header < 0 ? contents.size() : header)))
+        std::abort();
+    // Removing keys takes lines out and adds none.
+    const QByteArray removed =
+        ProfileFile::withoutKeys(contents, BookKeys::Section, [](QByteArrayView) { return true; });
+    if (removed.size() > contents.size() ||
+        !removed.startsWith(contents.left(header < 0 ? contents.size() : header)))
         std::abort();
     return 0;
 }
