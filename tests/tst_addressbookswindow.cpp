@@ -65,6 +65,7 @@ struct Rig
                                                       QStringLiteral("Tarnivel Pro97"), nullptr);
         window->show();
         window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
 
     template <typename T> T* find(const char* name) const
@@ -158,7 +159,7 @@ void tst_AddressBooksWindow::aBookIsAddedByKeyboardAlone()
     QVERIFY(rig.find<QTreeWidget>("lstChanges")->hasFocus());
     Rig::key(Qt::Key_Return);
     QTRY_COMPARE(rig.directory->list().lines(),
-                 QStringList{lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("212-555-0101"))});
+                 QStringList{lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))});
     auto* list = rig.find<QTreeWidget>("lstAddressBooks");
     QTRY_VERIFY(list->topLevelItemCount() == 1 &&
                 list->topLevelItem(0)->text(2).startsWith(QStringLiteral("1 added")));
@@ -263,7 +264,7 @@ void tst_AddressBooksWindow::aPasswordIsAskedForWithoutShowingIt()
     Rig rig(QByteArray("[Tarnivel]\r\nHomeRegion=US\r\n[AddressBooks]\r\nBook1=") + Book.toUtf8() +
             "\r\nBook1User=ann\r\nBook1Name=Friends\r\n");
     QTest::keyClick(rig.window.get(), Qt::Key_S, Qt::AltModifier); // Sync Now
-    auto* ask = rig.find<QInputDialog>("dlgBookPassword");
+    QInputDialog* ask = nullptr;
     QTRY_VERIFY((ask = rig.find<QInputDialog>("dlgBookPassword")));
     QCOMPARE(ask->textEchoMode(), QLineEdit::Password);
     QVERIFY(ask->labelText().contains(QStringLiteral("Friends")));

@@ -19,13 +19,14 @@ namespace {
 const LinkedDialingRules rules;
 const QString Book = QStringLiteral("https://dav.example.org/ann/friends/");
 
-BookCard card(const QString& id, const QString& name, const QStringList& phones)
+BookCard card(const QString& id, const QString& name, const QStringList& phones,
+              const QByteArray& version = "1")
 {
     QByteArray text = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\n";
     for (const QString& phone : phones)
         text += "TEL;TYPE=CELL:" + phone.toUtf8() + "\r\n";
     text += "END:VCARD\r\n";
-    return {QStringLiteral("/ann/friends/%1.vcf").arg(id), "\"" + id.toUtf8() + "1\"", text};
+    return {QStringLiteral("/ann/friends/%1.vcf").arg(id), "\"" + id.toUtf8() + version + "\"", text};
 }
 
 BookChanges complete(const QList<BookCard>& cards, const QByteArray& token = "t1")
@@ -145,7 +146,7 @@ void tst_BookSyncRunner::anAddedBookIsKeptWithoutItsPasswordAndLookedAtFirst()
 
     rig.runner->answerReview(Book, true);
     QCOMPARE(rig.lines().size(), 2);
-    QVERIFY2(rig.lines().contains(lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("212-555-0101"))),
+    QVERIFY2(rig.lines().contains(lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))),
              qPrintable(rig.lines().join(u'|')));
     QCOMPARE(rig.status(), BookSyncRunner::Status::Synced);
     QVERIFY(rig.fileText(QStringLiteral("TARNIVEL.DIR")).contains("Ada Lovelace"));
@@ -168,14 +169,15 @@ void tst_BookSyncRunner::theSecondSyncAsksForChangesAndAppliesItself()
     QSignalSpy reviews(rig.runner.get(), &BookSyncRunner::reviewWanted);
     BookChanges changes;
     changes.syncToken = "t2";
-    changes.changed = {card(QStringLiteral("bob"), QStringLiteral("Bob Ray"), {QStringLiteral("212 555 0142")})};
+    changes.changed = {card(QStringLiteral("bob"), QStringLiteral("Bob Ray"),
+                            {QStringLiteral("212 555 0142")}, "2")};
     changes.removed = {QStringLiteral("/ann/friends/ada.vcf")};
     rig.server.nextSync = changes;
     rig.runner->sync(Book, BookSyncRunner::Trigger::User);
     QTRY_COMPARE(rig.status(), BookSyncRunner::Status::Synced);
     QCOMPARE(rig.server.asked.last().syncToken, QByteArray("t1"));
     QCOMPARE(reviews.count(), 0);
-    QCOMPARE(rig.lines(), QStringList{lineOf(QStringLiteral("Bob Ray"), QStringLiteral("212-555-0142"))});
+    QCOMPARE(rig.lines(), QStringList{lineOf(QStringLiteral("Bob Ray"), QStringLiteral("1 (212) 555-0142"))});
 }
 
 void tst_BookSyncRunner::aScheduledSyncAsksNobody_data()
@@ -325,7 +327,7 @@ void tst_BookSyncRunner::theScheduleFollowsTheSettings()
     QVERIFY(rig.runner->setScheduled(false));
     QVERIFY(!rig.runner->scheduled());
     const QByteArray ini = rig.fileText(QStringLiteral("TARNIVEL.INI"));
-    QVERIFY2(ini.contains("SyncAtStart=0") && ini.contains("SyncEveryMinutes= 0"), ini.constData());
+    QVERIFY2(ini.contains("SyncAtStart= 0") && ini.contains("SyncEveryMinutes= 0"), ini.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_BookSyncRunner)

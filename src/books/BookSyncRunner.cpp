@@ -302,7 +302,7 @@ void BookSyncRunner::setState(const QString& url, Status status, const QString& 
     state.status = status;
     state.note = note;
     state.at = QDateTime::currentDateTime();
-    qCDebug(Logging::books).noquote() << "book" << url << note;
+    qCDebug(lcBooks).noquote() << "book" << url << note;
     Q_EMIT statesChanged();
 }
 

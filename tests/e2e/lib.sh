@@ -157,7 +157,8 @@ frame_of() {
 make_program_folder() {
     local folder=$E2E_WORK/${1:-program}
     mkdir -p "$folder"
-    cp "$E2E_BUILD/tarnivel" "$E2E_BUILD/TARNIVEL.HLP" "$E2E_BUILD/tarnivel-dialingrules.so" "$folder/"
+    cp "$E2E_BUILD/tarnivel" "$E2E_BUILD/TARNIVEL.HLP" "$E2E_BUILD/tarnivel-dialingrules.so" \
+        "$E2E_BUILD/tarnivel-books.so" "$folder/"
     echo "$folder"
 }
 

@@ -74,9 +74,9 @@ xdotool key Return
 wait_window_gone 'Address Book Changes' || fail "Enter did not apply the changes"
 wait_for 50 grep -q 'Ray, Bob' "$folder/TARNIVEL.DIR" || fail "the book's entries are not in the directory: $(entries)"
 expected='Corner Bakery | 555-0123
-Lovelace, Ada (Cell) | 212-555-0101
-Lovelace, Ada (Work) | 212-555-0102
-Ray, Bob | (212) 555-0199'
+Lovelace, Ada (Cell) | 1 (212) 555-0101
+Lovelace, Ada (Work) | 1 (212) 555-0102
+Ray, Bob | 1 (212) 555-0199'
 [ "$(entries | sort)" = "$(sort <<<"$expected")" ] || fail "the directory after the first sync: $(entries)"
 cmp -s <(tr -d '\r' <"$folder/TARNIVEL.DIR") <(tr -d '\r' <"$folder/TARNIVEL.DI\$") || fail "the mirror differs"
 pass "by keyboard: the book found and added, the first sync looked at and applied, faxes left out"
@@ -97,8 +97,8 @@ dav_put "$book/cy.vcf" "$E2E_WORK/cy.vcf" || fail "cy was not put"
 xdotool windowactivate --sync "$books" 2>/dev/null || true
 xdotool key --clearmodifiers alt+s
 expected='Corner Bakery | 555-0123
-Ray, Bob | (212) 555-0142
-Young, Cy | 212.555.0177'
+Ray, Bob | 1 (212) 555-0142
+Young, Cy | 1 (212) 555-0177'
 wait_for 100 bash -c "[ \"\$(tr -d '\r' <'$folder/TARNIVEL.DIR' | sed 's/  \+/ | /' | sort)\" = \"$(sort <<<"$expected")\" ]" ||
     fail "Sync Now did not bring exactly the server's changes: $(entries)"
 pass "Sync Now brings exactly the changes made on the server: one changed, one deleted, one added"

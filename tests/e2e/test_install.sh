@@ -9,12 +9,14 @@ for tool in cpack desktop-file-validate update-desktop-database appstreamcli lin
 done
 
 app=org.tarnivel.Tarnivel
-# The dialing rules module lies in the install's private library folder.
+# The dialing rules' and the address books' modules lie in the install's
+# private library folder.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$E2E_BUILD/CMakeCache.txt")
 [ -n "$libdir" ] || fail "the build names no library folder"
 # In the order of the C locale, as the listings below are sorted.
 expected_files="usr/bin/tarnivel
 usr/bin/tarnivel-open
+usr/$libdir/tarnivel/tarnivel-books.so
 usr/$libdir/tarnivel/tarnivel-dialingrules.so
 usr/share/applications/$app.Dial.desktop
 usr/share/applications/$app.desktop
@@ -47,7 +49,12 @@ ldd "$tree/usr/bin/tarnivel" | grep -E 'phonenumber|protobuf|absl' &&
 module_libraries=$(ldd "$tree/usr/$libdir/tarnivel/tarnivel-dialingrules.so")
 grep -q libphonenumber <<<"$module_libraries" ||
     fail "the dialing rules module does not link libphonenumber"
-pass "the install tree holds the program, its dialing rules module, help, desktop entry, metainfo, icon and manual page; both validate"
+ldd "$tree/usr/bin/tarnivel" | grep -E 'Qt6Network|keychain' &&
+    fail "the program itself links the address books' network and keyring libraries"
+books_libraries=$(ldd "$tree/usr/$libdir/tarnivel/tarnivel-books.so")
+grep -q libQt6Network <<<"$books_libraries" && grep -q libqt6keychain <<<"$books_libraries" ||
+    fail "the address books' module does not link Qt Network and QtKeychain: $books_libraries"
+pass "the install tree holds the program, its dialing rules and address books modules, help, desktop entry, metainfo, icon and manual page; both validate"
 
 # The package.
 cpack --config "$E2E_BUILD/CPackConfig.cmake" -G DEB -B "$E2E_WORK/pkg" >"$E2E_WORK/cpack.log" 2>&1 ||
@@ -56,7 +63,7 @@ deb=$(ls "$E2E_WORK"/pkg/tarnivel_*_*.deb)
 [ "$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)" = "$expected_files" ] ||
     fail "the package holds: $(dpkg-deb -c "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6widgets6 libqt6serialport6 libx11-6 libqt6network6 libphonenumber8; do
+for library in libqt6widgets6 libqt6serialport6 libx11-6 libqt6network6 libphonenumber8 libqt6keychain1; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 lintian --fail-on error "$deb" >"$E2E_WORK/lintian.log" 2>&1 || fail "lintian: $(cat "$E2E_WORK/lintian.log")"
