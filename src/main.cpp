@@ -166,9 +166,10 @@ int main(int argc, char* argv[])
         return 0;
     if (form.ended())
         return 0;
-    // What a trim of the log left when the program was killed in it; the
-    // log itself is not read.
-    AtomicFile::removeLeftovers({callLog.path()});
+    // What a trim of the log, or a save of what the address books brought,
+    // left when the program was killed in it; neither file is read.
+    AtomicFile::removeLeftovers(
+        {callLog.path(), BookLedger::pathBeside(constants.DirectoryFilePath)});
     // Mapped with a user time of 0, which tells the window manager not to
     // give it the keyboard; the user turns to it as to any other window.
     window.setAttribute(Qt::WA_ShowWithoutActivating, startedForHandOver);
