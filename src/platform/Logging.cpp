@@ -6,6 +6,7 @@ Q_LOGGING_CATEGORY(lcModem, "tarnivel.modem", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDial, "tarnivel.dial", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcHandOver, "tarnivel.handover", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSettings, "tarnivel.settings", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcBooks, "tarnivel.books", QtInfoMsg)
 
 namespace Logging {
 
