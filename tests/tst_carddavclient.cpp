@@ -1,4 +1,5 @@
 #include "books/CardDavClient.h"
+#include "CardDavWaits.h"
 #include "LoggedLines.h"
 #include "ScriptedHttpServer.h"
 #include "TestCertificates.h"
@@ -18,8 +19,6 @@ namespace {
 using Kind = DavFailure::Kind;
 using Reply = ScriptedHttpServer::Reply;
 using Manner = ScriptedHttpServer::Manner;
-
-constexpr int Patience = 20000;
 
 // The network, with a note of every request the client makes through it
 // (where it went, and whether it carried a password), so that a test sees
@@ -54,52 +53,17 @@ CardDavClient::Limits shortLimits()
     return limits;
 }
 
-template <typename T> DavResult<T> noAnswer()
-{
-    return DavFailure{Kind::Protocol, QStringLiteral("(the client gave no answer)")};
-}
-
-DavResult<QList<AddressBookInfo>> discover(CardDavClient& client, const QString& server,
-                                           const QString& user = QStringLiteral("ann"),
-                                           const QString& password = QStringLiteral("s3cret"))
-{
-    std::optional<DavResult<QList<AddressBookInfo>>> got;
-    QObject context;
-    QObject::connect(&client, &CardDavClient::discovered, &context,
-                     [&](const DavResult<QList<AddressBookInfo>>& books) { got.emplace(books); });
-    client.discover({server, user}, password);
-    if (got)
-        return DavFailure{Kind::Protocol, QStringLiteral("(answered before the call returned)")};
-    if (!QTest::qWaitFor([&] { return got.has_value(); }, Patience))
-        return noAnswer<QList<AddressBookInfo>>();
-    return *got;
-}
-
-DavResult<BookChanges> sync(CardDavClient& client, const QUrl& book, const QByteArray& token,
-                            const QHash<QString, QByteArray>& known = {})
-{
-    std::optional<DavResult<BookChanges>> got;
-    QObject context;
-    QObject::connect(&client, &CardDavClient::synced, &context,
-                     [&](const DavResult<BookChanges>& changes) { got.emplace(changes); });
-    client.sync(book, QStringLiteral("ann"), QStringLiteral("s3cret"), token, known);
-    if (got)
-        return DavFailure{Kind::Protocol, QStringLiteral("(answered before the call returned)")};
-    if (!QTest::qWaitFor([&] { return got.has_value(); }, Patience))
-        return noAnswer<BookChanges>();
-    return *got;
-}
-
-template <typename T> QString failureOf(const DavResult<T>& result)
-{
-    return result ? QStringLiteral("(it succeeded)") : result.error().message;
-}
+using CardDavWaits::discover;
+using CardDavWaits::failureOf;
+using CardDavWaits::Patience;
+using CardDavWaits::sync;
 
 QStringList shown(const QList<AddressBookInfo>& books)
 {
     QStringList lines;
     for (const AddressBookInfo& book : books)
-        lines << book.url.toString(QUrl::FullyEncoded) + u" | " + book.displayName + u" | " + book.description;
+        lines << book.url.toString(QUrl::FullyEncoded) + u" | " + book.displayName + u" | " +
+                     book.description;
     return lines;
 }
 
