@@ -106,8 +106,9 @@ private Q_SLOTS:
 void TestLogging::areasAreOffUntilTurnedOn_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"tarnivel.phone.bus", "tarnivel.phone.dialogue", "tarnivel.modem",
-                             "tarnivel.dial", "tarnivel.handover", "tarnivel.settings"})
+    for (const char* name :
+         {"tarnivel.phone.bus", "tarnivel.phone.dialogue", "tarnivel.modem", "tarnivel.dial",
+          "tarnivel.handover", "tarnivel.settings", "tarnivel.books"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -117,7 +118,8 @@ void TestLogging::areasAreOffUntilTurnedOn()
 {
     QFETCH(QString, name);
     const QLoggingCategory* categories[] = {&lcPhoneBus(), &lcPhoneDialogue(), &lcModem(),
-                                            &lcDial(),     &lcHandOver(),      &lcSettings()};
+                                            &lcDial(),     &lcHandOver(),      &lcSettings(),
+                                            &lcBooks()};
     const QLoggingCategory* category = nullptr;
     for (const QLoggingCategory* each : categories) {
         if (QLatin1String(each->categoryName()) == name)

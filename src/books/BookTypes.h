@@ -64,19 +64,19 @@ struct DavFailure
 {
     enum class Kind
     {
-        UnknownHost,      // the name does not resolve
-        Unreachable,      // refused, no route, reset
-        Tls,              // certificate or handshake
-        Insecure,         // plain HTTP to another host than this computer
-        Unauthorized,     // wrong user name or password
-        AppPasswordNeeded,// the server wants an app password (Nextcloud with 2FA, iCloud)
-        OAuthOnly,        // Google: no password access at all
-        NotFound,         // no CardDAV service or book at the address
-        Redirect,         // a redirect refused (to another host over HTTP, too many)
-        TooLarge,         // a response past the bounds
-        TimedOut,         // no answer, or too slow an answer
-        Protocol,         // an answer that is no CardDAV (bad XML, a DTD, no multistatus)
-        Cancelled,        // the program gave up the request (a dial, the user)
+        UnknownHost,       // the name does not resolve
+        Unreachable,       // refused, no route, reset
+        Tls,               // certificate or handshake
+        Insecure,          // plain HTTP to another host than this computer
+        Unauthorized,      // wrong user name or password
+        AppPasswordNeeded, // the server wants an app password (Nextcloud with 2FA, iCloud)
+        OAuthOnly,         // Google: no password access at all
+        NotFound,          // no CardDAV service or book at the address
+        Redirect,          // a redirect refused (to another host over HTTP, too many)
+        TooLarge,          // a response past the bounds
+        TimedOut,          // no answer, or too slow an answer
+        Protocol,          // an answer that is no CardDAV (bad XML, a DTD, no multistatus)
+        Cancelled,         // the program gave up the request (a dial, the user)
     };
     Kind kind = Kind::Protocol;
     QString message;
