@@ -172,7 +172,8 @@ private:
 
     PrivateBus m_bus;
     QString m_keyringMissing;
-    QTemporaryDir m_keyringHome;
+    QTemporaryDir m_keyringHome{QDir::tempPath() + QStringLiteral("/keyring-XXXXXX")};
+    std::unique_ptr<QTemporaryDir> m_shortRuntime;
     QProcess m_keyring;
     std::unique_ptr<KeychainSecretStore> m_keychain;
     std::unique_ptr<FakeSecretStore> m_fake;
@@ -210,16 +211,25 @@ void TestKeychainSecretStore::initTestCase()
     }
     QVERIFY(m_keyringHome.isValid());
     const QDir home(m_keyringHome.path());
-    QVERIFY(home.mkpath(QStringLiteral("data")) && home.mkpath(QStringLiteral("config")) &&
-            home.mkpath(QStringLiteral("run")));
-    QVERIFY(QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(home.mkpath(QStringLiteral("data")) && home.mkpath(QStringLiteral("config")));
+    // The daemon's control socket goes in its runtime folder; a socket's
+    // path is at most 107 bytes, and the test's folder may be deeper.
+    QString runtime = home.filePath(QStringLiteral("run"));
+    if (runtime.toLocal8Bit().size() > 80) {
+        m_shortRuntime =
+            std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tarnivel-keyring-XXXXXX"));
+        QVERIFY(m_shortRuntime->isValid());
+        runtime = m_shortRuntime->path();
+    } else {
+        QVERIFY(home.mkpath(runtime));
+    }
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("GNOME_KEYRING_CONTROL"));
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("run")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     m_keyring.setProcessEnvironment(environment);
     PrivateBus::endsWithUs(m_keyring);
     m_keyring.setProcessChannelMode(QProcess::ForwardedErrorChannel);
