@@ -486,6 +486,11 @@ void MainWindow::setAddressBooks(BookSyncRunner* runner, BookServer* server)
     m_bookServer = server;
 }
 
+AddressBooksWindow* MainWindow::addressBooksWindow() const
+{
+    return m_addressBooks;
+}
+
 void MainWindow::showAddressBooks()
 {
     if (!m_bookRunner || !m_bookServer)

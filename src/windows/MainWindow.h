@@ -70,7 +70,7 @@ public:
     // item shows once they are set.
     void setAddressBooks(BookSyncRunner* runner, BookServer* server);
     void showAddressBooks();
-    AddressBooksWindow* addressBooksWindow() const { return m_addressBooks; }
+    AddressBooksWindow* addressBooksWindow() const;
     // Opens the directory editor as Directory Entries does, with a name and
     // number in its add pane. A number the directory cannot hold as written
     // goes in the form the dialing rules make dialable from the home region;
