@@ -395,7 +395,7 @@ options_menu_opens() {
 # $3 and $4 name a certificate and its key. Prints the server's address.
 start_radicale() {
     local user=$1 password=$2 cert=${3:-} key=${4:-} port name dir scheme=http
-    command -v radicale >/dev/null || python3 -c 'import radicale' 2>/dev/null ||
+    /usr/bin/python3 -c "import radicale" 2>/dev/null ||
         { echo "SKIP: radicale is missing (scripts/install-deps test installs it)"; exit 77; }
     port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
     name=radicale-$port
@@ -412,7 +412,7 @@ start_radicale() {
         printf '[storage]\nfilesystem_folder = %s\n' "$dir/collections"
         printf '[rights]\ntype = owner_only\n[logging]\nlevel = warning\n'
     } >"$dir/config"
-    python3 -m radicale --config "$dir/config" >"$dir/log" 2>&1 &
+    /usr/bin/python3 -m radicale --config "$dir/config" >"$dir/log" 2>&1 &
     E2E_PIDS+=($!)
     local url=$scheme://127.0.0.1:$port
     wait_for 100 curl -s -o /dev/null ${cert:+--cacert "$E2E_WORK/ca.pem"} "$url/" ||

@@ -59,7 +59,7 @@ xdotool type --delay 20 "$DAV_USER"
 xdotool key Tab
 xdotool type --delay 20 'wrong password'
 xdotool key Return
-wait_for 100 "${tree[@]}" "$TARNIVEL_PID" text '*user name or password*' >/dev/null ||
+"${tree[@]}" "$TARNIVEL_PID" text '*does not take the user name ann with this password*' >/dev/null ||
     fail "a wrong password was not told"
 pass "a wrong password is told in the window, in words the user can act on"
 xdotool key ctrl+a BackSpace
