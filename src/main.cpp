@@ -149,8 +149,7 @@ int main(int argc, char* argv[])
     ModuleBookServices bookServices;
     BookSyncRunner books(settings, directory, bookServices, bookServices, dialingRules,
                          BookLedger::pathBeside(constants.DirectoryFilePath));
-    books.setDialProbe(
-        [&dialCycle] { return dialCycle.DialInProgress() || dialCycle.lineBusy(); });
+    books.setDialProbe([&dialCycle] { return dialCycle.DialInProgress() || dialCycle.lineBusy(); });
     window.setAddressBooks(&books, &bookServices);
     dialogs.setParentWindow(&window);
 

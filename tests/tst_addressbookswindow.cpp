@@ -39,8 +39,8 @@ BookChanges oneCard(const QString& name, const QString& number, const QByteArray
     changes.complete = true;
     changes.syncToken = token;
     changes.changed = {{QStringLiteral("/ann/friends/a.vcf"), "\"1\"",
-                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() + "\r\nTEL:" +
-                            number.toUtf8() + "\r\nEND:VCARD\r\n"}};
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + name.toUtf8() +
+                            "\r\nTEL:" + number.toUtf8() + "\r\nEND:VCARD\r\n"}};
     return changes;
 }
 
@@ -58,9 +58,9 @@ struct Rig
             fake.platform().dialogs, QStringLiteral("Tarnivel Pro97"),
             QDir(dir.path()).filePath(QStringLiteral("TARNIVEL.DIR")),
             QDir(dir.path()).filePath(QStringLiteral("TARNIVEL.DI$")));
-        runner = std::make_unique<BookSyncRunner>(
-            *settings, *directory, secrets, server, rules,
-            BookLedger::pathBeside(directory->directoryPath()));
+        runner =
+            std::make_unique<BookSyncRunner>(*settings, *directory, secrets, server, rules,
+                                             BookLedger::pathBeside(directory->directoryPath()));
         window = std::make_unique<AddressBooksWindow>(*runner, server, fake.platform().dialogs,
                                                       QStringLiteral("Tarnivel Pro97"), nullptr);
         window->show();
@@ -71,7 +71,8 @@ struct Rig
     template <typename T> T* find(const char* name) const
     {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* found = top->findChild<T*>(QString::fromLatin1(name)); found && found->isVisible())
+            if (auto* found = top->findChild<T*>(QString::fromLatin1(name));
+                found && found->isVisible())
                 return found;
         }
         return nullptr;
@@ -158,8 +159,9 @@ void tst_AddressBooksWindow::aBookIsAddedByKeyboardAlone()
     QTRY_VERIFY(rig.find<QTreeWidget>("lstChanges"));
     QVERIFY(rig.find<QTreeWidget>("lstChanges")->hasFocus());
     Rig::key(Qt::Key_Return);
-    QTRY_COMPARE(rig.directory->list().lines(),
-                 QStringList{lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))});
+    QTRY_COMPARE(
+        rig.directory->list().lines(),
+        QStringList{lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))});
     auto* list = rig.find<QTreeWidget>("lstAddressBooks");
     QTRY_VERIFY(list->topLevelItemCount() == 1 &&
                 list->topLevelItem(0)->text(2).startsWith(QStringLiteral("1 added")));
@@ -202,7 +204,8 @@ void tst_AddressBooksWindow::whatIsMissingOrFailedIsToldAsWritten_data()
                                  << QStringLiteral("Type your password");
     QTest::newRow("the server's words, as markup")
         << QStringLiteral("dav.example.org") << QStringLiteral("pw")
-        << QStringLiteral("<b>Locked</b> <img src=x>") << QStringLiteral("<b>Locked</b> <img src=x>");
+        << QStringLiteral("<b>Locked</b> <img src=x>")
+        << QStringLiteral("<b>Locked</b> <img src=x>");
 }
 
 void tst_AddressBooksWindow::whatIsMissingOrFailedIsToldAsWritten()
@@ -213,8 +216,8 @@ void tst_AddressBooksWindow::whatIsMissingOrFailedIsToldAsWritten()
     QFETCH(QString, note);
     Rig rig;
     if (!failure.isEmpty())
-        rig.server.nextDiscovery = DavResult<QList<AddressBookInfo>>(
-            DavFailure{DavFailure::Kind::Unauthorized, failure});
+        rig.server.nextDiscovery =
+            DavResult<QList<AddressBookInfo>>(DavFailure{DavFailure::Kind::Unauthorized, failure});
     rig.window->openAdd();
     QTRY_VERIFY(rig.find<QLineEdit>("txtServer"));
     QTest::keyClicks(rig.find<QLineEdit>("txtServer"), server);
@@ -251,8 +254,8 @@ void tst_AddressBooksWindow::theReviewsDefaultKeepsTheDirectoryWhereEntriesWould
     QVERIFY(QTest::qWaitForWindowExposed(&review));
     QTRY_VERIFY(review.changeList()->hasFocus());
     // Markup from a card is shown as its characters.
-    const QList<QTreeWidgetItem*> fax =
-        review.changeList()->findItems(QStringLiteral("<i>Fax</i>"), Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem*> fax = review.changeList()->findItems(
+        QStringLiteral("<i>Fax</i>"), Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(fax.size(), 1);
     QTest::keyClick(review.changeList(), Qt::Key_Return);
     QCOMPARE(review.result(), applied ? QDialog::Accepted : QDialog::Rejected);
@@ -286,8 +289,9 @@ void tst_AddressBooksWindow::removeAsksFirstAndKeepsByDefault()
                       list->visualItemRect(list->topLevelItem(0)).center());
     rig.fake.choiceAnswers = {1}; // Cancel
     QTest::mouseClick(rig.find<QPushButton>("cmdRemoveBook"), Qt::LeftButton);
-    QVERIFY2(rig.fake.log.join(u'\n').contains(QStringLiteral("Remove the address book \"Friends\"")),
-             qPrintable(rig.fake.log.join(u'\n')));
+    QVERIFY2(
+        rig.fake.log.join(u'\n').contains(QStringLiteral("Remove the address book \"Friends\"")),
+        qPrintable(rig.fake.log.join(u'\n')));
     QVERIFY(rig.fake.log.contains(QStringLiteral("default|Cancel")));
     QCOMPARE(rig.settings->values().Books.size(), 1);
     rig.fake.choiceAnswers = {0}; // Remove

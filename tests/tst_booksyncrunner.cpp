@@ -26,7 +26,8 @@ BookCard card(const QString& id, const QString& name, const QStringList& phones,
     for (const QString& phone : phones)
         text += "TEL;TYPE=CELL:" + phone.toUtf8() + "\r\n";
     text += "END:VCARD\r\n";
-    return {QStringLiteral("/ann/friends/%1.vcf").arg(id), "\"" + id.toUtf8() + version + "\"", text};
+    return {QStringLiteral("/ann/friends/%1.vcf").arg(id), "\"" + id.toUtf8() + version + "\"",
+            text};
 }
 
 BookChanges complete(const QList<BookCard>& cards, const QByteArray& token = "t1")
@@ -54,7 +55,8 @@ struct Rig
         writeFile(QStringLiteral("TARNIVEL.INI"), ini);
         if (!directoryFile.isNull())
             writeFile(QStringLiteral("TARNIVEL.DIR"), directoryFile);
-        settings = std::make_unique<SettingsStore>(QDir(folder).filePath(QStringLiteral("TARNIVEL.INI")));
+        settings =
+            std::make_unique<SettingsStore>(QDir(folder).filePath(QStringLiteral("TARNIVEL.INI")));
         settings->load();
         directory = std::make_unique<DirectoryStore>(
             fake.platform().dialogs, QStringLiteral("Tarnivel Pro97"),
@@ -62,9 +64,9 @@ struct Rig
             QDir(folder).filePath(QStringLiteral("TARNIVEL.DI$")));
         if (directory->presentOnDisk())
             (void)directory->load();
-        runner = std::make_unique<BookSyncRunner>(
-            *settings, *directory, secrets, server, rules,
-            BookLedger::pathBeside(directory->directoryPath()));
+        runner =
+            std::make_unique<BookSyncRunner>(*settings, *directory, secrets, server, rules,
+                                             BookLedger::pathBeside(directory->directoryPath()));
     }
 
     void writeFile(const QString& name, const QByteArray& bytes) const
@@ -123,7 +125,9 @@ private Q_SLOTS:
 
 void tst_BookSyncRunner::anAddedBookIsKeptWithoutItsPasswordAndLookedAtFirst()
 {
-    Rig rig("[Tarnivel]\r\nHomeRegion=US\r\n", lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123")).toLatin1() + "\r\n");
+    Rig rig("[Tarnivel]\r\nHomeRegion=US\r\n",
+            lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123")).toLatin1() +
+                "\r\n");
     QSignalSpy reviews(rig.runner.get(), &BookSyncRunner::reviewWanted);
     rig.server.nextSync = complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
                                          {QStringLiteral("+1 212 555 0101")})});
@@ -146,7 +150,8 @@ void tst_BookSyncRunner::anAddedBookIsKeptWithoutItsPasswordAndLookedAtFirst()
 
     rig.runner->answerReview(Book, true);
     QCOMPARE(rig.lines().size(), 2);
-    QVERIFY2(rig.lines().contains(lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))),
+    QVERIFY2(rig.lines().contains(
+                 lineOf(QStringLiteral("Ada Lovelace"), QStringLiteral("1 (212) 555-0101"))),
              qPrintable(rig.lines().join(u'|')));
     QCOMPARE(rig.status(), BookSyncRunner::Status::Synced);
     QVERIFY(rig.fileText(QStringLiteral("TARNIVEL.DIR")).contains("Ada Lovelace"));
@@ -155,10 +160,10 @@ void tst_BookSyncRunner::anAddedBookIsKeptWithoutItsPasswordAndLookedAtFirst()
 void tst_BookSyncRunner::theSecondSyncAsksForChangesAndAppliesItself()
 {
     Rig rig;
-    rig.server.nextSync = complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
-                                         {QStringLiteral("212 555 0101")}),
-                                    card(QStringLiteral("bob"), QStringLiteral("Bob Ray"),
-                                         {QStringLiteral("212 555 0199")})});
+    rig.server.nextSync = complete(
+        {card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
+              {QStringLiteral("212 555 0101")}),
+         card(QStringLiteral("bob"), QStringLiteral("Bob Ray"), {QStringLiteral("212 555 0199")})});
     rig.addBook();
     QTRY_VERIFY(rig.status() == BookSyncRunner::Status::Syncing && !rig.server.nextSync);
     QTest::qWait(0);
@@ -177,7 +182,8 @@ void tst_BookSyncRunner::theSecondSyncAsksForChangesAndAppliesItself()
     QTRY_COMPARE(rig.status(), BookSyncRunner::Status::Synced);
     QCOMPARE(rig.server.asked.last().syncToken, QByteArray("t1"));
     QCOMPARE(reviews.count(), 0);
-    QCOMPARE(rig.lines(), QStringList{lineOf(QStringLiteral("Bob Ray"), QStringLiteral("1 (212) 555-0142"))});
+    QCOMPARE(rig.lines(),
+             QStringList{lineOf(QStringLiteral("Bob Ray"), QStringLiteral("1 (212) 555-0142"))});
 }
 
 void tst_BookSyncRunner::aScheduledSyncAsksNobody_data()
@@ -195,7 +201,8 @@ void tst_BookSyncRunner::aScheduledSyncAsksNobody()
     Rig rig(QByteArray("[Tarnivel]\r\nHomeRegion=US\r\n[AddressBooks]\r\nBook1=") + Book.toUtf8() +
             "\r\nBook1User=ann\r\nBook1Name=Friends\r\n");
     if (passwordKept)
-        rig.secrets.secrets.insert(BookSyncRunner::secretKey(Book, QStringLiteral("ann")), QStringLiteral("pw"));
+        rig.secrets.secrets.insert(BookSyncRunner::secretKey(Book, QStringLiteral("ann")),
+                                   QStringLiteral("pw"));
     rig.server.nextSync = complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
                                          {QStringLiteral("212 555 0101")})});
     QSignalSpy passwords(rig.runner.get(), &BookSyncRunner::passwordWanted);
@@ -221,8 +228,8 @@ void tst_BookSyncRunner::aRefusedPasswordIsAskedForAgain()
     Rig rig;
     QSignalSpy passwords(rig.runner.get(), &BookSyncRunner::passwordWanted);
     QSignalSpy reviews(rig.runner.get(), &BookSyncRunner::reviewWanted);
-    rig.server.nextSync = DavResult<BookChanges>(
-        DavFailure{DavFailure::Kind::Unauthorized, QStringLiteral("The user name or password is wrong.")});
+    rig.server.nextSync = DavResult<BookChanges>(DavFailure{
+        DavFailure::Kind::Unauthorized, QStringLiteral("The user name or password is wrong.")});
     rig.addBook(QStringLiteral("typo"));
     QTRY_COMPARE(passwords.count(), 1);
     QCOMPARE(passwords[0][1].toString(), QStringLiteral("The user name or password is wrong."));
@@ -296,9 +303,12 @@ void tst_BookSyncRunner::aDialGoesFirst()
 
 void tst_BookSyncRunner::aRemovedBookTakesItsEntriesAndPasswordAlong()
 {
-    Rig rig("[Tarnivel]\r\nHomeRegion=US\r\n", lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123")).toLatin1() + "\r\n");
-    rig.server.nextSync = complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
-                                         {QStringLiteral("212 555 0101"), QStringLiteral("212 555 0102")})});
+    Rig rig("[Tarnivel]\r\nHomeRegion=US\r\n",
+            lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123")).toLatin1() +
+                "\r\n");
+    rig.server.nextSync =
+        complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
+                       {QStringLiteral("212 555 0101"), QStringLiteral("212 555 0102")})});
     rig.addBook();
     QTRY_VERIFY(!rig.server.nextSync);
     QTest::qWait(0);
@@ -308,7 +318,8 @@ void tst_BookSyncRunner::aRemovedBookTakesItsEntriesAndPasswordAlong()
     const Result<int> removed = rig.runner->removeBook(Book);
     QVERIFY(removed);
     QCOMPARE(removed.value(), 2);
-    QCOMPARE(rig.lines(), QStringList{lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123"))});
+    QCOMPARE(rig.lines(),
+             QStringList{lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123"))});
     QVERIFY(rig.runner->states().isEmpty());
     QVERIFY(!rig.fileText(QStringLiteral("TARNIVEL.INI")).contains("friends"));
     QTRY_VERIFY(rig.secrets.secrets.isEmpty());
@@ -318,7 +329,8 @@ void tst_BookSyncRunner::theScheduleFollowsTheSettings()
 {
     Rig rig(QByteArray("[Tarnivel]\r\nHomeRegion=US\r\n[AddressBooks]\r\nBook1=") + Book.toUtf8() +
             "\r\nBook1User=ann\r\nSyncAtStart=-1\r\nSyncEveryMinutes=60\r\n");
-    rig.secrets.secrets.insert(BookSyncRunner::secretKey(Book, QStringLiteral("ann")), QStringLiteral("pw"));
+    rig.secrets.secrets.insert(BookSyncRunner::secretKey(Book, QStringLiteral("ann")),
+                               QStringLiteral("pw"));
     QVERIFY(rig.runner->scheduled());
     rig.runner->startSchedule();
     QVERIFY(rig.server.asked.isEmpty()); // the start waits for nothing
@@ -327,7 +339,8 @@ void tst_BookSyncRunner::theScheduleFollowsTheSettings()
     QVERIFY(rig.runner->setScheduled(false));
     QVERIFY(!rig.runner->scheduled());
     const QByteArray ini = rig.fileText(QStringLiteral("TARNIVEL.INI"));
-    QVERIFY2(ini.contains("SyncAtStart= 0") && ini.contains("SyncEveryMinutes= 0"), ini.constData());
+    QVERIFY2(ini.contains("SyncAtStart= 0") && ini.contains("SyncEveryMinutes= 0"),
+             ini.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_BookSyncRunner)

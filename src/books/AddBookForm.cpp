@@ -1,8 +1,6 @@
 #include "AddBookForm.h"
 
-AddBookForm::AddBookForm(BookServer& server, QObject* parent) : QObject(parent), m_server(server)
-{
-}
+AddBookForm::AddBookForm(BookServer& server, QObject* parent) : QObject(parent), m_server(server) {}
 
 AddBookForm::~AddBookForm() = default;
 
@@ -28,28 +26,26 @@ void AddBookForm::find(const BookAccount& account, const QString& password)
         m_finding = true;
         m_note = QStringLiteral("Looking for address books...");
         m_ask = new QObject(this);
-        m_server.discover(m_account, m_password, m_ask,
-                          [this](DavResult<QList<AddressBookInfo>> found) {
-                              m_ask->deleteLater();
-                              m_ask = nullptr;
-                              m_finding = false;
-                              if (!found) {
-                                  m_failure = found.error().kind;
-                                  m_note = found.error().message;
-                              } else if (found.value().isEmpty()) {
-                                  m_note = QStringLiteral(
-                                      "The server has no address book for this account.");
-                              } else {
-                                  m_books = found.value();
-                                  m_chosen = QList<bool>(m_books.size(), true);
-                                  m_note = m_books.size() == 1
-                                               ? QStringLiteral("Found 1 address book.")
-                                               : QStringLiteral("Found %1 address books: choose "
-                                                                "those to use.")
-                                                     .arg(m_books.size());
-                              }
-                              Q_EMIT changed();
-                          });
+        m_server.discover(
+            m_account, m_password, m_ask, [this](DavResult<QList<AddressBookInfo>> found) {
+                m_ask->deleteLater();
+                m_ask = nullptr;
+                m_finding = false;
+                if (!found) {
+                    m_failure = found.error().kind;
+                    m_note = found.error().message;
+                } else if (found.value().isEmpty()) {
+                    m_note = QStringLiteral("The server has no address book for this account.");
+                } else {
+                    m_books = found.value();
+                    m_chosen = QList<bool>(m_books.size(), true);
+                    m_note = m_books.size() == 1 ? QStringLiteral("Found 1 address book.")
+                                                 : QStringLiteral("Found %1 address books: choose "
+                                                                  "those to use.")
+                                                       .arg(m_books.size());
+                }
+                Q_EMIT changed();
+            });
     }
     Q_EMIT changed();
 }

@@ -25,7 +25,8 @@ QString statusText(const BookSyncRunner::BookState& state)
     case BookSyncRunner::Status::Syncing:
         return QStringLiteral("Syncing...");
     case BookSyncRunner::Status::Synced:
-        return QStringLiteral("%1 at %2").arg(state.note, state.at.toString(QStringLiteral("HH:mm")));
+        return QStringLiteral("%1 at %2")
+            .arg(state.note, state.at.toString(QStringLiteral("HH:mm")));
     case BookSyncRunner::Status::WaitsForReview:
     case BookSyncRunner::Status::NeedsPassword:
     case BookSyncRunner::Status::Failed:
@@ -36,8 +37,8 @@ QString statusText(const BookSyncRunner::BookState& state)
 
 } // namespace
 
-AddressBooksWindow::AddressBooksWindow(BookSyncRunner& runner, BookServer& server,
-                                       Dialogs& dialogs, QString title, QWidget* parent)
+AddressBooksWindow::AddressBooksWindow(BookSyncRunner& runner, BookServer& server, Dialogs& dialogs,
+                                       QString title, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_runner(runner), m_server(server), m_dialogs(dialogs), m_title(std::move(title))
@@ -120,9 +121,8 @@ AddressBooksWindow::AddressBooksWindow(BookSyncRunner& runner, BookServer& serve
 void AddressBooksWindow::showStates()
 {
     const QList<BookSyncRunner::BookState> states = m_runner.states();
-    const QString current = m_list->currentItem()
-                                ? m_list->currentItem()->data(0, Qt::UserRole).toString()
-                                : QString();
+    const QString current =
+        m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toString() : QString();
     const QSignalBlocker blocking(m_list);
     m_list->clear();
     for (const BookSyncRunner::BookState& state : states) {
@@ -191,10 +191,10 @@ void AddressBooksWindow::removeChosen()
         m_dialogs.message(m_title, removed.error().message, MessageIcon::Exclamation);
         return;
     }
-    m_note->setText(removed.value() == 1
-                        ? QStringLiteral("1 entry was taken out of the directory.")
-                        : QStringLiteral("%1 entries were taken out of the directory.")
-                              .arg(removed.value()));
+    m_note->setText(
+        removed.value() == 1
+            ? QStringLiteral("1 entry was taken out of the directory.")
+            : QStringLiteral("%1 entries were taken out of the directory.").arg(removed.value()));
     m_note->show();
 }
 
@@ -206,8 +206,7 @@ void AddressBooksWindow::askPassword(const QString& url, const QString& why)
     ask->setWindowTitle(QStringLiteral("Address Book Password"));
     ask->setInputMode(QInputDialog::TextInput);
     ask->setTextEchoMode(QLineEdit::Password);
-    ask->setLabelText(
-        QStringLiteral("%1\n\nPassword for \"%2\":").arg(why.left(600), nameOf(url)));
+    ask->setLabelText(QStringLiteral("%1\n\nPassword for \"%2\":").arg(why.left(600), nameOf(url)));
     // The reason may hold what a server said: shown as it is, never as markup.
     if (auto* label = ask->findChild<QLabel*>())
         label->setTextFormat(Qt::PlainText);

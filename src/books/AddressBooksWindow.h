@@ -23,8 +23,8 @@ class AddressBooksWindow final : public QDialog
 
 public:
     // title: of the messages, through dialogs.
-    AddressBooksWindow(BookSyncRunner& runner, BookServer& server, Dialogs& dialogs,
-                       QString title, QWidget* parent);
+    AddressBooksWindow(BookSyncRunner& runner, BookServer& server, Dialogs& dialogs, QString title,
+                       QWidget* parent);
 
     QTreeWidget* bookList() const { return m_list; }
     // The add window, while it is open.

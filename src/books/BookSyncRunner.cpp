@@ -204,9 +204,8 @@ void BookSyncRunner::fetch(const QString& url)
     QHash<QString, QByteArray> etags;
     for (auto card = before.cards.cbegin(); card != before.cards.cend(); ++card)
         etags.insert(card.key(), card->etag);
-    m_server.sync(QUrl(url), book->user, m_jobs[url].password, before.syncToken, etags, this, [this, url](DavResult<BookChanges> result) {
-                      fetched(url, std::move(result));
-                  });
+    m_server.sync(QUrl(url), book->user, m_jobs[url].password, before.syncToken, etags, this,
+                  [this, url](DavResult<BookChanges> result) { fetched(url, std::move(result)); });
 }
 
 void BookSyncRunner::fetched(const QString& url, DavResult<BookChanges> result)
@@ -224,9 +223,9 @@ void BookSyncRunner::fetched(const QString& url, DavResult<BookChanges> result)
         finish(url, Status::Failed, failedNote(result.error().message));
         return;
     }
-    job->plan = BookSync::plan(m_directory.list().lines(), ledger().book(url), result.value(),
-                               m_engine, DialingRules::fromStore(m_settings),
-                               BookSync::roomLeft(m_directory));
+    job->plan =
+        BookSync::plan(m_directory.list().lines(), ledger().book(url), result.value(), m_engine,
+                       DialingRules::fromStore(m_settings), BookSync::roomLeft(m_directory));
     if (BookSync::needsReview(*job->plan, job->firstSync)) {
         if (job->trigger != Trigger::User) {
             finish(url, Status::WaitsForReview,

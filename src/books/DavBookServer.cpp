@@ -5,16 +5,15 @@
 DavBookServer::DavBookServer(QNetworkAccessManager& network, CardDavClient::Limits limits,
                              QObject* parent)
     : QObject(parent), m_network(network), m_limits(limits)
-{
-}
+{}
 
 CardDavClient* DavBookServer::client()
 {
     return new CardDavClient(m_network, m_limits, this);
 }
 
-void DavBookServer::discover(const BookAccount& account, const QString& password,
-                             QObject* context, Discovered done)
+void DavBookServer::discover(const BookAccount& account, const QString& password, QObject* context,
+                             Discovered done)
 {
     CardDavClient* asking = client();
     connect(asking, &CardDavClient::discovered, this,

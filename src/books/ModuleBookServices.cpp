@@ -22,7 +22,8 @@ QString notLoaded(const Failure& why)
 // A failure answers later, as the services' own answers do.
 template <typename Done, typename Value> void answerLater(QObject* context, Done done, Value value)
 {
-    QTimer::singleShot(0, context, [done = std::move(done), value = std::move(value)] { done(value); });
+    QTimer::singleShot(0, context,
+                       [done = std::move(done), value = std::move(value)] { done(value); });
 }
 
 } // namespace
@@ -93,8 +94,8 @@ void ModuleBookServices::write(const QString& key, const QString& secret, QObjec
     const Result<Loaded> module = loaded();
     if (!module)
         return answerLater(context, std::move(done),
-                           Result<void, SecretFailure>(SecretFailure{
-                               SecretFailure::Kind::NoService, notLoaded(module.error())}));
+                           Result<void, SecretFailure>(SecretFailure{SecretFailure::Kind::NoService,
+                                                                     notLoaded(module.error())}));
     module.value().secrets->write(key, secret, context, std::move(done));
 }
 
@@ -103,7 +104,7 @@ void ModuleBookServices::remove(const QString& key, QObject* context, Done done)
     const Result<Loaded> module = loaded();
     if (!module)
         return answerLater(context, std::move(done),
-                           Result<void, SecretFailure>(SecretFailure{
-                               SecretFailure::Kind::NoService, notLoaded(module.error())}));
+                           Result<void, SecretFailure>(SecretFailure{SecretFailure::Kind::NoService,
+                                                                     notLoaded(module.error())}));
     module.value().secrets->remove(key, context, std::move(done));
 }

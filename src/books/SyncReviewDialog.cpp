@@ -28,8 +28,7 @@ QTreeWidgetItem* group(QTreeWidget* list, const QString& text, qsizetype count)
 
 } // namespace
 
-SyncReviewDialog::SyncReviewDialog(const QString& bookName, const SyncPlan& plan,
-                                   QWidget* parent)
+SyncReviewDialog::SyncReviewDialog(const QString& bookName, const SyncPlan& plan, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint)
 {
@@ -38,9 +37,9 @@ SyncReviewDialog::SyncReviewDialog(const QString& bookName, const SyncPlan& plan
     setFont(dialogFont(false));
 
     auto* layout = new QVBoxLayout(this);
-    auto* about = new QLabel(
-        QStringLiteral("\"%1\" would change the directory: %2.").arg(bookName, BookSync::summary(BookSync::countOf(plan))),
-        this);
+    auto* about = new QLabel(QStringLiteral("\"%1\" would change the directory: %2.")
+                                 .arg(bookName, BookSync::summary(BookSync::countOf(plan))),
+                             this);
     about->setObjectName(QStringLiteral("lblReview"));
     about->setTextFormat(Qt::PlainText);
     about->setWordWrap(true);
@@ -49,7 +48,8 @@ SyncReviewDialog::SyncReviewDialog(const QString& bookName, const SyncPlan& plan
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("lstChanges"));
     m_list->setAccessibleName(QStringLiteral("Changes"));
-    m_list->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Number"), QStringLiteral("Was")});
+    m_list->setHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Number"), QStringLiteral("Was")});
     m_list->setRootIsDecorated(true);
     m_list->setUniformRowHeights(true);
     about->setBuddy(m_list);
@@ -67,8 +67,7 @@ SyncReviewDialog::SyncReviewDialog(const QString& bookName, const SyncPlan& plan
         }
     }
     if (!plan.removed.isEmpty()) {
-        QTreeWidgetItem* removed =
-            group(m_list, QStringLiteral("Taken out"), plan.removed.size());
+        QTreeWidgetItem* removed = group(m_list, QStringLiteral("Taken out"), plan.removed.size());
         for (const QString& line : plan.removed)
             new QTreeWidgetItem(removed, shown(line));
     }

@@ -15,7 +15,7 @@ class FakeBookServer final : public BookServer
 public:
     struct Asked
     {
-        QString what; // "discover" or "sync"
+        QString what;   // "discover" or "sync"
         QString server; // the typed server, or the book's URL
         QString user;
         QString password;
@@ -29,7 +29,8 @@ public:
         m_discovered = std::move(done);
         m_discoveryContext = context;
         if (nextDiscovery)
-            QTimer::singleShot(0, context, [this] { answerDiscovery(*std::exchange(nextDiscovery, {})); });
+            QTimer::singleShot(0, context,
+                               [this] { answerDiscovery(*std::exchange(nextDiscovery, {})); });
     }
 
     void sync(const QUrl& book, const QString& user, const QString& password,
@@ -43,10 +44,7 @@ public:
             QTimer::singleShot(0, context, [this] { answerSync(*std::exchange(nextSync, {})); });
     }
 
-    void cancelAll() override
-    {
-        ++cancels;
-    }
+    void cancelAll() override { ++cancels; }
 
     bool syncWaiting() const { return m_synced != nullptr && m_syncContext; }
 
