@@ -93,7 +93,7 @@ void BookSyncRunner::addBooks(const QString& user, const QString& password,
         // nor ask again for what the user just typed.
         m_memoryPasswords.insert(url, password);
         m_secrets.write(secretKey(url, user), password, this,
-                        [this, url](Result<void, SecretFailure> written) {
+                        [this, url](const Result<void, SecretFailure>& written) {
                             if (written) {
                                 m_memoryPasswords.remove(url);
                                 return;
@@ -184,7 +184,7 @@ void BookSyncRunner::givePassword(const QString& url, const QString& password)
     m_memoryPasswords.insert(url, password);
     if (const std::optional<BookSetting> book = bookOf(url)) {
         m_secrets.write(secretKey(url, book->user), password, this,
-                        [this, url](Result<void, SecretFailure> written) {
+                        [this, url](const Result<void, SecretFailure>& written) {
                             if (written)
                                 m_memoryPasswords.remove(url);
                         });

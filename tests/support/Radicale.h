@@ -139,6 +139,9 @@ public:
         return url;
     }
 
+    // The server's process, for what it costs (a benchmark's figures).
+    qint64 processId() const { return m_process.processId(); }
+
     // One request as the user, blocking; its status, 0 when it got none.
     int request(const QByteArray& method, const QString& path, const QByteArray& body = {},
                 const QByteArray& contentType = {})
