@@ -18,7 +18,7 @@ QString hostOf(const QUrl& url)
 bool mentionsAppPassword(QByteArrayView body)
 {
     const QByteArray lower =
-        body.first(std::min<qsizetype>(body.size(), 64 * 1024)).toByteArray().toLower();
+        body.first(std::min<qsizetype>(body.size(), qsizetype(64) * 1024)).toByteArray().toLower();
     return lower.contains("app password") || lower.contains("app-password") ||
            lower.contains("apppassword") || lower.contains("app token");
 }
@@ -188,7 +188,7 @@ DavFailure tooLarge(const QUrl& url, qsizetype limit)
             QStringLiteral("The server at %1 sends more than %2 MB at once, more than an "
                            "address book holds.")
                 .arg(hostOf(url))
-                .arg(std::max<qsizetype>(1, limit / (1024 * 1024)))};
+                .arg(std::max<qsizetype>(1, limit / (qsizetype(1024) * 1024)))};
 }
 
 DavFailure timedOut(const QUrl& url)
