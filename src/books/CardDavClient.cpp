@@ -53,9 +53,10 @@ namespace {
 using Kind = DavFailure::Kind;
 using DavFailures::Phase;
 
+// A host from a server's answer, as a message shows it.
 QString hostOf(const QUrl& url)
 {
-    return url.host();
+    return DavAddress::serverText(url.host(), 100);
 }
 
 Result<DavXml::Multistatus, DavFailure> multistatusOf(const CardDavHttp::Answer& answer,
@@ -416,7 +417,7 @@ private:
                                   QStringLiteral("There is no address book at %1. Give the full "
                                                  "address of the address book instead "
                                                  "(https://...).")
-                                      .arg(DavAddress::shown(at))});
+                                      .arg(DavAddress::serverText(DavAddress::shown(at), 200))});
                  done(books);
              });
     }
