@@ -47,8 +47,8 @@ CardDavClient::Limits shortLimits()
     CardDavClient::Limits limits;
     limits.deadline = std::chrono::milliseconds(2500);
     limits.idle = std::chrono::milliseconds(600);
-    limits.maxBody = 64 * 1024;
-    limits.maxCard = 16 * 1024;
+    limits.maxBody = qsizetype(64) * 1024;
+    limits.maxCard = qsizetype(16) * 1024;
     limits.batch = 2;
     return limits;
 }
@@ -340,7 +340,7 @@ void TestCardDavClient::endsEveryMisbehaviour_data()
         << int(Kind::TimedOut);
     QTest::newRow("sends without end")
         << 207 << QByteArray() << QByteArray() << int(Manner::Endless) << int(Kind::TooLarge);
-    QTest::newRow("sends too much") << 207 << multistatus(QByteArray(100 * 1024, ' '))
+    QTest::newRow("sends too much") << 207 << multistatus(QByteArray(qsizetype(100) * 1024, ' '))
                                     << QByteArray() << normal << int(Kind::TooLarge);
     QTest::newRow("redirects in a loop")
         << 302 << QByteArray() << QByteArray("/dav/") << normal << int(Kind::Redirect);
@@ -402,7 +402,7 @@ void TestCardDavClient::endsEveryMisbehaviour()
     else
         QCOMPARE(server.requests.size(), 1);
     // A body without end is given up long before it could fill memory.
-    QVERIFY(server.bytesSent < 64 * 1024 * 1024);
+    QVERIFY(server.bytesSent < qsizetype(64) * 1024 * 1024);
 }
 
 void TestCardDavClient::saysWhyItCannotConnect_data()
@@ -698,7 +698,8 @@ void TestCardDavClient::syncFailuresSayWhy_data()
         << 401 << QByteArray() << false << int(Kind::Unauthorized);
     QTest::newRow("a card too large")
         << 207
-        << multistatus(response(Book + "big.vcf", etag("1") + card(QByteArray(32 * 1024, 'x'))))
+        << multistatus(
+               response(Book + "big.vcf", etag("1") + card(QByteArray(qsizetype(32) * 1024, 'x'))))
         << true << int(Kind::TooLarge);
     QTest::newRow("broken cards") << 207
                                   << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response>")

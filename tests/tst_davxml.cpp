@@ -254,11 +254,12 @@ void TestDavXml::refusesHostileDocuments_data()
         << Open +
                "<d:response><d:href>/b/x.vcf</d:href><d:propstat><d:prop>"
                "<c:address-data xmlns:c=\"urn:ietf:params:xml:ns:carddav\">BEGIN:VCARD\n" +
-               QByteArray(2 * 1024 * 1024, 'x') + "</c:address-data></d:prop></d:propstat>" +
-               "</d:response>" + Close
+               QByteArray(qsizetype(2) * 1024 * 1024, 'x') +
+               "</c:address-data></d:prop></d:propstat>" + "</d:response>" + Close
         << int(Kind::TooLarge);
     QTest::newRow("a body past the bound")
-        << Open + "<!--" + QByteArray(33 * 1024 * 1024, ' ') + "-->" + Close << int(Kind::TooLarge);
+        << Open + "<!--" + QByteArray(qsizetype(33) * 1024 * 1024, ' ') + "-->" + Close
+        << int(Kind::TooLarge);
     QTest::newRow("another root") << QByteArray("<html><body>Sign in</body></html>")
                                   << int(Kind::Protocol);
     QTest::newRow("multistatus of no namespace")

@@ -53,8 +53,9 @@ struct BookChanges
     QList<BookCard> changed; // new or changed cards, with their text
     QStringList removed;     // hrefs of cards deleted on the server
     QByteArray syncToken;    // to give next time; empty where the server has none
-    // Where complete is true and the server has no tokens: every card's
-    // ETag, so that the next sync fetches only those whose ETag moved.
+    // Where complete is true: every card's ETag, so that the next whole
+    // listing (a server without tokens, a token refused) fetches only those
+    // whose ETag moved.
     QHash<QString, QByteArray> etags;
 };
 

@@ -53,9 +53,10 @@ namespace {
 using Kind = DavFailure::Kind;
 using DavFailures::Phase;
 
+// A host from a server's answer, as a message shows it.
 QString hostOf(const QUrl& url)
 {
-    return url.host();
+    return DavAddress::serverText(url.host(), 100);
 }
 
 Result<DavXml::Multistatus, DavFailure> multistatusOf(const CardDavHttp::Answer& answer,
@@ -227,7 +228,7 @@ void CardDavClient::start(Exchange* exchange)
     QNetworkReply* reply = m_network.sendCustomRequest(http, request.method, request.body);
     exchange->reply = reply;
     // Qt reads no further ahead than this while the body waits to be taken.
-    reply->setReadBufferSize(256 * 1024);
+    reply->setReadBufferSize(qint64(256) * 1024);
     const qsizetype maxBody = m_limits.maxBody;
     const auto bounded = [exchange, maxBody] {
         if (exchange->body.size() > maxBody)
@@ -238,7 +239,7 @@ void CardDavClient::start(Exchange* exchange)
             return;
         exchange->idle.start();
         while (exchange->reply && exchange->reply->bytesAvailable() > 0 && !exchange->abortedFor) {
-            exchange->body += exchange->reply->read(64 * 1024);
+            exchange->body += exchange->reply->read(qint64(64) * 1024);
             bounded();
         }
     };
@@ -416,7 +417,7 @@ private:
                                   QStringLiteral("There is no address book at %1. Give the full "
                                                  "address of the address book instead "
                                                  "(https://...).")
-                                      .arg(DavAddress::shown(at))});
+                                      .arg(DavAddress::serverText(DavAddress::shown(at), 200))});
                  done(books);
              });
     }
@@ -660,7 +661,7 @@ private:
                     return fail({Kind::TooLarge,
                                  QStringLiteral("The address book's cards come to more than %1 "
                                                 "MB, more than Tarnivel takes.")
-                                     .arg(m_client.m_limits.maxBook / (1024 * 1024))});
+                                     .arg(m_client.m_limits.maxBook / (qsizetype(1024) * 1024))});
                 const QByteArray etag =
                     response.etag.isEmpty() ? m_listed.value(*path) : response.etag;
                 m_changes.changed.append({*path, etag, response.addressData});

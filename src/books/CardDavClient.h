@@ -52,9 +52,9 @@ public:
         std::chrono::milliseconds deadline{
             std::chrono::seconds(60)};                            // one request, redirects included
         std::chrono::milliseconds idle{std::chrono::seconds(20)}; // nothing received meanwhile
-        qsizetype maxBody = 32 * 1024 * 1024;                     // one answer
-        qsizetype maxCard = 1024 * 1024;                          // one card
-        qsizetype maxBook = 256 * 1024 * 1024;                    // every card of one sync together
+        qsizetype maxBody = qsizetype(32) * 1024 * 1024;          // one answer
+        qsizetype maxCard = qsizetype(1024) * 1024;               // one card
+        qsizetype maxBook = qsizetype(256) * 1024 * 1024;         // every card of one sync together
         int batch = 100;                                          // cards asked for in one multiget
         int maxRedirects = 5;
     };

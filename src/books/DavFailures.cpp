@@ -10,15 +10,22 @@ namespace {
 
 using Kind = DavFailure::Kind;
 
+// A host and an address may come from the server (a redirect, an href):
+// shown plain and short.
 QString hostOf(const QUrl& url)
 {
-    return url.host();
+    return DavAddress::serverText(url.host(), 100);
+}
+
+QString shownOf(const QUrl& url)
+{
+    return DavAddress::serverText(DavAddress::shown(url), 200);
 }
 
 bool mentionsAppPassword(QByteArrayView body)
 {
     const QByteArray lower =
-        body.first(std::min<qsizetype>(body.size(), 64 * 1024)).toByteArray().toLower();
+        body.first(std::min<qsizetype>(body.size(), qsizetype(64) * 1024)).toByteArray().toLower();
     return lower.contains("app password") || lower.contains("app-password") ||
            lower.contains("apppassword") || lower.contains("app token");
 }
@@ -68,7 +75,7 @@ DavFailure unauthorized(const QUrl& url, QByteArrayView body, bool nextcloudHead
 DavFailure forStatus(int status, const QUrl& url, QByteArrayView body, bool nextcloud,
                      const QString& user, Phase phase)
 {
-    const QString where = DavAddress::shown(url);
+    const QString where = shownOf(url);
     if (status == 401)
         return unauthorized(url, body, nextcloud, user);
     if (status == 403)
@@ -188,7 +195,7 @@ DavFailure tooLarge(const QUrl& url, qsizetype limit)
             QStringLiteral("The server at %1 sends more than %2 MB at once, more than an "
                            "address book holds.")
                 .arg(hostOf(url))
-                .arg(std::max<qsizetype>(1, limit / (1024 * 1024)))};
+                .arg(std::max<qsizetype>(1, limit / (qsizetype(1024) * 1024)))};
 }
 
 DavFailure timedOut(const QUrl& url)
@@ -216,7 +223,7 @@ DavFailure redirectRefused(const QUrl& from, const QUrl& to)
             QStringLiteral("The server at %1 sends Tarnivel on to %2, without encryption: "
                            "Tarnivel does not follow it, so that no password goes out "
                            "unencrypted.")
-                .arg(hostOf(from), DavAddress::shown(to))};
+                .arg(hostOf(from), shownOf(to))};
 }
 
 } // namespace DavFailures

@@ -481,7 +481,8 @@ QByteArray multiget(const QStringList& hrefs)
 Result<Multistatus, DavFailure> parse(QByteArrayView body, const Limits& limits)
 {
     if (body.size() > limits.maxBody)
-        return tooLarge(QStringLiteral("more than %1 MB").arg(limits.maxBody / (1024 * 1024)));
+        return tooLarge(
+            QStringLiteral("more than %1 MB").arg(limits.maxBody / (qsizetype(1024) * 1024)));
     Parser parser(body, limits);
     return parser.run();
 }

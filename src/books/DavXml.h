@@ -18,11 +18,11 @@ namespace DavXml {
 
 struct Limits
 {
-    qsizetype maxBody = 32 * 1024 * 1024; // the whole document
-    int maxDepth = 32;                    // elements inside one another
+    qsizetype maxBody = qsizetype(32) * 1024 * 1024; // the whole document
+    int maxDepth = 32;                               // elements inside one another
     int maxResponses = Contact::MaxInFile;
-    qsizetype maxText = 8 * 1024;    // an href, an ETag, a name, a token
-    qsizetype maxCard = 1024 * 1024; // one card's address-data
+    qsizetype maxText = qsizetype(8) * 1024;    // an href, an ETag, a name, a token
+    qsizetype maxCard = qsizetype(1024) * 1024; // one card's address-data
 };
 
 // One <response>: a resource and the properties the server found for it

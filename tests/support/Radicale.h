@@ -22,7 +22,7 @@
 #include <optional>
 #include <sys/prctl.h>
 
-class Radicale
+class Radicale final
 {
 public:
     static constexpr int Patience = 15000;

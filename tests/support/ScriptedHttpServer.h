@@ -190,7 +190,7 @@ private:
             send(socket, head);
             const auto more = [this, socket] {
                 while (socket->state() == QAbstractSocket::ConnectedState &&
-                       socket->bytesToWrite() < 1024 * 1024)
+                       socket->bytesToWrite() < qsizetype(1024) * 1024)
                     send(socket, QByteArray(64 * 1024, 'x'));
             };
             connect(socket, &QTcpSocket::bytesWritten, socket, more);
