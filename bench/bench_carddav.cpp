@@ -18,9 +18,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QEventLoop>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -133,8 +134,7 @@ int main(int argc, char** argv)
         std::optional<DavResult<BookChanges>> answer;
         QEventLoop waiting;
         const QMetaObject::Connection connection = QObject::connect(
-            &client, &CardDavClient::synced, &waiting,
-            [&](const DavResult<BookChanges>& got) {
+            &client, &CardDavClient::synced, &waiting, [&](const DavResult<BookChanges>& got) {
                 answer.emplace(got);
                 waiting.quit();
             });
@@ -153,8 +153,8 @@ int main(int argc, char** argv)
         }
         QElapsedTimer planning;
         planning.start();
-        const SyncPlan plan = BookSync::plan(directory.list().lines(), before, changes.value(), rules,
-                                             us, BookSync::roomLeft(directory));
+        const SyncPlan plan = BookSync::plan(directory.list().lines(), before, changes.value(),
+                                             rules, us, BookSync::roomLeft(directory));
         const auto applied = BookSync::apply(directory, ledger, url, plan, ledgerPath);
         if (!applied) {
             std::fprintf(stderr, "the apply failed: %s\n", qPrintable(applied.error().message));
@@ -181,7 +181,9 @@ int main(int argc, char** argv)
     const QStringList hrefs = ledger.book(url).cards.keys();
     for (int i = 0; i < 10; ++i) {
         const QString href = hrefs.value(i * int(hrefs.size() / 10));
-        const int card = QStringView(href).mid(href.lastIndexOf(u'/') + 1).toString().remove(u'c').section(u'.', 0, 0).toInt();
+        // Radicale names each card of an upload by its UID, "c17".
+        static const QRegularExpression uid(QStringLiteral("c(\\d+)\\.vcf$"));
+        const int card = uid.match(href).captured(1).toInt();
         if (!radicale.putCard(href, cardText(card, 1)))
             std::fprintf(stderr, "card %s was not changed\n", qPrintable(href));
     }
