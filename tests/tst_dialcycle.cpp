@@ -32,7 +32,7 @@ struct Dialer
     void answerAfter(int delayMs, Line::Progress progress = Line::Progress::Accepted)
     {
         line.onDial = [this, delayMs, progress](const QString&) {
-            QTimer::singleShot(delayMs, [this, progress] { line.answer(progress); });
+            QTimer::singleShot(delayMs, &line, [this, progress] { line.answer(progress); });
         };
     }
     bool waitUntilIdle(int timeoutMs = 5000) { return ::waitUntilIdle(s, cycle, timeoutMs); }
@@ -167,8 +167,8 @@ void TestDialCycle::closeDuringADialEndsAfterTheHangup()
     d.line.hangUpMs = 100;
     d.s.select(0);
     d.line.onDial = [&d](const QString&) {
-        QTimer::singleShot(30, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
-        QTimer::singleShot(60, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+        QTimer::singleShot(30, &d.line, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+        QTimer::singleShot(60, &d.line, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
     };
     d.s.form.ListDoubleClicked();
     QVERIFY(d.waitUntilIdle());
@@ -206,12 +206,12 @@ void TestDialCycle::aModalWindowOpenedDuringTheWaitHoldsIt()
     d.line.onDial = [&d, &modal, &box, upBefore](const QString&) {
         // The user closes the window while the line dials: the message box
         // comes up, and the line's answer arrives while it is open.
-        QTimer::singleShot(10, [&d, &modal, &box, upBefore] {
+        QTimer::singleShot(10, &d.line, [&d, &modal, &box, upBefore] {
             if (!upBefore)
                 modal = &box;
             d.s.shell.CloseRequest(Shell::WindowClose);
         });
-        QTimer::singleShot(30, [&d] { d.line.answer(Line::Progress::Accepted); });
+        QTimer::singleShot(30, &d.line, [&d] { d.line.answer(Line::Progress::Accepted); });
     };
     d.s.form.ListDoubleClicked();
     const QString hangUp = QStringLiteral("line hang up");
@@ -308,10 +308,10 @@ void TestDialCycle::theWaitShowsWhatTheLineSays()
     d.line.onDial = [&d, word, then, &waitingAfterTheWord](const QString&) {
         if (word.isEmpty())
             return;
-        QTimer::singleShot(0, [&d, word, then, &waitingAfterTheWord] {
+        QTimer::singleShot(0, &d.line, [&d, word, then, &waitingAfterTheWord] {
             d.line.word = word;
             d.line.answer(Line::Progress::Waiting);
-            QTimer::singleShot(50, [&d, then, &waitingAfterTheWord] {
+            QTimer::singleShot(50, &d.line, [&d, then, &waitingAfterTheWord] {
                 waitingAfterTheWord = d.s.form.dial().DialInProgress() &&
                                       !d.line.log.contains(QStringLiteral("hang up"));
                 if (then == u"abort")
@@ -425,7 +425,7 @@ void TestDialCycle::nextDialStartsWithoutTheWord()
 {
     Dialer d;
     d.line.onDial = [&d](const QString&) {
-        QTimer::singleShot(0, [&d] {
+        QTimer::singleShot(0, &d.line, [&d] {
             d.line.word = QStringLiteral("BUSY");
             d.line.answer(Line::Progress::Waiting);
             QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
@@ -667,7 +667,7 @@ void TestDialCycle::eachDialThatReachesTheLineIsRecorded()
         if (how.endsWith(u"abort"))
             QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
         if (how.endsWith(u"close"))
-            QTimer::singleShot(50, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+            QTimer::singleShot(50, &d.line, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
     };
 
     // A dial aborted in its wait, before the line, is no call.

@@ -188,7 +188,7 @@ void TestDialHandOver::busyProgramOnlySaysBusy()
         handOverAgain();
     } else if (state == u"hangup") {
         // The hang-up's pauses let events in, as a hand-over would come.
-        QTimer::singleShot(5, [&] { handOverAgain(); });
+        QTimer::singleShot(5, &p.s.form, [&] { handOverAgain(); });
         p.cycle.HangupModem();
     } else if (state == u"handed box") {
         p.s.fake.whileInputShown = handOverAgain;

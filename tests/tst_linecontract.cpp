@@ -79,7 +79,7 @@ public:
         comm.openFails = c == Case::Unavailable;
         comm.onOutput = [&comm, c](const QByteArray& data) {
             if (c == Case::Accepts && data.startsWith("ATD"))
-                QTimer::singleShot(10, [&comm] { comm.feed("\r\nOK\r\n"); });
+                QTimer::singleShot(10, &comm, [&comm] { comm.feed("\r\nOK\r\n"); });
         };
     }
     bool dialReached() const override

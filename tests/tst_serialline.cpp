@@ -52,7 +52,7 @@ struct ModemDialer
             if (!data.startsWith("ATD"))
                 return;
             comm().feed(data);
-            QTimer::singleShot(delayMs, [this] { comm().feed("\r\nOK\r\n"); });
+            QTimer::singleShot(delayMs, &comm(), [this] { comm().feed("\r\nOK\r\n"); });
         };
     }
     bool waitUntilIdle(int timeoutMs = 5000) { return ::waitUntilIdle(s, cycle, timeoutMs); }
@@ -375,12 +375,12 @@ void TestSerialLine::onTheModemOkSplitOverTwoReadsCounts()
     int reads = 0;
     d.comm().onOutput = [&d](const QByteArray& data) {
         if (data.startsWith("ATD"))
-            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nO"); });
+            QTimer::singleShot(0, &d.comm(), [&d] { d.comm().feed("\r\nO"); });
     };
     d.comm().onInput = [&d, &reads](const QByteArray& taken) {
         ++reads;
         if (taken.endsWith('O'))
-            QTimer::singleShot(0, [&d] { d.comm().feed("K\r\n"); });
+            QTimer::singleShot(0, &d.comm(), [&d] { d.comm().feed("K\r\n"); });
     };
     d.s.select(0);
     d.s.form.ListDoubleClicked();
@@ -395,11 +395,11 @@ void TestSerialLine::onTheModemSmallLettersNeverCount()
     ModemDialer d;
     d.comm().onOutput = [&d](const QByteArray& data) {
         if (data.startsWith("ATD"))
-            QTimer::singleShot(10, [&d] { d.comm().feed("ok\r\nOk oK"); });
+            QTimer::singleShot(10, &d.comm(), [&d] { d.comm().feed("ok\r\nOk oK"); });
     };
     // The check comes from a timer while the dial waits.
     bool stillWaiting = false;
-    QTimer::singleShot(300, [&d, &stillWaiting] {
+    QTimer::singleShot(300, &d.comm(), [&d, &stillWaiting] {
         stillWaiting = d.s.form.dial().DialInProgress() &&
                        d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
         d.s.form.cmdAbort_Click();
@@ -423,7 +423,7 @@ void TestSerialLine::onTheModemAnEndDuringTheHangupKeepsOnlyTheGuardTimes()
         if (data.startsWith("ATD"))
             QTimer::singleShot(20, &d.s.form, &MainForm::cmdAbort_Click);
         if (data == "+++")
-            QTimer::singleShot(100, [&d] { d.s.shell.EndProgram(); });
+            QTimer::singleShot(100, &d.comm(), [&d] { d.s.shell.EndProgram(); });
     };
     QSignalSpy finished(&d.cycle, &DialCycle::finished);
     d.s.select(0);
@@ -489,7 +489,7 @@ void TestSerialLine::onTheModemItsFinalWordShowsWhileTheWaitGoesOn()
             QTimer::singleShot(0, &d.s.form, &MainForm::cmdAbort_Click);
             return;
         }
-        QTimer::singleShot(0, [&d, &stillWaiting] {
+        QTimer::singleShot(0, &d.comm(), [&d, &stillWaiting] {
             stillWaiting = d.s.form.dial().DialInProgress() &&
                            d.comm().entries(QStringLiteral("Output=ATH")).isEmpty();
             d.comm().feed("\r\nRING\r\n");
@@ -522,7 +522,7 @@ void TestSerialLine::onTheModemOkAfterAFinalWordStillEndsTheDial()
     };
     d.comm().onInput = [&d](const QByteArray& taken) {
         if (taken.contains("NO DIALTONE"))
-            QTimer::singleShot(0, [&d] { d.comm().feed("\r\nOK\r\n"); });
+            QTimer::singleShot(0, &d.comm(), [&d] { d.comm().feed("\r\nOK\r\n"); });
     };
     QString wordAtTheEnd;
     QObject::connect(&d.cycle, &DialCycle::dialInProgressChanged, [&d, &wordAtTheEnd](bool on) {
@@ -760,7 +760,7 @@ void TestSerialLine::onTheModemACallIsRecordedUnderItsPort()
         if (how == u"abort")
             QTimer::singleShot(50, &d.s.form, &MainForm::cmdAbort_Click);
         if (how == u"close")
-            QTimer::singleShot(50, [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
+            QTimer::singleShot(50, &d.comm(), [&d] { d.s.shell.CloseRequest(Shell::WindowClose); });
     };
     d.s.select(0);
     d.s.form.ListDoubleClicked();
