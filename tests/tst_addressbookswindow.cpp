@@ -1,12 +1,7 @@
+#include "BookRig.h"
 #include "books/AddBookDialog.h"
 #include "books/AddressBooksWindow.h"
 #include "books/SyncReviewDialog.h"
-#include "dialing/LinkedDialingRules.h"
-#include "directory/DirectoryStore.h"
-#include "FakeBookServer.h"
-#include "FakePlatform.h"
-#include "FakeSecretStore.h"
-#include "settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +20,6 @@
 
 namespace {
 
-const LinkedDialingRules rules;
 const QString Book = QStringLiteral("https://dav.example.org/ann/friends/");
 
 QString lineOf(const QString& name, const QString& number)
@@ -44,23 +38,10 @@ BookChanges oneCard(const QString& name, const QString& number, const QByteArray
     return changes;
 }
 
-struct Rig
+struct Rig : BookRig
 {
-    explicit Rig(const QByteArray& ini = "[Tarnivel]\r\nHomeRegion=US\r\n")
+    explicit Rig(const QByteArray& ini = "[Tarnivel]\r\nHomeRegion=US\r\n") : BookRig(ini)
     {
-        QFile file(QDir(dir.path()).filePath(QStringLiteral("TARNIVEL.INI")));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(ini);
-        file.close();
-        settings = std::make_unique<SettingsStore>(file.fileName());
-        settings->load();
-        directory = std::make_unique<DirectoryStore>(
-            fake.platform().dialogs, QStringLiteral("Tarnivel Pro97"),
-            QDir(dir.path()).filePath(QStringLiteral("TARNIVEL.DIR")),
-            QDir(dir.path()).filePath(QStringLiteral("TARNIVEL.DI$")));
-        runner =
-            std::make_unique<BookSyncRunner>(*settings, *directory, secrets, server, rules,
-                                             BookLedger::pathBeside(directory->directoryPath()));
         window = std::make_unique<AddressBooksWindow>(*runner, server, fake.platform().dialogs,
                                                       QStringLiteral("Tarnivel Pro97"), nullptr);
         window->show();
@@ -85,13 +66,6 @@ struct Rig
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
 
-    QTemporaryDir dir;
-    FakePlatform fake;
-    FakeSecretStore secrets;
-    FakeBookServer server;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<DirectoryStore> directory;
-    std::unique_ptr<BookSyncRunner> runner;
     std::unique_ptr<AddressBooksWindow> window;
 };
 

@@ -1,10 +1,4 @@
-#include "books/BookSyncRunner.h"
-#include "dialing/LinkedDialingRules.h"
-#include "directory/DirectoryStore.h"
-#include "FakeBookServer.h"
-#include "FakePlatform.h"
-#include "FakeSecretStore.h"
-#include "settings/SettingsStore.h"
+#include "BookRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +10,6 @@
 
 namespace {
 
-const LinkedDialingRules rules;
 const QString Book = QStringLiteral("https://dav.example.org/ann/friends/");
 
 BookCard card(const QString& id, const QString& name, const QStringList& phones,
@@ -39,71 +32,21 @@ BookChanges complete(const QList<BookCard>& cards, const QByteArray& token = "t1
     return changes;
 }
 
-QString lineOf(const QString& name, const QString& number)
+struct Rig : BookRig
 {
-    return QString(name).leftJustified(45) + QString(25, u' ') + number;
-}
-
-// A program's stores in a folder of their own, a server and a keyring that
-// answer what the test says, and the runner over them.
-struct Rig
-{
-    explicit Rig(const QByteArray& ini = "[Tarnivel]\r\nHomeRegion=US\r\n",
-                 const QByteArray& directoryFile = {})
-    {
-        const QString folder = dir.path();
-        writeFile(QStringLiteral("TARNIVEL.INI"), ini);
-        if (!directoryFile.isNull())
-            writeFile(QStringLiteral("TARNIVEL.DIR"), directoryFile);
-        settings =
-            std::make_unique<SettingsStore>(QDir(folder).filePath(QStringLiteral("TARNIVEL.INI")));
-        settings->load();
-        directory = std::make_unique<DirectoryStore>(
-            fake.platform().dialogs, QStringLiteral("Tarnivel Pro97"),
-            QDir(folder).filePath(QStringLiteral("TARNIVEL.DIR")),
-            QDir(folder).filePath(QStringLiteral("TARNIVEL.DI$")));
-        if (directory->presentOnDisk())
-            (void)directory->load();
-        runner =
-            std::make_unique<BookSyncRunner>(*settings, *directory, secrets, server, rules,
-                                             BookLedger::pathBeside(directory->directoryPath()));
-    }
-
-    void writeFile(const QString& name, const QByteArray& bytes) const
-    {
-        QFile file(QDir(dir.path()).filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QByteArray fileText(const QString& name) const
-    {
-        QFile file(QDir(dir.path()).filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QStringList lines() const { return directory->list().lines(); }
-
-    BookSyncRunner::Status status() const
-    {
-        const QList<BookSyncRunner::BookState> states = runner->states();
-        return states.isEmpty() ? BookSyncRunner::Status::Idle : states.first().status;
-    }
+    using BookRig::BookRig;
 
     void addBook(const QString& password = QStringLiteral("app pw"))
     {
         runner->addBooks(QStringLiteral("ann"), password,
                          {{QUrl(Book), QStringLiteral("Friends"), {}}});
     }
-
-    QTemporaryDir dir;
-    FakePlatform fake;
-    FakeSecretStore secrets;
-    FakeBookServer server;
-    std::unique_ptr<SettingsStore> settings;
-    std::unique_ptr<DirectoryStore> directory;
-    std::unique_ptr<BookSyncRunner> runner;
 };
+
+QString lineOf(const QString& name, const QString& number)
+{
+    return QString(name).leftJustified(45) + QString(25, u' ') + number;
+}
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "BookLedger.h"
 
+#include "platform/BoundedRead.h"
+
 #include "directory/DirectoryEntry.h"
 #include "platform/AtomicFile.h"
 
@@ -69,29 +71,12 @@ Result<std::optional<QByteArray>> readBounded(const QString& path)
     };
     if (st.st_size > BookLedger::MaxBytes)
         return tooLarge();
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > BookLedger::MaxBytes)
-                return tooLarge();
-            bytes.resize(std::min<qsizetype>(BookLedger::MaxBytes + 1, got * 2 + 4096));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n > 0) {
-            got += n;
-            continue;
-        }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        return Failure{systemError(errno) + u'.'};
-    }
-    if (got > BookLedger::MaxBytes)
+    BoundedRead::Read read = BoundedRead::all(fd, st.st_size, BookLedger::MaxBytes);
+    if (read.error != 0)
+        return Failure{systemError(read.error) + u'.'};
+    if (read.tooLarge)
         return tooLarge();
-    bytes.truncate(got);
-    return std::optional<QByteArray>(std::move(bytes));
+    return std::optional<QByteArray>(std::move(read.bytes));
 }
 
 // The text of a string of at most MaxText characters, else nothing.

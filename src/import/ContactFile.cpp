@@ -1,5 +1,7 @@
 #include "ContactFile.h"
 
+#include "platform/BoundedRead.h"
+
 #include "import/VCardReader.h"
 
 #include <QFile>
@@ -99,31 +101,14 @@ Result<ContactSource, ContactFailure> readFile(const QString& path)
                                 .arg(double(st.st_size) / (1024 * 1024), 0, 'f', 1)
                                 .arg(MaxBytes / (qint64(1024) * 1024)))};
     // It may grow while it is read: never more than the limit.
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == bytes.size()) {
-            if (got > MaxBytes)
-                break;
-            bytes.resize(std::min<qsizetype>(MaxBytes + 1, got * 2 + 4096));
-        }
-        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
-        if (n > 0) {
-            got += n;
-            continue;
-        }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        return cannotRead(QString::fromLocal8Bit(std::strerror(errno)) + u'.');
-    }
-    if (got > MaxBytes)
+    const BoundedRead::Read read = BoundedRead::all(fd, st.st_size, MaxBytes);
+    if (read.error != 0)
+        return cannotRead(QString::fromLocal8Bit(std::strerror(read.error)) + u'.');
+    if (read.tooLarge)
         return cannotRead(QStringLiteral("it grew past %1 MB while it was read.")
                               .arg(MaxBytes / (qint64(1024) * 1024)),
                           ContactFailure::Kind::Content);
-    bytes.truncate(got);
-    return readData(bytes, name, formatOfName(name));
+    return readData(read.bytes, name, formatOfName(name));
 }
 
 namespace {
