@@ -62,6 +62,7 @@ private Q_SLOTS:
     void aRefusedPasswordIsAskedForAgain();
     void withoutASecretServiceThePasswordLivesInMemoryOnly();
     void aDialGoesFirst();
+    void aDirectoryChangedByAnotherProgramIsLeftAsItIs();
     void aRemovedBookTakesItsEntriesAndPasswordAlong();
     void theScheduleFollowsTheSettings();
 };
@@ -242,6 +243,27 @@ void tst_BookSyncRunner::aDialGoesFirst()
     QVERIFY(rig.lines().isEmpty());
     dialing = false;
     QTRY_COMPARE(rig.lines().size(), 1);
+}
+
+void tst_BookSyncRunner::aDirectoryChangedByAnotherProgramIsLeftAsItIs()
+{
+    Rig rig("[Tarnivel]\r\nHomeRegion=US\r\n",
+            lineOf(QStringLiteral("Corner Bakery"), QStringLiteral("555-0123")).toLatin1() +
+                "\r\n");
+    QSignalSpy reviews(rig.runner.get(), &BookSyncRunner::reviewWanted);
+    QSignalSpy notices(rig.runner.get(), &BookSyncRunner::notice);
+    rig.server.nextSync = complete({card(QStringLiteral("ada"), QStringLiteral("Ada Lovelace"),
+                                         {QStringLiteral("212 555 0101")})});
+    rig.addBook();
+    QTRY_COMPARE(reviews.count(), 1);
+    // Another program writes the directory while the user looks.
+    const QByteArray theirs = "Theirs" + QByteArray(64, ' ') + "555-0199\r\n";
+    rig.writeFile(QStringLiteral("TARNIVEL.DIR"), theirs);
+    rig.runner->answerReview(Book, true);
+    QCOMPARE(rig.status(), BookSyncRunner::Status::Failed);
+    QCOMPARE(notices.count(), 1);
+    QVERIFY(!rig.runner->states().first().note.isEmpty());
+    QCOMPARE(rig.fileText(QStringLiteral("TARNIVEL.DIR")), theirs);
 }
 
 void tst_BookSyncRunner::aRemovedBookTakesItsEntriesAndPasswordAlong()

@@ -283,6 +283,12 @@ void BookSyncRunner::apply(Job& job)
     const Result<SyncCount, SyncFailure> applied =
         BookSync::apply(m_directory, ledger(), url, plan, m_ledgerPath);
     if (!applied) {
+        // The store has told of what it could not write; the rest the user
+        // who asked for this sync reads once.
+        const SyncFailure::Kind kind = applied.error().kind;
+        if (job.trigger == Trigger::User && kind != SyncFailure::Kind::NotWritable &&
+            kind != SyncFailure::Kind::DirectoryNotSaved)
+            Q_EMIT notice(applied.error().message);
         finish(url, Status::Failed, failedNote(applied.error().message));
         return;
     }
