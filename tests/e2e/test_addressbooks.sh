@@ -5,7 +5,9 @@
 # Books, Add..., the server, user name and password typed, Enter to find the
 # books and Enter to add them, the first sync's changes looked at and
 # applied. Then the server's contacts change through CardDAV itself (one
-# changed, one deleted, one added) and Sync Now brings exactly those. By
+# changed, one deleted, one added) and Sync Now brings exactly those; with
+# the sync at start-up chosen, the next start brings the next change by
+# itself, the password taken from the keyring and nothing asked. By
 # mouse: a second book over TLS, from a server whose certificate a
 # certificate authority of the test's own signed, added and synced with
 # clicks; Remove takes its entries out again. The password is in the
@@ -17,7 +19,7 @@ tree=(/usr/bin/python3 "$(dirname "$0")/atspi_tree.py")
 shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$1.png"; }
 command -v curl >/dev/null || { echo "SKIP: curl is missing (scripts/install-deps test installs it)"; exit 77; }
 
-E2E_SCREEN=1366x768x24 start_display
+E2E_SCREEN=1366x768x24 start_display "${1:-openbox}"
 start_accessibility_bus
 start_keyring
 
@@ -145,3 +147,23 @@ wait_for 50 bash -c "! grep -q 'Dunn, Dee' '$folder/TARNIVEL.DIR'" || fail "the 
 grep -q 'Young, Cy' "$folder/TARNIVEL.DIR" || fail "removing one book took another's entries: $(entries)"
 grep -q "$tls" "$folder/TARNIVEL.INI" && fail "the removed book is still in the settings file"
 pass "Remove takes the book's entries out and leaves the other book's"
+
+# Sync at start-up and every hour, chosen by keyboard; the next start brings
+# a change made meanwhile by itself, with the password from the keyring.
+xdotool windowactivate --sync "$books" 2>/dev/null || true
+xdotool key --clearmodifiers alt+h
+wait_for 50 grep -q 'SyncAtStart=-1' "$folder/TARNIVEL.INI" || fail "Alt+H did not choose the sync at start-up: $(cat "$folder/TARNIVEL.INI")"
+xdotool key Escape
+wait_window_gone 'Address Books' || fail "Escape did not close Address Books"
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+click_in "$main" 185 15 # Exit
+wait_for 50 process_gone "$TARNIVEL_PID" || fail "Exit did not end the program"
+card cy.vcf cy 'Cy Young' 'Young;Cy;;;' 'TYPE=CELL:212.555.0178'
+dav_put "$book/cy.vcf" "$E2E_WORK/cy.vcf" || fail "cy's change was not put"
+start_tarnivel "$folder"
+main=$(window_named 'Tarnivel Pro97') || fail "the main window did not show again"
+wait_for 150 grep -q '555-0178' "$folder/TARNIVEL.DIR" || fail "the start did not sync: $(entries)"
+grep -q '555-0177' "$folder/TARNIVEL.DIR" && fail "the start's sync left the old number: $(entries)"
+xdotool search --onlyvisible --name '^(Address Book Changes|Address Book Password)$' >/dev/null 2>&1 &&
+    fail "the start's sync asked the user something"
+pass "with the sync at start-up chosen, the next start brings the server's change by itself"
