@@ -24,7 +24,8 @@ private Q_SLOTS:
             std::optional<DavResult<QList<AddressBookInfo>>> books;
             services.discover(
                 {QStringLiteral("dav.example.org"), QStringLiteral("ann")}, QStringLiteral("pw"),
-                &context, [&books](DavResult<QList<AddressBookInfo>> got) { books.emplace(got); });
+                &context,
+                [&books](DavResult<QList<AddressBookInfo>> got) { books.emplace(std::move(got)); });
             // Answered later, as a server's answer is.
             QVERIFY(!books);
             QTRY_VERIFY(books);
@@ -34,8 +35,9 @@ private Q_SLOTS:
                      qPrintable(books->error().message));
         }
         std::optional<Result<QString, SecretFailure>> secret;
-        services.read(QStringLiteral("key"), &context,
-                      [&secret](Result<QString, SecretFailure> got) { secret.emplace(got); });
+        services.read(
+            QStringLiteral("key"), &context,
+            [&secret](Result<QString, SecretFailure> got) { secret.emplace(std::move(got)); });
         QTRY_VERIFY(secret);
         QVERIFY(!*secret);
         QCOMPARE(int(secret->error().kind), int(SecretFailure::Kind::NoService));
@@ -49,9 +51,10 @@ private Q_SLOTS:
         QObject context;
         std::optional<DavResult<QList<AddressBookInfo>>> books;
         // Refused by the client's own rules, before any connection.
-        services.discover({QStringLiteral("http://192.0.2.7/dav/"), QStringLiteral("ann")},
-                          QStringLiteral("pw"), &context,
-                          [&books](DavResult<QList<AddressBookInfo>> got) { books.emplace(got); });
+        services.discover(
+            {QStringLiteral("http://192.0.2.7/dav/"), QStringLiteral("ann")}, QStringLiteral("pw"),
+            &context,
+            [&books](DavResult<QList<AddressBookInfo>> got) { books.emplace(std::move(got)); });
         QTRY_VERIFY(books);
         QVERIFY(!*books);
         QCOMPARE(int(books->error().kind), int(DavFailure::Kind::Insecure));
