@@ -243,6 +243,17 @@ void tst_BookSyncRunner::aDialGoesFirst()
     QVERIFY(rig.lines().isEmpty());
     dialing = false;
     QTRY_COMPARE(rig.lines().size(), 1);
+
+    // A password missing during a dial is asked for once it is over.
+    Rig again(rig.fileText(QStringLiteral("TARNIVEL.INI")));
+    again.runner->setDialProbe([&dialing] { return dialing; });
+    QSignalSpy asked(again.runner.get(), &BookSyncRunner::passwordWanted);
+    dialing = true;
+    again.runner->sync(Book, BookSyncRunner::Trigger::User);
+    QTest::qWait(3 * BookSyncRunner::DialRecheckMs);
+    QCOMPARE(asked.count(), 0);
+    dialing = false;
+    QTRY_COMPARE(asked.count(), 1);
 }
 
 void tst_BookSyncRunner::aDirectoryChangedByAnotherProgramIsLeftAsItIs()

@@ -166,8 +166,10 @@ void BookSyncRunner::askPassword(Job& job, const QString& why)
                QStringLiteral("Needs the password: choose Sync Now to give it. %1").arg(why));
         return;
     }
-    job.waitsForPassword = true;
-    Q_EMIT passwordWanted(job.url, why);
+    // Asked once no dial runs: a box that came up during one would hold it.
+    job.passwordDue = true;
+    job.passwordWhy = why;
+    goOn();
 }
 
 void BookSyncRunner::givePassword(const QString& url, const QString& password)
@@ -252,7 +254,11 @@ void BookSyncRunner::goOn()
         const auto job = m_jobs.find(url);
         if (job == m_jobs.end())
             continue;
-        if (job->reviewDue) {
+        if (job->passwordDue) {
+            job->passwordDue = false;
+            job->waitsForPassword = true;
+            Q_EMIT passwordWanted(url, job->passwordWhy);
+        } else if (job->reviewDue) {
             job->reviewDue = false;
             job->waitsForReview = true;
             Q_EMIT reviewWanted(url, *job->plan);

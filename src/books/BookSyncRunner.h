@@ -121,6 +121,8 @@ private:
         Trigger trigger = Trigger::Schedule;
         QString password;
         bool waitsForPassword = false;
+        bool passwordDue = false; // to ask once no dial runs
+        QString passwordWhy;
         bool waitsForReview = false; // asked; the answer outstanding
         bool reviewDue = false;      // to ask once no dial runs
         bool approved = false;       // to apply once no dial runs
