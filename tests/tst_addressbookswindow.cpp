@@ -262,7 +262,8 @@ void tst_AddressBooksWindow::removeAsksFirstAndKeepsByDefault()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->topLevelItem(0)).center());
     rig.fake.choiceAnswers = {1}; // Cancel
-    QTest::mouseClick(rig.find<QPushButton>("cmdRemoveBook"), Qt::LeftButton);
+    // Delete on the list asks as Remove... does.
+    QTest::keyClick(list, Qt::Key_Delete);
     QVERIFY2(
         rig.fake.log.join(u'\n').contains(QStringLiteral("Remove the address book \"Friends\"")),
         qPrintable(rig.fake.log.join(u'\n')));

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -96,6 +97,10 @@ AddressBooksWindow::AddressBooksWindow(BookSyncRunner& runner, BookServer& serve
     connect(m_sync, &QPushButton::clicked, this,
             [this] { m_runner.syncAll(BookSyncRunner::Trigger::User); });
     connect(m_remove, &QPushButton::clicked, this, &AddressBooksWindow::removeChosen);
+    // Delete on the list asks the same as Remove....
+    auto* remove =
+        new QShortcut(QKeySequence::Delete, m_list, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this, &AddressBooksWindow::removeChosen);
     connect(close, &QPushButton::clicked, this, &AddressBooksWindow::close);
     connect(m_often, &QCheckBox::toggled, this, [this](bool on) {
         if (on == m_runner.scheduled())

@@ -15,8 +15,8 @@
 source "$(dirname "$0")/lib.sh"
 
 tree=(/usr/bin/python3 "$(dirname "$0")/atspi_tree.py")
-# E2E_SHOTS=FOLDER keeps a picture of the screen at each step, to look at.
-shot() { [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$1.png"; }
+# E2E_SHOTS=FOLDER keeps a picture of the window $2 at each step, to look at.
+shot() { [ -z "${E2E_SHOTS:-}" ] || screenshot "$2" "$E2E_SHOTS/$1.png"; }
 command -v curl >/dev/null || { echo "SKIP: curl is missing (scripts/install-deps test installs it)"; exit 77; }
 
 E2E_SCREEN=1366x768x24 start_display "${1:-openbox}"
@@ -70,10 +70,10 @@ xdotool key ctrl+a BackSpace
 xdotool type --delay 20 "$DAV_PASSWORD"
 xdotool key Return
 "${tree[@]}" "$TARNIVEL_PID" text 'Friends' >/dev/null || fail "the server's book was not listed"
-shot find
+shot find "$adding"
 xdotool key Return
 review=$(window_named 'Address Book Changes') || fail "the first sync showed no changes to look at"
-shot review
+shot review "$review"
 [ "$(entries)" = "Corner Bakery | 555-0123" ] || fail "the directory changed before the user looked: $(entries)"
 xdotool windowactivate --sync "$review" 2>/dev/null || true
 xdotool key Return
@@ -107,7 +107,7 @@ Ray, Bob | 1 (212) 555-0142
 Young, Cy | 1 (212) 555-0177'
 wait_for 100 bash -c "[ \"\$(tr -d '\r' <'$folder/TARNIVEL.DIR' | sed 's/  \+/ | /' | sort)\" = \"$(sort <<<"$expected")\" ]" ||
     fail "Sync Now did not bring exactly the server's changes: $(entries)"
-shot synced
+shot synced "$books"
 pass "Sync Now brings exactly the changes made on the server: one changed, one deleted, one added"
 
 # By mouse: a book over TLS, its server's certificate from the test's own authority.
