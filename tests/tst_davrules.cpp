@@ -230,6 +230,21 @@ void TestDavRules::failedStatusesSayWhatToDo_data()
     QTest::newRow("401 from nextcloud")
         << 401 << "https://cloud.example.com/remote.php/dav/" << sabre << false << true
         << int(Kind::Unauthorized) << "Settings > Security > Devices & sessions";
+    // What Nextcloud answers an account's own password where it signs in in
+    // two steps: Sabre's error body with PasswordLoginForbidden's hint, and no
+    // message (apps/dav/lib/Connector/Sabre/Exception/PasswordLoginForbidden.php).
+    const QByteArray forbidden = R"(<?xml version="1.0" encoding="utf-8"?>
+<d:error xmlns:d="DAV:" xmlns:s="http://sabredav.org/ns" xmlns:o="http://owncloud.org/ns">
+  <s:exception>OCA\DAV\Connector\Sabre\Exception\PasswordLoginForbidden</s:exception>
+  <s:message/>
+  <o:hint>password login forbidden</o:hint>
+</d:error>)";
+    QTest::newRow("401 from nextcloud forbidding the account's password")
+        << 401 << "https://cloud.example.com/remote.php/dav/" << forbidden << false << true
+        << int(Kind::AppPasswordNeeded) << "Nextcloud wants an app password";
+    QTest::newRow("the same from behind another path")
+        << 401 << "https://dav.example.com/dav/" << forbidden << false << true
+        << int(Kind::AppPasswordNeeded) << "Settings > Security > Devices & sessions";
     QTest::newRow("401 from nextcloud asking an app password")
         << 401 << "https://cloud.example.com/dav/"
         << QByteArray("<s:message>Use an app password to sign in</s:message>") << true << true

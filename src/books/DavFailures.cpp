@@ -30,6 +30,19 @@ bool mentionsAppPassword(QByteArrayView body)
            lower.contains("apppassword") || lower.contains("app token");
 }
 
+// Nextcloud (and ownCloud) refuse an account's own password where it signs in
+// in two steps or app passwords are enforced: Session::logClientIn throws
+// PasswordLoginForbiddenException, which the DAV server's Auth::auth answers
+// with its PasswordLoginForbidden, a 401 whose body names that class in
+// <s:exception> and carries <o:hint>password login forbidden</o:hint>
+// (apps/dav/lib/Connector/Sabre/Exception/PasswordLoginForbidden.php).
+bool refusesPasswordLogin(QByteArrayView body)
+{
+    const QByteArray lower =
+        body.first(std::min<qsizetype>(body.size(), qsizetype(64) * 1024)).toByteArray().toLower();
+    return lower.contains("passwordloginforbidden") || lower.contains("password login forbidden");
+}
+
 DavFailure unauthorized(const QUrl& url, QByteArrayView body, bool nextcloudHeader,
                         const QString& user)
 {
@@ -46,7 +59,7 @@ DavFailure unauthorized(const QUrl& url, QByteArrayView body, bool nextcloudHead
                                "password here: make one in Fastmail at Settings > Privacy & "
                                "Security > App passwords, and give it instead.")};
     const bool nextcloud = nextcloudHeader || url.path().contains(u"/remote.php/");
-    if (nextcloud && mentionsAppPassword(body))
+    if (refusesPasswordLogin(body) || (nextcloud && mentionsAppPassword(body)))
         return {Kind::AppPasswordNeeded,
                 QStringLiteral("Nextcloud wants an app password here. Make one in Nextcloud "
                                "under Settings > Security > Devices & sessions, and give it "
