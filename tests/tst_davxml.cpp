@@ -372,6 +372,9 @@ void TestDavXml::tellsARefusedSyncToken_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("refused");
+    // Nextcloud's and Baikal's server, Sabre, answers a token it does not
+    // know with its InvalidSyncToken: a Forbidden (403) whose error holds
+    // <d:valid-sync-token/> (lib/DAV/Exception/InvalidSyncToken.php).
     QTest::newRow("sabre") << QByteArray(R"(<?xml version="1.0" encoding="utf-8"?>
 <d:error xmlns:d="DAV:" xmlns:s="http://sabredav.org/ns">
   <d:valid-sync-token/>
